@@ -1,0 +1,15 @@
+# Warnings are errors in every compiler; the product itself has no exceptions and no RTTI.
+set(MORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wformat-security -Werror)
+
+function(morvane_product_options target)
+    target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS} -fno-exceptions -fno-rtti)
+endfunction()
+
+function(morvane_test_options target)
+    target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS})
+endfunction()
+
+if(MORVANE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what the builds need when it is missing, builds the Linux, sanitizer
+# and Windows builds, and runs every test suite. Run from anywhere, as root on Debian.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
+          clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 procps)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "== installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+for preset in linux linux-asan; do
+    echo "== $preset: build"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    echo "== $preset: test"
+    ctest --preset "$preset" -j "$jobs"
+done
+
+echo "== windows: build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+echo "== windows: test under Wine"
+trap 'tests/wine/prefix.sh stop build/windows' EXIT
+tests/wine/prefix.sh start build/windows
+ctest --preset windows -j "$jobs"
+
+if [ -x scripts/fuzz.sh ]; then
+    echo "== fuzz"
+    scripts/fuzz.sh --quick
+fi
+echo "== all builds passed"

@@ -1,0 +1,26 @@
+// The nesting state of #if/#elif/#else/#endif during one load.
+// Bit d of each mask belongs to level d (1 to 31; bit 0 is never used).
+#pragma once
+
+#include <cstdint>
+
+class ConditionStack {
+public:
+    static constexpr int32_t kMaxDepth = 31;
+
+    bool Push(bool skip);
+    bool Set(bool skip);
+    bool Pop();
+    bool IsTaken() const;
+    // Lines are skipped while any open level skips.
+    bool Skipping() const { return skipMask_ != 0; }
+
+    int32_t Depth() const { return depth_; }
+    uint32_t SkipMask() const { return skipMask_; }
+    uint32_t TakenMask() const { return takenMask_; }
+
+private:
+    int32_t depth_ = 0;
+    uint32_t skipMask_ = 0;
+    uint32_t takenMask_ = 0;
+};

@@ -1,0 +1,18 @@
+// Console mode: when set, messages and listings are also written to standard output.
+#pragma once
+
+#include <cstdio>
+
+#include "foundation/format.h"
+
+bool ConsoleMode();
+void SetConsoleMode(bool on);
+
+// Where console output goes: standard output unless a test put another stream in place.
+FILE* ConsoleStream();
+void SetConsoleStream(FILE* stream);
+
+// In console mode: writes text and flushes.
+void ConsoleEcho(const char* text);
+// Writes to the console stream and flushes, whatever the mode.
+void ConsolePrint(const char* format, ...) MORVANE_PRINTF(1, 2);

@@ -1,0 +1,16 @@
+// Fixed sizes shared by every subsystem, in bytes including the terminating zero.
+#pragma once
+
+constexpr int kKeySize = 128;
+constexpr int kValueSize = 1024;
+constexpr int kValueReadSize = 1023;
+constexpr int kWordSize = 128;
+constexpr int kLineSize = 1024;
+constexpr int kCommandLineSize = 512;
+constexpr int kPathSize = 260;
+constexpr int kLogMessageSize = 512;
+constexpr int kComputerNameSize = 16;
+constexpr int kErrorTextSize = 1024;
+constexpr int kLastErrorTextSize = 256;
+constexpr int kMaxTasks = 1024;
+constexpr int kMaxConditionDepth = 31;

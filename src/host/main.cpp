@@ -1,0 +1,5 @@
+#include "host/command_line.h"
+
+int main(int argc, char** argv) {
+    return MorvaneMain(argc, argv);
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+constexpr const char kServiceName[] = "Morvane";
+constexpr const char kServiceDisplayName[] = "Morvane Execute";
+constexpr const char kProgramName[] = "morvane";

@@ -1,0 +1,25 @@
+// FileStamp: a file's creation, last-access and last-write times, to tell when it changed.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/text.h"
+
+class FileStamp {
+public:
+    bool Capture(const char* path);
+    // Compares the creation and last-write times only.
+    bool SameAs(const FileStamp& other) const;
+    // Copies valid and the times, not the error text.
+    void CopyFrom(const FileStamp& other);
+
+    bool Valid() const { return valid_ != 0; }
+    const char* ErrorText() const { return errorText_.CStr(); }
+
+private:
+    int32_t valid_ = 0;
+    uint32_t creationLow_ = 0, creationHigh_ = 0;
+    uint32_t accessLow_ = 0, accessHigh_ = 0;
+    uint32_t writeLow_ = 0, writeHigh_ = 0;
+    Text errorText_;
+};

@@ -1,0 +1,38 @@
+// TaskTable: the loaded schedule, built from the "unit" and "task" entries of a
+// configuration file.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/text_list.h"
+
+class TaskTable {
+public:
+    static constexpr int32_t kDefaultUnit = 60;
+    static constexpr int32_t kRunOnce = 2;
+    static constexpr int32_t kHasRun = 4;
+
+    TaskTable() = default;
+    ~TaskTable();
+    TaskTable(const TaskTable&) = delete;
+    TaskTable& operator=(const TaskTable&) = delete;
+
+    void Clear();
+    // reload: false for the first load after start, true for every later one.
+    // A failed load keeps the previous contents.
+    bool Load(const char* path, bool reload);
+    bool IsDue(int i, int64_t now) const;
+
+    int Count() const { return commands_.Count(); }
+    int32_t Unit() const { return unit_; }
+    int64_t& NextRun(int i) { return nextRun_[i]; }
+    int32_t& Flags(int i) { return flags_[i]; }
+    // Entry i: task i's resolved command line, with its interval in seconds as value.
+    const TextList& Commands() const { return commands_; }
+
+private:
+    int32_t unit_ = kDefaultUnit;
+    int64_t* nextRun_ = nullptr;
+    int32_t* flags_ = nullptr;
+    TextList commands_;
+};
