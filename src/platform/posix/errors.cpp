@@ -1,0 +1,43 @@
+// May include: <cstring>, <cerrno>. Error codes are errno values; texts are strerror's.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_platform.h"
+
+namespace {
+thread_local uint32_t t_lastError = 0;
+
+constexpr char kNoServiceManagerText[] = "This build has no service manager";
+
+// The texts of the build's own codes; null for every errno value.
+const char* OwnErrorText(uint32_t code) {
+    return code == kNoServiceManagerError ? kNoServiceManagerText : nullptr;
+}
+}  // namespace
+
+void SetPosixLastError(int code) {
+    t_lastError = static_cast<uint32_t>(code);
+}
+
+uint32_t PosixPlatform::LastError() {
+    return t_lastError;
+}
+
+void PosixPlatform::SetLastErrorCode(uint32_t code) {
+    t_lastError = code;
+}
+
+bool PosixPlatform::ErrorText(uint32_t code, char* buffer, int size) {
+    if (size <= 0) return false;
+    char scratch[256];
+    const char* text = OwnErrorText(code);
+    if (!text) text = strerror_r(static_cast<int>(code), scratch, sizeof scratch);
+    if (!text || !*text || static_cast<int>(std::strlen(text)) >= size) {
+        buffer[0] = '\0';
+        return false;
+    }
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
+    return true;
+}

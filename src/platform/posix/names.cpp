@@ -1,0 +1,28 @@
+// May include: <unistd.h>. The host name, shaped like a NetBIOS computer name.
+#include <cctype>
+#include <cerrno>
+#include <unistd.h>
+
+#include "platform/posix/posix_platform.h"
+
+namespace {
+constexpr int kNetbiosNameLength = 15;
+}
+
+bool PosixPlatform::ComputerName(char* buffer, int size) {
+    char host[256];
+    if (gethostname(host, sizeof host) != 0) {
+        SetPosixLastError(errno);
+        return false;
+    }
+    host[sizeof host - 1] = '\0';
+    int length = 0;
+    while (host[length] && host[length] != '.' && length < kNetbiosNameLength) ++length;
+    if (length >= size) {
+        SetPosixLastError(ENAMETOOLONG);
+        return false;
+    }
+    for (int i = 0; i < length; ++i) buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(host[i])));
+    buffer[length] = '\0';
+    return true;
+}

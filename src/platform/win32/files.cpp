@@ -1,0 +1,53 @@
+// May include: <windows.h>. The executable's path, directory entries and file stamps.
+#include <cstring>
+#include <windows.h>
+
+#include "platform/win32/win32_platform.h"
+
+namespace {
+uint64_t Combine(const FILETIME& time) {
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+}  // namespace
+
+bool Win32Platform::ExecutablePath(char* buffer, int size) {
+    if (size <= 0) return false;
+    DWORD length = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
+    if (length == 0) return false;
+    if (length >= static_cast<DWORD>(size)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
+    return true;
+}
+
+bool Win32Platform::DirectoryEntryName(const char* path, char* name, int size) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(path, &entry);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    if (static_cast<int>(std::strlen(entry.cFileName)) >= size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
+    std::strcpy(name, entry.cFileName);
+    return true;
+}
+
+bool Win32Platform::ReadFileTimes(const char* path, FileTimes* times) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILETIME creation, access, write;
+    BOOL read = GetFileTime(file, &creation, &access, &write);
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!read) {
+        SetLastError(error);
+        return false;
+    }
+    times->creation = Combine(creation);
+    times->lastAccess = Combine(access);
+    times->lastWrite = Combine(write);
+    return true;
+}
