@@ -26,6 +26,7 @@ public:
     int Read(void* destination, int len);
     // false when fewer than 4 bytes remain (the number is then 0).
     bool ReadNumber(uint32_t* number);
+    // The read position stays within the written bytes.
     int Seek(int offset, int origin);
 
     const unsigned char* Start() const { return start_; }
@@ -34,6 +35,8 @@ public:
     int Remaining() const { return start_ ? static_cast<int>(end_ - read_) : 0; }
 
 private:
+    bool MakeRoom(int64_t len);
+
     int32_t storing_;
     int32_t capacity_ = 0;
     unsigned char* start_ = nullptr;

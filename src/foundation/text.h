@@ -33,6 +33,8 @@ public:
     void Serialize(Archive& archive) override;
 
 private:
+    int OwnOffset(const char* bytes) const;
+
     int32_t capacity_ = 0;
     char* data_ = nullptr;
     char* end_ = nullptr;

@@ -34,6 +34,9 @@ public:
     void Serialize(Archive& archive) override;
 
 private:
+    bool Contains(int i) const;
+    bool LoadEntry(Archive& archive);
+
     int32_t count_ = 0;
     int32_t capacity_ = 0;
     int32_t* values_ = nullptr;

@@ -1,0 +1,61 @@
+#include "foundation/base_path.h"
+
+#include <cstring>
+
+#include "foundation/foundation_texts.h"
+#include "foundation/limits.h"
+#include "platform/platform.h"
+
+namespace {
+char g_basePath[kPathSize];
+bool g_basePathComputed = false;
+
+// The file-name part: after the last backslash; without one, after the last '/';
+// without either, the whole path.
+const char* FileNamePart(const char* path) {
+    const char* separator = std::strrchr(path, '\\');
+    if (!separator) separator = std::strrchr(path, '/');
+    return separator ? separator + 1 : path;
+}
+
+// Builds the base path from the executable's full path into out; false when it
+// would leave no room for an extension.
+bool BuildBasePath(const char* executable, char* out) {
+    const char* fileName = FileNamePart(executable);
+    size_t directoryLength = static_cast<size_t>(fileName - executable);
+
+    // The name as the directory stores it, so an 8.3 alias or another letter
+    // case becomes the name on disk.
+    char storedName[kPathSize];
+    if (CurrentPlatform().DirectoryEntryName(executable, storedName, sizeof storedName)) fileName = storedName;
+
+    const char* dot = std::strrchr(fileName, '.');
+    size_t nameLength = dot ? static_cast<size_t>(dot - fileName) : std::strlen(fileName);
+    if (directoryLength + nameLength > static_cast<size_t>(kMaxBasePathLength)) return false;
+
+    std::memcpy(out, executable, directoryLength);
+    std::memcpy(out + directoryLength, fileName, nameLength);
+    out[directoryLength + nameLength] = '\0';
+    return true;
+}
+}  // namespace
+
+const char* ModuleBasePath() {
+    if (g_basePathComputed) return g_basePath;
+    char executable[kPathSize];
+    if (!CurrentPlatform().ExecutablePath(executable, sizeof executable)) {
+        std::strcpy(g_basePath, kDefaultBasePath);  // and ask again next time
+        return g_basePath;
+    }
+    executable[kPathSize - 1] = '\0';
+    // A path too long for its extensions stays "default" for good: the
+    // executable's path will not get shorter by asking again.
+    if (!BuildBasePath(executable, g_basePath)) std::strcpy(g_basePath, kDefaultBasePath);
+    g_basePathComputed = true;
+    return g_basePath;
+}
+
+void ResetModuleBasePath() {
+    std::strcpy(g_basePath, kDefaultBasePath);
+    g_basePathComputed = false;
+}

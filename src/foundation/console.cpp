@@ -1,0 +1,42 @@
+#include "foundation/console.h"
+
+#include <atomic>
+#include <cstdarg>
+
+namespace {
+// Set once before a foreground run, read by the worker and the control handlers.
+std::atomic<bool> g_consoleMode{false};
+FILE* g_consoleStream = nullptr;
+}  // namespace
+
+bool ConsoleMode() {
+    return g_consoleMode.load();
+}
+
+void SetConsoleMode(bool on) {
+    g_consoleMode.store(on);
+}
+
+FILE* ConsoleStream() {
+    return g_consoleStream ? g_consoleStream : stdout;
+}
+
+void SetConsoleStream(FILE* stream) {
+    g_consoleStream = stream;
+}
+
+void ConsoleEcho(const char* text) {
+    if (!ConsoleMode() || !text) return;
+    FILE* stream = ConsoleStream();
+    std::fputs(text, stream);
+    std::fflush(stream);
+}
+
+void ConsolePrint(const char* format, ...) {
+    FILE* stream = ConsoleStream();
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stream, format, arguments);
+    va_end(arguments);
+    std::fflush(stream);
+}

@@ -1,0 +1,18 @@
+// Fixed names, formats and sizes of the foundation: the fallback file names,
+// the log file's extension and the form of an error text.
+#pragma once
+
+#include "foundation/limits.h"
+
+// The base path while the executable's path cannot be determined (or is too long).
+constexpr char kDefaultBasePath[] = "default";
+constexpr char kDefaultLogPath[] = "default.log";
+constexpr char kLogExtension[] = ".log";
+
+// The longest base path that still leaves room for a four-character extension
+// (".log", ".ini") and the terminating zero in a path buffer.
+constexpr int kMaxBasePathLength = kPathSize - static_cast<int>(sizeof kLogExtension);
+
+// "text (0xcode)"; a buffer needs the text's length plus this much room.
+constexpr char kLastErrorFormat[] = "%s (0x%x)";
+constexpr int kLastErrorRoom = 14;

@@ -1,0 +1,270 @@
+// The base path, the log file, the texts of system errors and console output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/base_path.h"
+#include "foundation/console.h"
+#include "foundation/error_text.h"
+#include "foundation/log.h"
+#include "support/fake_platform.h"
+#include "support/test_files.h"
+
+namespace {
+
+// ---- Base path ----
+
+struct BasePathCase {
+    const char* name;
+    std::string executable;
+    std::map<std::string, std::string> entryNames;
+    std::string expected;
+};
+
+TEST(ModuleBasePath, DerivesFromTheExecutablesPath) {
+    const std::vector<BasePathCase> cases = {
+        {"extension cut", "C:\\Tools\\runner.exe", {}, "C:\\Tools\\runner"},
+        {"no extension", "C:\\Tools\\runner", {}, "C:\\Tools\\runner"},
+        {"dot in a directory name", "C:\\My.Tools\\runner", {}, "C:\\My.Tools\\runner"},
+        {"only the last dot", "C:\\My.Tools\\run.ner.exe", {}, "C:\\My.Tools\\run.ner"},
+        {"slash separators", "/opt/tools/morvane.exe", {}, "/opt/tools/morvane"},
+        {"slash, dot in a directory", "/opt/my.tools/morvane", {}, "/opt/my.tools/morvane"},
+        {"no separator", "runner.exe", {}, "runner"},
+        {"8.3 alias replaced by the stored name", "C:\\TOOLS\\RUNNER~1.EXE",
+         {{"C:\\TOOLS\\RUNNER~1.EXE", "runner-service.exe"}}, "C:\\TOOLS\\runner-service"},
+        {"letter case as stored", "C:\\TOOLS\\MORVANE.EXE", {{"C:\\TOOLS\\MORVANE.EXE", "Morvane.exe"}},
+         "C:\\TOOLS\\Morvane"},
+        {"stored name on a slash path", "/opt/tools/RUN~1", {{"/opt/tools/RUN~1", "runner"}}, "/opt/tools/runner"},
+        {"backslash counts before slash", "C:\\Tools\\sub/RUN~1.EXE",
+         {{"C:\\Tools\\sub/RUN~1.EXE", "runner.exe"}}, "C:\\Tools\\runner"},
+    };
+    for (const BasePathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        fake.executablePath = c.executable;
+        fake.entryNames = c.entryNames;
+        ScopedPlatform scope(fake);
+        EXPECT_EQ(std::string(ModuleBasePath()), c.expected);
+        EXPECT_EQ(fake.Calls(FakeCall::DirectoryEntryName), 1);
+    }
+}
+
+TEST(ModuleBasePath, ComputedOnceIntoTheSameBuffer) {
+    FakePlatform fake;
+    ScopedPlatform scope(fake);
+    const char* first = ModuleBasePath();
+    EXPECT_STREQ(first, "C:\\Tools\\morvane");
+    fake.executablePath = "C:\\Other\\other.exe";
+    EXPECT_EQ(ModuleBasePath(), first);
+    EXPECT_STREQ(ModuleBasePath(), "C:\\Tools\\morvane");
+    EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 1);
+}
+
+TEST(ModuleBasePath, UnknownExecutableIsDefaultAndAskedAgain) {
+    FakePlatform fake;
+    fake.Fail(FakeCall::ExecutablePath, 5, 1);
+    ScopedPlatform scope(fake);
+    EXPECT_STREQ(ModuleBasePath(), "default");
+    EXPECT_STREQ(ModuleBasePath(), "C:\\Tools\\morvane");
+    EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 2);
+}
+
+// A base path must leave room for ".log" and ".ini" in a 260-byte path: one of
+// 255 characters is kept, a longer one is refused for good.
+TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
+    const std::string dir255 = "C:\\" + std::string(248, 'd') + "\\";  // 252 characters
+    struct Case {
+        const char* name;
+        std::string executable;
+        std::map<std::string, std::string> entryNames;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"255 characters", dir255 + "run.exe", {}, dir255 + "run"},
+        {"256 characters", dir255 + "runs", {}, "default"},
+        {"the stored name makes it too long", dir255 + "R~1.EXE", {{dir255 + "R~1.EXE", "runner.exe"}},
+         "default"},
+        {"the stored name still fits", dir255 + "R~1.EXE", {{dir255 + "R~1.EXE", "run.exe"}}, dir255 + "run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        fake.executablePath = c.executable;
+        fake.entryNames = c.entryNames;
+        ScopedPlatform scope(fake);
+        EXPECT_EQ(std::string(ModuleBasePath()), c.expected);
+        EXPECT_EQ(std::string(ModuleBasePath()), c.expected);
+        EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 1);
+        DefaultLogPath();
+        EXPECT_EQ(std::string(SetLogPath(nullptr)), c.expected + ".log");
+        ResetLogPath();
+    }
+}
+
+TEST(ModuleBasePath, ExecutablePathTooLongForTheBuffer) {
+    FakePlatform fake;
+    fake.executablePath = "C:\\" + std::string(300, 'p') + "\\run.exe";
+    ScopedPlatform scope(fake);
+    EXPECT_STREQ(ModuleBasePath(), "default");
+}
+
+// The test program itself, on the real platform of each build.
+TEST(ModuleBasePath, OfThisTestProgram) {
+    ResetModuleBasePath();
+    std::string base = ModuleBasePath();
+    ResetModuleBasePath();
+    const std::string name = "foundation_test";
+    ASSERT_GE(base.size(), name.size() + 1);
+    EXPECT_EQ(base.substr(base.size() - name.size()), name);
+    char separator = base[base.size() - name.size() - 1];
+    EXPECT_TRUE(separator == '/' || separator == '\\') << base;
+    std::string lower = base;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(lower.find(".exe"), std::string::npos) << base;
+}
+
+// ---- Log file ----
+
+TEST(LogPath, DefaultUntilSetAndAfterReset) {
+    ResetLogPath();
+    EXPECT_STREQ(SetLogPath(nullptr), "default.log");
+    EXPECT_STREQ(SetLogPath("elsewhere.log"), "elsewhere.log");
+    EXPECT_STREQ(SetLogPath(nullptr), "elsewhere.log");
+    // A path that does not fit the buffer is refused.
+    std::string tooLong(300, 'l');
+    EXPECT_STREQ(SetLogPath(tooLong.c_str()), "elsewhere.log");
+    ResetLogPath();
+    EXPECT_STREQ(SetLogPath(nullptr), "default.log");
+}
+
+TEST(LogMessage, CutsLongMessagesTo511Characters) {
+    ScopedLog log;
+    std::string longText(600, 'm');
+    const char* message = LogMessage("%s", longText.c_str());
+    EXPECT_EQ(std::strlen(message), 511u);
+    EXPECT_EQ(log.Text(), std::string(511, 'm'));
+}
+
+TEST(LogMessage, AppendsMessagesBackToBack) {
+    ScopedLog log;
+    WriteFile(log.Path(), "earlier\n");
+    EXPECT_STREQ(LogMessage("Execute error : file [%s] : [%s]\n", "backup.cmd", "Access is denied."),
+                 "Execute error : file [backup.cmd] : [Access is denied.]\n");
+    LogMessage("Unit error : %d : [%s] %x\n", 0, "unit=0", 255u);
+    EXPECT_EQ(log.Text(),
+              "earlier\nExecute error : file [backup.cmd] : [Access is denied.]\nUnit error : 0 : [unit=0] ff\n");
+}
+
+TEST(LogMessage, EmptyMessageTouchesNoFile) {
+    ScopedLog log;
+    EXPECT_STREQ(LogMessage("%s", ""), "");
+    EXPECT_FALSE(FileExists(log.Path()));
+}
+
+TEST(LogMessage, WithoutASetPathWritesBesideTheExecutable) {
+    TempDir dir;
+    FakePlatform fake;
+    fake.executablePath = dir.File("morvane.exe");
+    ScopedPlatform scope(fake);
+    ResetLogPath();
+    LogMessage("first\n");
+    LogMessage("second\n");
+    EXPECT_EQ(ReadTextFile(dir.File("morvane.log")), "first\nsecond\n");
+    EXPECT_EQ(std::string(SetLogPath(nullptr)), dir.File("morvane.log"));
+    ResetLogPath();
+}
+
+TEST(LogMessage, UnopenableFileDropsTheMessage) {
+    TempDir dir;
+    SetLogPath(dir.File("missing-directory").append(1, PathSeparator()).append("x.log").c_str());
+    EXPECT_STREQ(LogMessage("lost %d\n", 1), "lost 1\n");
+    ResetLogPath();
+}
+
+// ---- Error texts ----
+
+struct ErrorTextCase {
+    const char* name;
+    uint32_t code;
+    const char* systemText;  // what the system gives; null: no text
+    int size;
+    std::string expectedSystem;
+    std::string expectedLast;
+};
+
+TEST(ErrorText, SystemAndLastErrorTexts) {
+    const std::vector<ErrorTextCase> cases = {
+        {"CR LF", 2, "The system cannot find the file specified.\r\n", 256,
+         "The system cannot find the file specified.", "The system cannot find the file specified. (0x2)"},
+        {"no line break", 77, "Plain text", 256, "Plain text", "Plain text (0x4d)"},
+        {"LF only", 78, "Unix text\n", 256, "Unix text", "Unix text (0x4e)"},
+        {"several line breaks", 79, "Twice\r\n\r\n", 256, "Twice", "Twice (0x4f)"},
+        {"lone CR", 80, "Carriage\r", 256, "Carriage", "Carriage (0x50)"},
+        {"large code", 0x80070005u, "Access is denied.\r\n", 256, "Access is denied.",
+         "Access is denied. (0x80070005)"},
+        {"no text", 9999, nullptr, 256, "", ""},
+        // "Access is denied.\r\n" is 19 characters: 33 bytes are needed.
+        {"buffer one short", 5, "Access is denied.\r\n", 32, "Access is denied.", ""},
+        {"buffer just large enough", 5, "Access is denied.\r\n", 33, "Access is denied.", "Access is denied. (0x5)"},
+        {"buffer too small for the text", 5, "Access is denied.\r\n", 8, "", ""},
+    };
+    for (const ErrorTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        fake.errorTexts.clear();
+        if (c.systemText) fake.errorTexts[c.code] = c.systemText;
+        ScopedPlatform scope(fake);
+        fake.SetLastErrorCode(c.code);
+
+        std::vector<char> system(static_cast<size_t>(c.size), 'X');
+        EXPECT_EQ(SystemErrorText(system.data(), c.size), system.data());
+        EXPECT_EQ(std::string(system.data()), c.expectedSystem);
+
+        std::vector<char> last(static_cast<size_t>(c.size), 'X');
+        EXPECT_EQ(LastErrorText(last.data(), c.size), last.data());
+        EXPECT_EQ(std::string(last.data()), c.expectedLast);
+
+        std::vector<char> byCode(static_cast<size_t>(c.size), 'X');
+        fake.SetLastErrorCode(0);
+        EXPECT_EQ(std::string(ErrorCodeText(c.code, byCode.data(), c.size)), c.expectedSystem);
+    }
+}
+
+// The real platform's texts: present, without line breaks, and carrying the code.
+TEST(ErrorText, OfTheRealPlatform) {
+    const uint32_t kFileNotFound = 2;
+    CurrentPlatform().SetLastErrorCode(kFileNotFound);
+    char system[1024];
+    std::string text = SystemErrorText(system, sizeof system);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+
+    CurrentPlatform().SetLastErrorCode(kFileNotFound);
+    char last[256];
+    std::string withCode = LastErrorText(last, sizeof last);
+    EXPECT_EQ(withCode, text + " (0x2)");
+}
+
+// ---- Console ----
+
+TEST(Console, EchoOnlyInConsoleModePrintAlways) {
+    EXPECT_EQ(ConsoleStream(), stdout);
+    {
+        ScopedConsole console;
+        ConsoleEcho("shown\n");
+        ConsolePrint("Exec [%s]\n", "a.cmd");
+        SetConsoleMode(false);
+        ConsoleEcho("hidden\n");
+        ConsolePrint("%d\n", 3);
+        EXPECT_EQ(console.Text(), "shown\nExec [a.cmd]\n3\n");
+    }
+    EXPECT_FALSE(ConsoleMode());
+    EXPECT_EQ(ConsoleStream(), stdout);
+}
+
+}  // namespace
