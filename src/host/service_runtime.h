@@ -5,6 +5,9 @@
 
 #include "platform/platform.h"
 
+// The wait hint of every start-pending report, in milliseconds.
+constexpr uint32_t kStartPendingWaitHint = 3000;
+
 void ServiceMain(int argc, char** argv);
 void ServiceControlHandler(uint32_t control);
 bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint);

@@ -1,0 +1,116 @@
+#include "host/service_runtime.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "foundation/console.h"
+#include "host/service_names.h"
+#include "scheduler/worker.h"
+
+namespace {
+
+constexpr int kEventTextSize = 256;
+constexpr char kEventFirstString[] = "%s error: %d";
+constexpr char kSetServiceStatusCall[] = "SetServiceStatus";
+constexpr uint32_t kFirstCheckPoint = 1;
+constexpr ServiceStatus kInitialStatus = {kServiceWin32OwnProcess, kServiceStopped, 0, 0, 0, 0, 0};
+
+// The worker's thread and the control handler's thread both report: the record,
+// its handle and the checkpoint counter are only touched under this lock.
+std::mutex g_statusLock;
+ServiceStatus g_status = kInitialStatus;
+StatusHandle g_statusHandle = 0;
+uint32_t g_checkPoint = kFirstCheckPoint;
+
+std::atomic<int32_t> g_stopExitCode{0};
+
+uint32_t ControlsAccepted(uint32_t state) {
+    return state == kServiceStartPending ? 0 : kServiceAcceptStop;
+}
+
+// Running and stopped carry no checkpoint; every other state takes the next one.
+uint32_t NextCheckPoint(uint32_t state) {
+    if (state == kServiceRunning || state == kServiceStopped) return 0;
+    return g_checkPoint++;
+}
+
+uint32_t CurrentState() {
+    std::lock_guard<std::mutex> hold(g_statusLock);
+    return g_status.currentState;
+}
+
+}  // namespace
+
+void ServiceMain(int argc, char** argv) {
+    {
+        std::lock_guard<std::mutex> hold(g_statusLock);
+        g_statusHandle = CurrentPlatform().RegisterControlHandler(kServiceName, ServiceControlHandler);
+        if (!g_statusHandle) return;
+        g_status.serviceType = kServiceWin32OwnProcess;
+        g_status.serviceSpecificExitCode = 0;
+        // A control that arrives before the first report must not answer "stopped".
+        g_status.currentState = kServiceStartPending;
+    }
+    if (ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) RunWorker(argc, argv);
+    ReportServiceStatus(kServiceStopped, static_cast<uint32_t>(StopExitCode()), 0);
+}
+
+void ServiceControlHandler(uint32_t control) {
+    if (control == kServiceControlStop) {
+        // Stop-pending goes out before the worker can see the request.
+        ReportServiceStatus(kServiceStopPending, kNoError, 0);
+        RequestStop();
+        return;
+    }
+    ReportServiceStatus(CurrentState(), kNoError, 0);
+}
+
+bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint) {
+    if (ConsoleMode()) return true;
+    Platform& platform = CurrentPlatform();
+    bool sent;
+    uint32_t error = kNoError;
+    {
+        std::lock_guard<std::mutex> hold(g_statusLock);
+        g_status.controlsAccepted = ControlsAccepted(state);
+        g_status.currentState = state;
+        g_status.win32ExitCode = exitCode;
+        g_status.waitHint = waitHint;
+        g_status.checkPoint = NextCheckPoint(state);
+        sent = platform.SendServiceStatus(g_statusHandle, g_status);
+        if (!sent) error = platform.LastError();
+    }
+    if (!sent) {
+        platform.SetLastErrorCode(error);
+        ReportErrorEvent(kSetServiceStatusCall);
+    }
+    return sent;
+}
+
+void ReportErrorEvent(const char* text) {
+    if (ConsoleMode()) return;
+    int32_t code = static_cast<int32_t>(CurrentPlatform().LastError());
+    g_stopExitCode.store(code);
+    char first[kEventTextSize];
+    std::snprintf(first, sizeof first, kEventFirstString, kServiceName, code);
+    // An event source that cannot be registered drops the event; the code stays recorded.
+    CurrentPlatform().WriteErrorEvent(kServiceName, first, text);
+}
+
+ServiceStatus CurrentServiceStatus() {
+    std::lock_guard<std::mutex> hold(g_statusLock);
+    return g_status;
+}
+
+int32_t StopExitCode() {
+    return g_stopExitCode.load();
+}
+
+void ResetServiceRuntime() {
+    std::lock_guard<std::mutex> hold(g_statusLock);
+    g_status = kInitialStatus;
+    g_statusHandle = 0;
+    g_checkPoint = kFirstCheckPoint;
+    g_stopExitCode.store(0);
+}

@@ -1,0 +1,7 @@
+// Error codes that portable code sets itself, in the numbering of the system this build runs on.
+#pragma once
+
+#include <cstdint>
+
+// A file name or command line longer than the system (or our own buffer) allows.
+uint32_t NameTooLongErrorCode();

@@ -1,0 +1,8 @@
+// May include: <cerrno>. Error codes are errno values.
+#include <cerrno>
+
+#include "platform/error_codes.h"
+
+uint32_t NameTooLongErrorCode() {
+    return ENAMETOOLONG;
+}

@@ -1,0 +1,85 @@
+// May include: <spawn.h>, <signal.h>, <sys/wait.h>, <unistd.h>. Starting commands as independent processes.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/command_line_words.h"
+#include "platform/posix/posix_platform.h"
+
+namespace {
+
+// Children are never waited for by whoever started them; this handler reaps
+// every one that has ended, so none is left a zombie.
+void ReapEndedChildren(int) {
+    int savedErrno = errno;
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    errno = savedErrno;
+}
+
+// 0 once the handler is in place, else the error that kept it out.
+int InstallChildReaper() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = ReapEndedChildren;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    return sigaction(SIGCHLD, &action, nullptr) == 0 ? 0 : errno;
+}
+
+int ChildReaperError() {
+    static const int error = InstallChildReaper();
+    return error;
+}
+
+// Each child starts with every signal at its default disposition and none blocked.
+int PrepareDefaultSignals(posix_spawnattr_t* attributes) {
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    int error = posix_spawnattr_setsigdefault(attributes, &all);
+    if (error == 0) error = posix_spawnattr_setsigmask(attributes, &none);
+    if (error == 0) error = posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    return error;
+}
+
+// The program is the first word, taken as a path: never searched for on PATH.
+int SpawnWords(char** words) {
+    posix_spawnattr_t attributes;
+    int error = posix_spawnattr_init(&attributes);
+    if (error != 0) return error;
+    error = PrepareDefaultSignals(&attributes);
+    pid_t child;
+    if (error == 0) error = posix_spawn(&child, words[0], nullptr, &attributes, words, environ);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
+int StartCommandLine(char* commandLine) {
+    int error = ChildReaperError();
+    if (error != 0) return error;
+    // A line of n characters holds at most n / 2 + 1 words, then the null pointer.
+    int capacity = static_cast<int>(std::strlen(commandLine) / 2 + 2);
+    char** words = static_cast<char**>(std::malloc(sizeof(char*) * static_cast<size_t>(capacity)));
+    if (!words) return ENOMEM;
+    int count = SplitCommandWords(commandLine, words, capacity);
+    error = count > 0 ? SpawnWords(words) : ENOENT;
+    std::free(words);
+    return error;
+}
+
+}  // namespace
+
+bool PosixPlatform::StartProcess(char* commandLine) {
+    int error = StartCommandLine(commandLine);
+    if (error != 0) {
+        SetPosixLastError(error);
+        return false;
+    }
+    return true;
+}

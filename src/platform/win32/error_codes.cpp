@@ -1,0 +1,8 @@
+// May include: <windows.h>. Error codes are the system's last-error values.
+#include <windows.h>
+
+#include "platform/error_codes.h"
+
+uint32_t NameTooLongErrorCode() {
+    return ERROR_FILENAME_EXCED_RANGE;
+}

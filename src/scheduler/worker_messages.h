@@ -1,0 +1,17 @@
+// The worker loop's fixed values and the messages it writes. Input only ever goes in as %s.
+#pragma once
+
+#include <cstdint>
+
+constexpr char kConfigExtension[] = ".ini";
+// One pass every eighth of a unit, rounded up to whole seconds.
+constexpr int32_t kPassesPerUnit = 8;
+// The system's text for a failed file-stamp capture is read into a buffer of this size.
+constexpr int kFileStampErrorTextSize = 256;
+
+constexpr char kMsgIniLoadError[] = "ini file load error : [%s]\n";
+constexpr char kMsgIniCheckError[] = "ini file check error : [%s]\n";
+constexpr char kMsgExecuteError[] = "Execute error : file [%s] : [%s]\n";
+constexpr char kFileStampErrorSeparator[] = " : ";
+// Console mode's line for every command started.
+constexpr char kConsoleExecLine[] = "Exec [%s]\n";

@@ -1,0 +1,64 @@
+// The Linux build reads a task's command line into program words by the Windows rules.
+#if !defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/command_line_words.h"
+
+namespace {
+
+// The words of line, or {"<refused>"} when they do not fit capacity.
+std::vector<std::string> Words(const std::string& line, int capacity = 64) {
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    std::vector<char*> words(static_cast<size_t>(capacity) + 1, nullptr);
+    words[static_cast<size_t>(capacity)] = buffer.data();  // must stay untouched
+    int count = SplitCommandWords(buffer.data(), words.data(), capacity);
+    EXPECT_EQ(words[static_cast<size_t>(capacity)], buffer.data()) << "wrote past capacity";
+    if (count < 0) return {"<refused>"};
+    EXPECT_EQ(words[static_cast<size_t>(count)], nullptr);
+    return std::vector<std::string>(words.begin(), words.begin() + count);
+}
+
+using WordList = std::vector<std::string>;
+
+TEST(CommandLineWords, SplitsByTheWindowsRules) {
+    struct Case {
+        const char* line;
+        WordList words;
+    };
+    const std::vector<Case> cases = {
+        {"/bin/prog", {"/bin/prog"}},
+        {"  /bin/prog  a\tb  ", {"/bin/prog", "a", "b"}},
+        {"", {}},
+        {" \t ", {}},
+        {"\"/dir with blank/prog\" x", {"/dir with blank/prog", "x"}},
+        {"a\"b c\"d e", {"ab cd", "e"}},
+        {"\"unclosed quote a b", {"unclosed quote a b"}},
+        {"a \"\" b", {"a", "", "b"}},
+        {"\"\"", {""}},
+        {"say \\\"hi\\\"", {"say", "\"hi\""}},          // say \"hi\"
+        {"\"in \\\"quotes\\\"\"", {"in \"quotes\""}},   // "in \"quotes\""
+        {"a\\\\\"b c\"", {"a\\b c"}},                   // a\\"b c"  : a pair, then a quote that groups
+        {"a\\\\\\\"b", {"a\\\"b"}},                     // a\\\"b    : a pair, then a literal quote
+        {"a\\b\\\\c d\\", {"a\\b\\\\c", "d\\"}},        // backslashes before no quote stay as written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Words(c.line), c.words);
+    }
+}
+
+TEST(CommandLineWords, RefusesWhenWordsAndTerminatorDoNotFit) {
+    EXPECT_EQ(Words("a b c", 4), (WordList{"a", "b", "c"}));
+    EXPECT_EQ(Words("a b c", 3), (WordList{"<refused>"}));
+    EXPECT_EQ(Words("", 1), (WordList{}));
+    EXPECT_EQ(Words("", 0), (WordList{"<refused>"}));
+}
+
+}  // namespace
+
+#endif

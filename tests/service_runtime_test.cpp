@@ -1,0 +1,219 @@
+// The service's status reports and error events, with the worker running in
+// simulated time on the fake platform.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "foundation/console.h"
+#include "host/service_runtime.h"
+#include "scheduler/worker.h"
+#include "support/fake_platform.h"
+#include "support/test_files.h"
+
+namespace {
+
+constexpr uint32_t kInvalidHandle = 6;
+constexpr StatusHandle kFakeStatusHandle = 42;
+
+// The fields of one report that change from one report to the next.
+struct Report {
+    uint32_t state;
+    uint32_t checkPoint;
+    uint32_t waitHint;
+    uint32_t accepted;
+    uint32_t exitCode;
+    bool operator==(const Report& other) const {
+        return state == other.state && checkPoint == other.checkPoint && waitHint == other.waitHint &&
+               accepted == other.accepted && exitCode == other.exitCode;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& r) {
+    return out << "{state " << r.state << ", cp " << r.checkPoint << ", hint " << r.waitHint << ", accepts "
+               << r.accepted << ", exit " << r.exitCode << "}";
+}
+
+const Report kStartPendingFirst{kServiceStartPending, 1, kStartPendingWaitHint, 0, 0};
+const Report kStartPendingSecond{kServiceStartPending, 2, kStartPendingWaitHint, 0, 0};
+const Report kRunning{kServiceRunning, 0, 0, kServiceAcceptStop, 0};
+
+Report Stopped(uint32_t exitCode) {
+    return Report{kServiceStopped, 0, 0, kServiceAcceptStop, exitCode};
+}
+
+// A fake whose n-th status report is refused.
+class StatusPlatform : public FakePlatform {
+public:
+    int refuseReport = 0;
+    std::vector<StatusHandle> handles;
+
+    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override {
+        handles.push_back(handle);
+        if (static_cast<int>(handles.size()) == refuseReport) {
+            SetLastErrorCode(kInvalidHandle);
+            return false;
+        }
+        return FakePlatform::SendServiceStatus(handle, status);
+    }
+};
+
+class ServiceRuntimeTest : public ::testing::Test {
+protected:
+    ServiceRuntimeTest() : scoped_(fake_) {
+        fake_.executablePath = dir_.File("service-under-test.exe");
+        ini_ = dir_.File("service-under-test.ini");
+        WriteFile(ini_, "+task=1,0,x\n");
+        fake_.fileTimes[ini_] = FileTimes{1, 1, 1};
+        ResetServiceRuntime();
+        ClearStop();
+    }
+    ~ServiceRuntimeTest() override {
+        ResetServiceRuntime();
+        ClearStop();
+    }
+
+    void RunService() {
+        char name[] = "Morvane";
+        char* argv[] = {name, nullptr};
+        ServiceMain(1, argv);
+    }
+
+    // Every report as the manager saw it; each also carries the fixed fields and the registered handle.
+    std::vector<Report> Reports() const {
+        std::vector<Report> reports;
+        for (const ServiceStatus& s : fake_.statusReports) {
+            EXPECT_EQ(s.serviceType, kServiceWin32OwnProcess);
+            EXPECT_EQ(s.serviceSpecificExitCode, 0u);
+            reports.push_back(Report{s.currentState, s.checkPoint, s.waitHint, s.controlsAccepted, s.win32ExitCode});
+        }
+        for (StatusHandle handle : fake_.handles) EXPECT_EQ(handle, kFakeStatusHandle);
+        return reports;
+    }
+
+    // The manager's controls, sent during the worker's sleeps: controls[i] during sleep i.
+    void SendDuringSleeps(std::vector<uint32_t> controls) {
+        fake_.onSleep = [this, controls](uint32_t) {
+            size_t sleep = fake_.sleeps.size() - 1;
+            if (sleep < controls.size()) fake_.controlHandler(controls[sleep]);
+        };
+    }
+
+    TempDir dir_;
+    StatusPlatform fake_;
+    ScopedPlatform scoped_;
+    ScopedLog log_;
+    std::string ini_;
+};
+
+// The stop arrives while the worker sleeps: stop-pending at once, stopped only
+// after that sleep, with no pass in between.
+TEST_F(ServiceRuntimeTest, NormalStartAndStop) {
+    size_t startedAtStop = 0;
+    fake_.onSleep = [&](uint32_t) {
+        fake_.controlHandler(kServiceControlStop);
+        startedAtStop = fake_.started.size();
+        EXPECT_EQ(CurrentServiceStatus().currentState, kServiceStopPending);
+    };
+    RunService();
+    EXPECT_EQ(Reports(), (std::vector<Report>{kStartPendingFirst, kStartPendingSecond, kRunning,
+                                              Report{kServiceStopPending, 3, 0, kServiceAcceptStop, 0},
+                                              Stopped(0)}));
+    EXPECT_EQ(fake_.sleeps.size(), 1u);
+    EXPECT_EQ(fake_.started.size(), startedAtStop);
+    EXPECT_TRUE(fake_.events.empty());
+    EXPECT_EQ(log_.Text(), "");
+}
+
+TEST_F(ServiceRuntimeTest, InterrogationWhileRunningResendsRunning) {
+    SendDuringSleeps({kServiceControlInterrogate, kServiceControlStop});
+    RunService();
+    EXPECT_EQ(Reports(), (std::vector<Report>{kStartPendingFirst, kStartPendingSecond, kRunning, kRunning,
+                                              Report{kServiceStopPending, 3, 0, kServiceAcceptStop, 0},
+                                              Stopped(0)}));
+}
+
+TEST_F(ServiceRuntimeTest, MissingConfigurationGoesFromStartPendingStraightToStopped) {
+    std::remove(ini_.c_str());
+    RunService();
+    EXPECT_EQ(Reports(), (std::vector<Report>{kStartPendingFirst, kStartPendingSecond, Stopped(0)}));
+    EXPECT_NE(log_.Text().find("ini file load error : [" + ini_ + "]\n"), std::string::npos) << log_.Text();
+    EXPECT_TRUE(fake_.events.empty());
+}
+
+// A refused report writes an error event, ends the worker, and its code
+// becomes the exit code of the final stopped report.
+TEST_F(ServiceRuntimeTest, RefusedStatusReportEndsTheWorkerWithAnErrorEvent) {
+    struct Case {
+        const char* name;
+        int refuseReport;
+        bool eventSourceFails;
+        std::vector<Report> sent;
+        int fileChecks;  // captures of the configuration's stamps
+    };
+    const std::vector<Case> cases = {
+        {"first start-pending", 1, false, {Stopped(kInvalidHandle)}, 0},
+        {"worker's start-pending", 2, false, {kStartPendingFirst, Stopped(kInvalidHandle)}, 0},
+        {"running", 3, false, {kStartPendingFirst, kStartPendingSecond, Stopped(kInvalidHandle)}, 1},
+        {"running, no event source", 3, true, {kStartPendingFirst, kStartPendingSecond, Stopped(kInvalidHandle)}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetServiceRuntime();
+        fake_.statusReports.clear();
+        fake_.handles.clear();
+        fake_.events.clear();
+        fake_.refuseReport = c.refuseReport;
+        if (c.eventSourceFails) fake_.Fail(FakeCall::WriteErrorEvent, 1722);
+        int checksBefore = fake_.Calls(FakeCall::ReadFileTimes);
+        fake_.onSleep = [](uint32_t) { RequestStop(); };
+
+        RunService();
+
+        EXPECT_EQ(Reports(), c.sent);
+        EXPECT_EQ(fake_.Calls(FakeCall::ReadFileTimes) - checksBefore, c.fileChecks);
+        EXPECT_TRUE(fake_.sleeps.empty());
+        EXPECT_TRUE(fake_.started.empty());
+        EXPECT_EQ(StopExitCode(), static_cast<int32_t>(kInvalidHandle));
+        if (c.eventSourceFails) {
+            EXPECT_TRUE(fake_.events.empty());
+        } else {
+            ASSERT_EQ(fake_.events.size(), 1u);
+            EXPECT_EQ(fake_.events[0].source, "Morvane");
+            EXPECT_EQ(fake_.events[0].first, "Morvane error: 6");
+            EXPECT_EQ(fake_.events[0].second, "SetServiceStatus");
+        }
+        fake_.Heal(FakeCall::WriteErrorEvent);
+    }
+}
+
+TEST_F(ServiceRuntimeTest, FailedHandlerRegistrationReturnsWithoutAnyReport) {
+    fake_.Fail(FakeCall::RegisterControlHandler, 1063);
+    RunService();
+    EXPECT_TRUE(fake_.statusReports.empty());
+    EXPECT_TRUE(fake_.handles.empty());
+    EXPECT_EQ(fake_.Calls(FakeCall::ReadFileTimes), 0);
+}
+
+TEST_F(ServiceRuntimeTest, ConsoleModeReportsNothingAndWritesNoEvent) {
+    ScopedConsole console;
+    EXPECT_TRUE(ReportServiceStatus(kServiceRunning, kNoError, 0));
+    fake_.SetLastErrorCode(5);
+    ReportErrorEvent("SetServiceStatus");
+    EXPECT_TRUE(fake_.statusReports.empty());
+    EXPECT_TRUE(fake_.events.empty());
+    EXPECT_EQ(StopExitCode(), 0);
+}
+
+// The system's own event log (syslog on Linux) takes the event.
+TEST(ServiceRuntimeRealPlatform, ErrorEventRecordsTheLastErrorAsStopExitCode) {
+    ResetServiceRuntime();
+    EXPECT_TRUE(SystemPlatform().WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test"));
+    SystemPlatform().SetLastErrorCode(5);
+    ReportErrorEvent("service runtime test");
+    EXPECT_EQ(StopExitCode(), 5);
+    ResetServiceRuntime();
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The worker on the system's own platform, with unit=1: real processes (the
+// morvane_marker helper), real file stamps, real sleeps. Only the executable's
+// path is moved into a fresh directory, so each test has its own configuration file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/error_text.h"
+#include "foundation/limits.h"
+#include "foundation/log.h"
+#include "scheduler/launch_command.h"
+#include "scheduler/worker.h"
+#include "support/fake_platform.h"
+#include "support/test_files.h"
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <pthread.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+constexpr char kExecutableSuffix[] = ".exe";
+constexpr uint32_t kNotAProgramError = 193;  // ERROR_BAD_EXE_FORMAT
+#else
+constexpr char kExecutableSuffix[] = "";
+constexpr uint32_t kNotAProgramError = 13;  // EACCES: no execute permission
+#endif
+constexpr uint32_t kFileNotFoundError = 2;  // ENOENT and ERROR_FILE_NOT_FOUND alike
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// The system's platform, except that the executable lives in another directory.
+class RelocatedPlatform : public Platform {
+public:
+    explicit RelocatedPlatform(std::string executable) : executable_(std::move(executable)) {}
+
+    bool ExecutablePath(char* buffer, int size) override {
+        if (static_cast<int>(executable_.size()) >= size) return false;
+        executable_.copy(buffer, executable_.size());
+        buffer[executable_.size()] = '\0';
+        return true;
+    }
+    uint32_t LastError() override { return real_.LastError(); }
+    void SetLastErrorCode(uint32_t code) override { real_.SetLastErrorCode(code); }
+    bool ErrorText(uint32_t code, char* buffer, int size) override { return real_.ErrorText(code, buffer, size); }
+    bool DirectoryEntryName(const char* path, char* name, int size) override {
+        return real_.DirectoryEntryName(path, name, size);
+    }
+    bool ComputerName(char* buffer, int size) override { return real_.ComputerName(buffer, size); }
+    bool ReadFileTimes(const char* path, FileTimes* times) override { return real_.ReadFileTimes(path, times); }
+    bool StartProcess(char* commandLine) override { return real_.StartProcess(commandLine); }
+    int64_t Now() override { return real_.Now(); }
+    void SleepSeconds(uint32_t seconds) override { real_.SleepSeconds(seconds); }
+    bool StartDispatcher(const char* name, ServiceMainRoutine routine) override {
+        return real_.StartDispatcher(name, routine);
+    }
+    StatusHandle RegisterControlHandler(const char* name, ServiceControlRoutine routine) override {
+        return real_.RegisterControlHandler(name, routine);
+    }
+    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override {
+        return real_.SendServiceStatus(handle, status);
+    }
+    bool WriteErrorEvent(const char* source, const char* first, const char* second) override {
+        return real_.WriteErrorEvent(source, first, second);
+    }
+    bool InstallConsoleHandler(ConsoleStopRoutine routine) override { return real_.InstallConsoleHandler(routine); }
+    ManagerHandle OpenManager() override { return real_.OpenManager(); }
+    ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
+                                       const char* commandLine) override {
+        return real_.CreateManagedService(manager, name, displayName, commandLine);
+    }
+    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name) override {
+        return real_.OpenManagedService(manager, name);
+    }
+    bool SendStopControl(ManagerHandle service, ServiceStatus* status) override {
+        return real_.SendStopControl(service, status);
+    }
+    bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override {
+        return real_.QueryManagedService(service, status);
+    }
+    bool DeleteManagedService(ManagerHandle service) override { return real_.DeleteManagedService(service); }
+    void CloseManagerHandle(ManagerHandle handle) override { real_.CloseManagerHandle(handle); }
+
+private:
+    Platform& real_ = SystemPlatform();
+    std::string executable_;
+};
+
+// The marker helper is built beside the test programs.
+std::string MarkerPath() {
+    char self[kPathSize];
+    if (!SystemPlatform().ExecutablePath(self, sizeof self)) return "";
+    std::string path = self;
+    return path.substr(0, path.find_last_of("\\/") + 1) + "morvane_marker" + kExecutableSuffix;
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& line) {
+    int count = 0;
+    for (const std::string& each : lines) count += each == line;
+    return count;
+}
+
+// A task line whose command runs the marker, which appends words to file. The
+// value is quoted for its blanks; the paths themselves have none.
+std::string MarkerTask(const std::string& timing, const std::string& file, const std::string& words) {
+    return "+task=\"" + timing + "," + MarkerPath() + " " + file + " " + words + "\"\n";
+}
+
+class RealWorkerTest : public ::testing::Test {
+protected:
+    RealWorkerTest() : platform_(dir_.File("morvane.exe")), scoped_(platform_), ini_(dir_.File("morvane.ini")) {
+        ClearStop();
+    }
+    ~RealWorkerTest() override { StopWorker(); }
+
+    void StartWorker() {
+        worker_ = std::thread([] { RunWorker(0, nullptr); });
+    }
+    void StopWorker() {
+        if (!worker_.joinable()) return;
+        RequestStop();
+        worker_.join();
+        ClearStop();
+    }
+
+    // The worker may have the file open at this moment (a Windows writer or
+    // remover then meets a sharing violation): try again for a while.
+    void SaveIni(const std::string& content) {
+        ASSERT_TRUE(WaitUntil([&] {
+            std::ofstream out(ini_, std::ios::binary | std::ios::trunc);
+            out << content;
+            out.close();
+            return !out.fail();
+        }));
+    }
+    void RemoveIni() {
+        ASSERT_TRUE(WaitUntil([&] {
+            std::error_code error;
+            fs::remove(ini_, error);
+            return !fs::exists(ini_, error);
+        }));
+    }
+
+    TempDir dir_;
+    RelocatedPlatform platform_;
+    ScopedPlatform scoped_;
+    ScopedLog log_;
+    // Outside the service manager the worker runs in console mode, as a foreground run does.
+    ScopedConsole console_;
+    std::string ini_;
+    std::thread worker_;
+};
+
+// Version v of a schedule: an I task notes each load in loads.txt, a periodic
+// task notes every second in ticks.txt which version is running.
+std::string Schedule(const TempDir& dir, int version) {
+    std::string v = std::to_string(version);
+    return "unit=1\n" + MarkerTask("I,0", dir.File("loads.txt"), "loaded " + v) +
+           MarkerTask("1,0", dir.File("ticks.txt"), v);
+}
+
+// Each load shows its listing on the console. Under Wine the creation
+// time follows every write; on both systems a rewrite changes the last-write time.
+TEST_F(RealWorkerTest, SavingReloadsDeletingKeepsScheduleRecreatingReloads) {
+    const std::string loads = dir_.File("loads.txt"), ticks = dir_.File("ticks.txt");
+    auto loadLines = [&] { return Lines(ReadTextFile(loads)); };
+    auto ticksOf = [&](const std::string& version) { return Count(Lines(ReadTextFile(ticks)), version); };
+
+    SaveIni(Schedule(dir_, 1));
+    StartWorker();
+    ASSERT_TRUE(WaitUntil([&] { return loadLines().size() == 1 && ticksOf("1") >= 1; })) << log_.Text();
+
+    SaveIni(Schedule(dir_, 2));
+    ASSERT_TRUE(WaitUntil([&] { return loadLines().size() == 2 && ticksOf("2") >= 1; })) << ReadTextFile(loads);
+
+    RemoveIni();
+    int ticksAtRemoval = ticksOf("2");
+    ASSERT_TRUE(WaitUntil([&] { return ticksOf("2") >= ticksAtRemoval + 3; })) << ReadTextFile(ticks);
+    EXPECT_EQ(loadLines().size(), 2u);
+
+    SaveIni(Schedule(dir_, 3));
+    ASSERT_TRUE(WaitUntil([&] { return loadLines().size() == 3 && ticksOf("3") >= 1; })) << ReadTextFile(loads);
+    StopWorker();
+
+    EXPECT_EQ(loadLines(), (std::vector<std::string>{"loaded 1", "loaded 2", "loaded 3"}));
+    std::vector<std::string> shown = Lines(console_.Text());
+    EXPECT_EQ(Count(shown, "Task list"), 3) << console_.Text();
+    EXPECT_GE(Count(shown, "Exec [" + MarkerPath() + " " + ticks + " 2]"), 3) << console_.Text();
+    EXPECT_EQ(log_.Text(), "");
+}
+
+// The message carries the system's text for the failure, without its line break.
+TEST_F(RealWorkerTest, CommandThatCannotStartGivesExecuteErrorWithSystemText) {
+    struct Case {
+        const char* name;
+        std::string program;
+        bool exists;
+        uint32_t error;
+    };
+    const std::vector<Case> cases = {
+        {"missing program", dir_.File(std::string("no-such-program") + kExecutableSuffix), false, kFileNotFoundError},
+        {"not a program", dir_.File("not-a-program.txt"), true, kNotAProgramError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.exists) WriteFile(c.program, "plain text\n");
+        SetLogPath(dir_.File(std::string(c.name) + ".log").c_str());
+        SaveIni("unit=1\n+task=B,0,\"" + c.program + " argument\"\n");
+        StartWorker();
+        std::string log;
+        ASSERT_TRUE(WaitUntil([&] {
+            log = ReadTextFile(dir_.File(std::string(c.name) + ".log"));
+            return !log.empty();
+        }));
+        StopWorker();
+
+        std::vector<std::string> lines = Lines(log);
+        ASSERT_FALSE(lines.empty()) << log;
+        char text[kErrorTextSize];
+        std::string expectedText = ErrorCodeText(c.error, text, sizeof text);
+        EXPECT_FALSE(expectedText.empty());
+        EXPECT_EQ(expectedText.find_first_of("\r\n"), std::string::npos);
+        EXPECT_EQ(lines[0], "Execute error : file [" + c.program + " argument] : [" + expectedText + "]");
+    }
+}
+
+#if !defined(_WIN32)
+
+// The state letter of each process whose parent is this process.
+std::vector<char> ChildStates() {
+    std::vector<char> states;
+    const std::string self = std::to_string(getpid());
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::string stat = ReadFile(entry.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 > stat.size()) continue;
+        std::string rest = stat.substr(close + 2);  // "S ppid ..."
+        size_t space = rest.find(' ', 2);
+        if (rest.substr(2, space - 2) == self) states.push_back(rest[0]);
+    }
+    return states;
+}
+
+// Children are never waited for, yet none is left a zombie.
+TEST_F(RealWorkerTest, BurstOfStartsLeavesNoZombie) {
+    constexpr int kStarts = 200;
+    const std::string burst = dir_.File("burst.txt");
+    const std::string command = "\"" + MarkerPath() + "\" " + burst + " started";
+    for (int i = 0; i < kStarts; ++i) ASSERT_TRUE(LaunchCommand(command.c_str())) << i;
+    ASSERT_TRUE(WaitUntil([&] { return Lines(ReadFile(burst)).size() == kStarts; }));
+    std::vector<char> children;
+    EXPECT_TRUE(WaitUntil([&] {
+        children = ChildStates();
+        return children.empty();
+    })) << "children left: " << children.size() << ", zombies: " << std::count(children.begin(), children.end(), 'Z');
+}
+
+// The mask line of /proc/PID/status for key ("SigIgn", "SigBlk"), as a number.
+unsigned long long SignalMask(const std::string& status, const std::string& key) {
+    for (const std::string& line : Lines(status)) {
+        if (line.compare(0, key.size() + 1, key + ":") == 0) return std::stoull(line.substr(key.size() + 1), nullptr, 16);
+    }
+    ADD_FAILURE() << "no " << key << " line in: " << status;
+    return ~0ull;
+}
+
+// The starter ignores and blocks SIGINT; the child sees neither.
+TEST_F(RealWorkerTest, ChildStartsWithDefaultSignalDispositionsAndEmptyMask) {
+    const std::string report = dir_.File("signals.txt");
+    const std::string command = "\"" + MarkerPath() + "\" --signals " + report;
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &previous), 0);
+    sigset_t blocked, previousMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
+
+    bool started = LaunchCommand(command.c_str());
+
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    sigaction(SIGINT, &previous, nullptr);
+    ASSERT_TRUE(started);
+    std::string status;
+    ASSERT_TRUE(WaitUntil([&] {
+        status = ReadFile(report);
+        return status.find("SigBlk") != std::string::npos && status.find("SigIgn") != std::string::npos;
+    }));
+    // glibc keeps its two internal signals (32 and 33) ignored in the child; every other is at its default.
+    constexpr unsigned long long kInternalSignals = (1ull << 31) | (1ull << 32);
+    EXPECT_EQ(SignalMask(status, "SigIgn") & ~kInternalSignals, 0u) << status;
+    EXPECT_EQ(SignalMask(status, "SigBlk"), 0u) << status;
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,357 @@
+// The worker loop in simulated time: the fake platform supplies the clock, the
+// sleeps, the file stamps and the process starts; the configuration files are real.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/limits.h"
+#include "foundation/log.h"
+#include "host/service_runtime.h"
+#include "platform/error_codes.h"
+#include "scheduler/file_stamp.h"
+#include "scheduler/launch_command.h"
+#include "scheduler/worker.h"
+#include "support/fake_platform.h"
+#include "support/test_files.h"
+
+namespace {
+
+constexpr int64_t kStart = 1000000;
+constexpr uint32_t kFileNotFound = 2;
+const char kNotFoundText[] = "The system cannot find the file specified.";
+
+// One pass of the worker: when it ran (seconds after the start) and what it started.
+struct Pass {
+    int64_t time;
+    std::vector<std::string> started;
+};
+
+class WorkerTest : public ::testing::Test {
+protected:
+    WorkerTest() : scoped_(fake_) {
+        fake_.executablePath = dir_.File("worker-under-test.exe");
+        fake_.now = kStart;
+        ini_ = dir_.File("worker-under-test.ini");
+        ClearStop();
+        ResetServiceRuntime();
+    }
+    ~WorkerTest() override { ClearStop(); }
+
+    void WriteIni(const std::string& content, uint64_t stamp = 1) {
+        WriteFile(ini_, content);
+        fake_.fileTimes[ini_] = FileTimes{stamp, stamp, stamp};
+    }
+    void SaveIni(uint64_t stamp) { fake_.fileTimes[ini_].lastWrite = stamp; }
+
+    std::string Command(const std::string& name) const { return dir_.File(name); }
+
+    // Runs the worker for `passes` passes; beforePass(t) runs during the sleep
+    // that ends at t, the time of the next pass (seconds after the start).
+    std::vector<Pass> Run(int passes, std::function<void(int64_t)> beforePass = nullptr) {
+        std::vector<Pass> record;
+        size_t seen = 0;
+        fake_.onSleep = [&](uint32_t seconds) {
+            Pass pass{fake_.now - seconds - kStart, {}};
+            for (; seen < fake_.started.size(); ++seen) pass.started.push_back(NameOf(fake_.started[seen]));
+            record.push_back(pass);
+            if (static_cast<int>(record.size()) == passes) {
+                RequestStop();
+            } else if (beforePass) {
+                beforePass(fake_.now - kStart);
+            }
+        };
+        RunWorker(0, nullptr);
+        fake_.onSleep = nullptr;
+        return record;
+    }
+
+    // The commands of this directory by their bare names; others as they are.
+    std::string NameOf(const std::string& command) const {
+        std::string prefix = dir_.Path() + PathSeparator();
+        return command.compare(0, prefix.size(), prefix) == 0 ? command.substr(prefix.size()) : command;
+    }
+
+    std::string ExecuteError(const std::string& name, const std::string& text) const {
+        return "Execute error : file [" + Command(name) + "] : [" + text + "]\n";
+    }
+
+    TempDir dir_;
+    FakePlatform fake_;
+    ScopedPlatform scoped_;
+    ScopedLog log_;
+    std::string ini_;
+};
+
+std::vector<int64_t> StartTimes(const std::vector<Pass>& passes, const std::string& name) {
+    std::vector<int64_t> times;
+    for (const Pass& pass : passes) {
+        for (const std::string& started : pass.started) {
+            if (started == name) times.push_back(pass.time);
+        }
+    }
+    return times;
+}
+
+struct ScheduleCase {
+    const char* name;
+    const char* ini;
+    int passes;
+    uint32_t sleepSeconds;
+    std::vector<int64_t> starts;  // of the command x, seconds after the load
+};
+
+// Next-run times count from the load, not from the pass that started the task:
+// with unit 60 the second start comes at 64, the third at 120.
+TEST_F(WorkerTest, StartsPeriodicTaskAtFirstPassAtOrAfterEachInterval) {
+    const std::vector<ScheduleCase> cases = {
+        {"unit 60", "unit=60\n+task=1,0,x\n", 31, 8, {0, 64, 120, 184, 240}},
+        {"unit 1", "unit=1\n+task=1,0,x\n", 5, 1, {0, 1, 2, 3, 4}},
+        {"unit 9, passes rounded up", "unit=9\n+task=1,0,x\n", 10, 2, {0, 10, 18}},
+        {"unit 86400", "unit=86400\n+task=1,0,x\n", 17, 10800, {0, 86400, 172800}},
+        {"delay of two units", "unit=60\n+task=1,2,x\n", 31, 8, {120, 184, 240}},
+        {"empty file", "", 3, 8, {}},
+    };
+    for (const ScheduleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.now = kStart;
+        fake_.sleeps.clear();
+        fake_.started.clear();
+        ClearStop();
+        WriteIni(c.ini);
+        std::vector<Pass> passes = Run(c.passes);
+        ASSERT_EQ(passes.size(), static_cast<size_t>(c.passes));
+        for (size_t i = 0; i < passes.size(); ++i) {
+            EXPECT_EQ(passes[i].time, static_cast<int64_t>(i * c.sleepSeconds));
+            EXPECT_EQ(fake_.sleeps[i], c.sleepSeconds);
+        }
+        EXPECT_EQ(StartTimes(passes, "x"), c.starts);
+    }
+    EXPECT_EQ(log_.Text(), "");
+}
+
+// After a suspend of five intervals the task starts on each pass until it is on time again.
+TEST_F(WorkerTest, TaskBehindScheduleStartsOncePerPassUntilItCatchesUp) {
+    WriteIni("+task=1,0,x\n");
+    std::vector<Pass> passes = Run(9, [&](int64_t next) {
+        if (next == 8) fake_.now += 300;
+    });
+    EXPECT_EQ(StartTimes(passes, "x"), (std::vector<int64_t>{0, 308, 316, 324, 332, 340, 364}));
+    for (const Pass& pass : passes) EXPECT_LE(pass.started.size(), 1u);
+}
+
+TEST_F(WorkerTest, FailedRunOnceStartIsRetriedEachPassWhileFailedPeriodicStartWaitsItsInterval) {
+    WriteIni("+task=B,0,once\n+task=1,0,every\n");
+    fake_.Fail(FakeCall::StartProcess, kFileNotFound, 3);
+    std::vector<Pass> passes = Run(9);
+    EXPECT_EQ(StartTimes(passes, "once"), (std::vector<int64_t>{16}));
+    EXPECT_EQ(StartTimes(passes, "every"), (std::vector<int64_t>{64}));
+    EXPECT_EQ(log_.Text(), ExecuteError("once", kNotFoundText) + ExecuteError("every", kNotFoundText) +
+                               ExecuteError("once", kNotFoundText));
+}
+
+constexpr char kBootInitPeriodic[] = "unit=60\n+task=B,0,boot\n+task=I,0,init\n+task=1,1,periodic\n";
+
+// Saved during the sleep before the pass at 104: that pass reloads, and every
+// delay counts from 104 (periodic: 164, so 168, then 224).
+TEST_F(WorkerTest, ReloadCountsDelaysFromReloadAndStartsOnlyInitTasksAgain) {
+    WriteIni(kBootInitPeriodic);
+    std::vector<Pass> passes = Run(29, [&](int64_t next) {
+        if (next == 104) WriteIni(kBootInitPeriodic, 2);
+    });
+    EXPECT_EQ(StartTimes(passes, "boot"), (std::vector<int64_t>{0}));
+    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0, 104}));
+    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 168, 224}));
+    EXPECT_EQ(log_.Text(), "");
+}
+
+// The stamps change but the file cannot be read: the old schedule runs on
+// (periodic at 120 and 184, no new start of init), and the reload is tried once.
+TEST_F(WorkerTest, FailedReloadKeepsOldSchedule) {
+    WriteIni(kBootInitPeriodic);
+    std::vector<Pass> passes = Run(25, [&](int64_t next) {
+        if (next != 104) return;
+        std::filesystem::remove(ini_);
+        SaveIni(2);
+    });
+    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0}));
+    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 120, 184}));
+    std::string log = log_.Text();
+    size_t first = log.find("File open error");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("File open error", first + 1), std::string::npos) << log;
+}
+
+// Three captures fail (passes 8 to 24) without a word; a change made meanwhile
+// is seen by the first capture that succeeds again (the reload at 32).
+TEST_F(WorkerTest, FailedCaptureChangesNothingAndSaysNothing) {
+    struct Case {
+        const char* name;
+        bool savedMeanwhile;
+        std::vector<int64_t> initStarts;
+        std::vector<int64_t> tickStarts;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged file", false, {0}, {0, 64}},
+        {"saved while captures fail", true, {0, 32}, {0, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.now = kStart;
+        fake_.started.clear();
+        ClearStop();
+        WriteIni("+task=I,0,init\n+task=1,0,tick\n");
+        std::vector<Pass> passes = Run(9, [&](int64_t next) {
+            if (next != 8) return;
+            fake_.Fail(FakeCall::ReadFileTimes, 5, 3);
+            if (c.savedMeanwhile) SaveIni(2);
+        });
+        EXPECT_EQ(StartTimes(passes, "init"), c.initStarts);
+        EXPECT_EQ(StartTimes(passes, "tick"), c.tickStarts);
+    }
+    EXPECT_EQ(log_.Text(), "");
+}
+
+TEST_F(WorkerTest, StopIsSeenBeforeTheFirstPassAndAfterEverySleep) {
+    WriteIni("unit=1\n+task=1,0,x\n");
+    RequestStop();
+    RunWorker(0, nullptr);
+    EXPECT_TRUE(fake_.sleeps.empty());
+    EXPECT_TRUE(fake_.started.empty());
+
+    ClearStop();
+    std::vector<Pass> passes = Run(3);
+    EXPECT_EQ(passes.size(), 3u);
+    EXPECT_EQ(fake_.sleeps.size(), 3u);
+    EXPECT_EQ(fake_.started.size(), 3u);
+}
+
+// Start-up failures end the worker before any pass.
+TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", [] {}, "ini file load error : [" + ini_ + "]\n"},
+        {"stamps unreadable, the system's text kept with its line break",
+         [&] { WriteFile(ini_, "+task=1,0,x\n"); },
+         "ini file check error : [The system cannot find the file specified.\r\n : " + ini_ + "]\n"},
+        {"stamps unreadable, no text for the error",
+         [&] {
+             WriteIni("+task=1,0,x\n");
+             fake_.Fail(FakeCall::ReadFileTimes, 9999);
+         },
+         "ini file check error : [ : " + ini_ + "]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir logDir;
+        SetLogPath(logDir.File("case.log").c_str());
+        c.arrange();
+        fake_.onSleep = [](uint32_t) { RequestStop(); };
+        RunWorker(0, nullptr);
+        std::string log = ReadTextFile(logDir.File("case.log"));
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_TRUE(fake_.sleeps.empty());
+        EXPECT_TRUE(fake_.started.empty());
+        fake_.Heal(FakeCall::ReadFileTimes);
+        std::filesystem::remove(ini_);
+        fake_.fileTimes.clear();
+    }
+}
+
+TEST_F(WorkerTest, ConsoleModeShowsEveryStartAndEchoesMessages) {
+    WriteIni("+task=1,0,bad\n+task=1,0,good\n");
+    fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
+    ScopedConsole console;
+    Run(1);
+    std::string shown = console.Text();
+    EXPECT_NE(shown.find(ExecuteError("bad", kNotFoundText)), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Exec [" + Command("good") + "]\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Exec [" + Command("bad") + "]"), std::string::npos) << shown;
+    EXPECT_EQ(log_.Text(), ExecuteError("bad", kNotFoundText));
+    EXPECT_TRUE(fake_.statusReports.empty());
+}
+
+// The command line goes to process creation through a 512-byte buffer.
+TEST_F(WorkerTest, CommandLineLongerThanItsBufferIsRefused) {
+    const std::string fits(kCommandLineSize - 1, 'a');
+    const std::string tooLong(kCommandLineSize, 'a');
+    EXPECT_TRUE(LaunchCommand(fits.c_str()));
+    ASSERT_EQ(fake_.started.size(), 1u);
+    EXPECT_EQ(fake_.started[0], fits);
+
+    EXPECT_FALSE(LaunchCommand(tooLong.c_str()));
+    EXPECT_EQ(fake_.LastError(), NameTooLongErrorCode());
+    EXPECT_EQ(fake_.started.size(), 1u);
+
+    // Through the worker: the execute error names the system's text for the code.
+    fake_.errorTexts[NameTooLongErrorCode()] = "The filename or extension is too long.\r\n";
+    const std::string command = dir_.File(std::string(kCommandLineSize, 'b'));
+    WriteIni("+task=1,0," + command + "\n");
+    Run(1);
+    EXPECT_EQ(fake_.started.size(), 1u);
+    const std::string message = "Execute error : file [" + command + "] : [The filename or extension is too long.]\n";
+    EXPECT_EQ(log_.Text(), message.substr(0, kLogMessageSize - 1));
+}
+
+FileTimes Stamps(uint64_t creation, uint64_t access, uint64_t write) {
+    return FileTimes{creation, access, write};
+}
+
+TEST_F(WorkerTest, FileStampComparesCreationAndLastWriteOnly) {
+    struct Case {
+        const char* name;
+        FileTimes other;
+        bool same;
+    };
+    const uint64_t high = uint64_t{7} << 32;
+    const std::vector<Case> cases = {
+        {"equal", Stamps(high + 1, high + 2, high + 3), true},
+        {"last access differs", Stamps(high + 1, 9, high + 3), true},
+        {"creation differs in its low half", Stamps(high + 4, high + 2, high + 3), false},
+        {"creation differs in its high half", Stamps(1, high + 2, high + 3), false},
+        {"last write differs in its low half", Stamps(high + 1, high + 2, high + 5), false},
+        {"last write differs in its high half", Stamps(high + 1, high + 2, 3), false},
+    };
+    const std::string a = dir_.File("a"), b = dir_.File("b");
+    fake_.fileTimes[a] = Stamps(high + 1, high + 2, high + 3);
+    FileStamp first;
+    ASSERT_TRUE(first.Capture(a.c_str()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.fileTimes[b] = c.other;
+        FileStamp second;
+        ASSERT_TRUE(second.Capture(b.c_str()));
+        EXPECT_EQ(first.SameAs(second), c.same);
+        EXPECT_EQ(second.SameAs(first), c.same);
+    }
+}
+
+TEST_F(WorkerTest, FileStampCopiesValidAndTimesButNotTheErrorText) {
+    const std::string present = dir_.File("present"), missing = dir_.File("missing");
+    fake_.fileTimes[present] = Stamps(1, 2, 3);
+    FileStamp failed;
+    EXPECT_FALSE(failed.Capture(missing.c_str()));
+    EXPECT_FALSE(failed.Valid());
+    EXPECT_EQ(std::string(failed.ErrorText()), "The system cannot find the file specified.\r\n : " + missing);
+
+    FileStamp captured;
+    ASSERT_TRUE(captured.Capture(present.c_str()));
+    failed.CopyFrom(captured);
+    EXPECT_TRUE(failed.Valid());
+    EXPECT_TRUE(failed.SameAs(captured));
+    EXPECT_EQ(std::string(failed.ErrorText()), "The system cannot find the file specified.\r\n : " + missing);
+
+    // A failed capture leaves the times it had.
+    fake_.fileTimes.erase(present);
+    EXPECT_FALSE(captured.Capture(present.c_str()));
+    EXPECT_TRUE(failed.SameAs(captured));
+}
+
+}  // namespace
