@@ -1,0 +1,86 @@
+#include "host/command_line.h"
+
+#include <cctype>
+
+#include "foundation/console.h"
+#include "host/host_messages.h"
+#include "host/service_names.h"
+#include "host/service_runtime.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+// The dispatcher could not be started: the process was not started by the service manager.
+constexpr int kExitDispatcherFailed = 1;
+
+enum class Action { kService, kInstall, kRemove, kConsole };
+
+struct CommandWord {
+    const char* word;
+    Action action;
+};
+
+constexpr CommandWord kCommandWords[] = {
+    {kWordInstall, Action::kInstall},
+    {kWordRemove, Action::kRemove},
+    {kWordDebug, Action::kConsole},
+    {kWordRun, Action::kConsole},
+};
+
+bool EqualsIgnoringCase(const char* left, const char* right) {
+    for (; *left && *right; ++left, ++right) {
+        if (std::tolower(static_cast<unsigned char>(*left)) != std::tolower(static_cast<unsigned char>(*right))) {
+            return false;
+        }
+    }
+    return *left == *right;
+}
+
+// Only the first argument counts; one leading '-' or '/' is dropped.
+Action ActionOf(int argc, char** argv) {
+    if (argc < 2 || !argv[1]) return Action::kService;
+    const char* word = argv[1];
+    if (*word == '-' || *word == '/') ++word;
+    for (const CommandWord& candidate : kCommandWords) {
+        if (EqualsIgnoringCase(word, candidate.word)) return candidate.action;
+    }
+    return Action::kService;
+}
+
+void PrintUsage() {
+    ConsolePrint(kUsageInstall, kProgramName);
+    ConsolePrint(kUsageRemove, kProgramName);
+    ConsolePrint(kUsageRun, kProgramName);
+    ConsolePrint(kDispatcherCalled);
+    ConsolePrint(kDispatcherWait);
+}
+
+// Returns when the service has stopped, or at once when the process was not
+// started by the service manager.
+int RunServiceDispatcher() {
+    if (CurrentPlatform().StartDispatcher(kServiceName, ServiceMain)) return kExitSuccess;
+    ReportErrorEvent(kDispatcherFailed);
+    return kExitDispatcherFailed;
+}
+
+}  // namespace
+
+int MorvaneMain(int argc, char** argv) {
+    switch (ActionOf(argc, argv)) {
+        case Action::kInstall:
+            InstallService();
+            return kExitSuccess;
+        case Action::kRemove:
+            RemoveService();
+            return kExitSuccess;
+        case Action::kConsole:
+            SetConsoleMode(true);
+            RunConsole(argc, argv);
+            return kExitSuccess;
+        case Action::kService:
+            break;
+    }
+    PrintUsage();
+    return RunServiceDispatcher();
+}

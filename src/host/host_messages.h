@@ -1,0 +1,39 @@
+// The texts that the command line, console mode and the installer print on standard output.
+#pragma once
+
+// The command-line words, tried in this order; a leading '-' or '/' is dropped and case is ignored.
+constexpr char kWordInstall[] = "install";
+constexpr char kWordRemove[] = "remove";
+constexpr char kWordDebug[] = "debug";
+constexpr char kWordRun[] = "run";
+
+// Usage lines, each with the program's name, printed before the dispatcher is started.
+constexpr char kUsageInstall[] = "%s -install      to install the service\n";
+constexpr char kUsageRemove[] = "%s -remove       to remove the service\n";
+constexpr char kUsageRun[] = "%s -run <params> to run as a console app, not service\n";
+constexpr char kDispatcherCalled[] = "\nStartServiceCtrlDispatcher being called.\n";
+constexpr char kDispatcherWait[] = "This may take several seconds.  Please wait.\n";
+// The error event's text when the dispatcher cannot be started.
+constexpr char kDispatcherFailed[] = "StartServiceCtrlDispatcher failed.";
+
+// Console mode, each with the display name.
+constexpr char kRunningFormat[] = "Running %s.\n";
+constexpr char kStoppingFormat[] = "Stopping %s.\n";
+
+// Installation and removal: the display name or the last error's text and code.
+constexpr char kUnableToInstall[] = "Unable to install %s - %s\n";
+constexpr char kOpenManagerFailed[] = "OpenSCManager failed - %s\n";
+constexpr char kCreateServiceFailed[] = "CreateService failed - %s\n";
+constexpr char kInstalledFormat[] = "%s installed.\n";
+constexpr char kOpenServiceFailed[] = "OpenService failed - %s\n";
+constexpr char kStoppingServiceFormat[] = "Stopping %s.";
+constexpr char kStopWaitDot[] = ".";
+constexpr char kStoppedFormat[] = "\n%s stopped.\n";
+constexpr char kFailedToStopFormat[] = "\n%s failed to stop.\n";
+constexpr char kRemovedFormat[] = "%s removed.\n";
+constexpr char kDeleteServiceFailed[] = "DeleteService failed - %s\n";
+
+// The executable's full file name, and the quoted form registered as the service's command line.
+constexpr int kModuleFileNameSize = 512;
+constexpr char kQuotedCommandLine[] = "\"%s\"";
+constexpr int kQuotedCommandLineSize = kModuleFileNameSize + 2;

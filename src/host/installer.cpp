@@ -1,0 +1,83 @@
+#include <cstdio>
+
+#include "foundation/console.h"
+#include "foundation/error_text.h"
+#include "foundation/limits.h"
+#include "host/command_line.h"
+#include "host/host_messages.h"
+#include "host/service_names.h"
+#include "platform/platform.h"
+
+namespace {
+
+char g_lastErrorText[kLastErrorTextSize];
+
+// The text and code of the call that failed last; read before any other call can change it.
+const char* FailureText() {
+    return LastErrorText(g_lastErrorText, sizeof g_lastErrorText);
+}
+
+// Sends the stop control and waits for as long as the service reports stop-pending.
+// A refused control (the service is not running) prints nothing.
+void StopRunningService(Platform& platform, ManagerHandle service) {
+    ServiceStatus status = {};
+    if (!platform.SendStopControl(service, &status)) return;
+    ConsolePrint(kStoppingServiceFormat, kServiceDisplayName);
+    platform.SleepSeconds(1);
+    while (platform.QueryManagedService(service, &status) && status.currentState == kServiceStopPending) {
+        ConsolePrint(kStopWaitDot);
+        platform.SleepSeconds(1);
+    }
+    ConsolePrint(status.currentState == kServiceStopped ? kStoppedFormat : kFailedToStopFormat,
+                 kServiceDisplayName);
+}
+
+}  // namespace
+
+void InstallService() {
+    Platform& platform = CurrentPlatform();
+    char path[kModuleFileNameSize];
+    if (!platform.ExecutablePath(path, sizeof path)) {
+        ConsolePrint(kUnableToInstall, kServiceDisplayName, FailureText());
+        return;
+    }
+    char commandLine[kQuotedCommandLineSize];
+    std::snprintf(commandLine, sizeof commandLine, kQuotedCommandLine, path);
+
+    ManagerHandle manager = platform.OpenManager();
+    if (!manager) {
+        ConsolePrint(kOpenManagerFailed, FailureText());
+        return;
+    }
+    ManagerHandle service = platform.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine);
+    if (service) {
+        ConsolePrint(kInstalledFormat, kServiceDisplayName);
+        platform.CloseManagerHandle(service);
+    } else {
+        ConsolePrint(kCreateServiceFailed, FailureText());
+    }
+    platform.CloseManagerHandle(manager);
+}
+
+void RemoveService() {
+    Platform& platform = CurrentPlatform();
+    ManagerHandle manager = platform.OpenManager();
+    if (!manager) {
+        ConsolePrint(kOpenManagerFailed, FailureText());
+        return;
+    }
+    ManagerHandle service = platform.OpenManagedService(manager, kServiceName);
+    if (!service) {
+        ConsolePrint(kOpenServiceFailed, FailureText());
+        platform.CloseManagerHandle(manager);
+        return;
+    }
+    StopRunningService(platform, service);
+    if (platform.DeleteManagedService(service)) {
+        ConsolePrint(kRemovedFormat, kServiceDisplayName);
+    } else {
+        ConsolePrint(kDeleteServiceFailed, FailureText());
+    }
+    platform.CloseManagerHandle(service);
+    platform.CloseManagerHandle(manager);
+}

@@ -1,0 +1,77 @@
+// May include: <signal.h>, <pthread.h>. Console stop events from Ctrl+C (SIGINT) and
+// Ctrl+\ (SIGQUIT, standing in for Ctrl+Break).
+//
+// The routine prints, so it must not run in signal context: the two signals are
+// blocked in the calling thread, and so in every thread it starts afterwards, and a
+// thread of our own takes them with sigwait() and calls the routine, as Windows'
+// console thread does. Every other signal keeps its default.
+#include <atomic>
+#include <pthread.h>
+#include <signal.h>
+
+#include "platform/posix/posix_platform.h"
+
+namespace {
+
+std::atomic<ConsoleStopRoutine> g_routine{nullptr};
+std::atomic<bool> g_threadStarted{false};
+
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGQUIT);
+    return signals;
+}
+
+uint32_t EventOf(int signalNumber) {
+    return signalNumber == SIGINT ? kConsoleCtrlC : kConsoleCtrlBreak;
+}
+
+// An event the routine leaves unhandled gets the signal's default action, as Windows
+// then ends the process.
+void DefaultAction(int signalNumber) {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signalNumber, &action, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signalNumber);
+}
+
+void* WaitForStopSignals(void*) {
+    sigset_t signals = StopSignals();
+    for (;;) {
+        int signalNumber = 0;
+        if (sigwait(&signals, &signalNumber) != 0) continue;
+        ConsoleStopRoutine routine = g_routine.load();
+        if (!routine || !routine(EventOf(signalNumber))) DefaultAction(signalNumber);
+    }
+    return nullptr;
+}
+
+bool StartSignalThread() {
+    sigset_t signals = StopSignals();
+    int error = pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    pthread_t thread;
+    if (error == 0) error = pthread_create(&thread, nullptr, WaitForStopSignals, nullptr);
+    if (error != 0) {
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        SetPosixLastError(error);
+        return false;
+    }
+    pthread_detach(thread);
+    return true;
+}
+
+}  // namespace
+
+bool PosixPlatform::InstallConsoleHandler(ConsoleStopRoutine routine) {
+    g_routine.store(routine);
+    if (g_threadStarted.load()) return true;
+    if (!StartSignalThread()) return false;
+    g_threadStarted.store(true);
+    return true;
+}

@@ -1,0 +1,35 @@
+// May include: <windows.h>. Console stop events: Ctrl+C and Ctrl+Break reach the
+// routine on the thread Windows creates for each event.
+#include <atomic>
+#include <windows.h>
+
+#include "platform/win32/win32_platform.h"
+
+namespace {
+
+std::atomic<ConsoleStopRoutine> g_routine{nullptr};
+std::atomic<bool> g_installed{false};
+
+// Close, logoff and shutdown return FALSE: the next handler, finally the system's, takes them.
+BOOL WINAPI ConsoleEventTrampoline(DWORD type) {
+    ConsoleStopRoutine routine = g_routine.load();
+    if (!routine) return FALSE;
+    switch (type) {
+        case CTRL_C_EVENT:
+            return routine(kConsoleCtrlC) ? TRUE : FALSE;
+        case CTRL_BREAK_EVENT:
+            return routine(kConsoleCtrlBreak) ? TRUE : FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+bool Win32Platform::InstallConsoleHandler(ConsoleStopRoutine routine) {
+    g_routine.store(routine);
+    if (g_installed.load()) return true;
+    if (!SetConsoleCtrlHandler(ConsoleEventTrampoline, TRUE)) return false;
+    g_installed.store(true);
+    return true;
+}

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The Windows program under Wine's service manager, from install to remove: the
+# registration, a start, the schedule's tasks, a reload, a stop that leaves a
+# started task running, removal of a running, a stopped and a missing service, and
+# the error event of a dispatcher started by hand.
+#   wine_service_e2e.sh MORVANE_EXE MARKER_EXE WINE_RUN WORK_DIR
+# The build's Wine prefix must have been started (tests/wine/prefix.sh start BUILD_DIR).
+set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
+program=$1
+marker=$2
+runner=$3
+work=$4
+
+# Wine's view of a Linux path: drive Z: is the root.
+windows_path() {
+    printf 'Z:%s' "${1//\//\\}"
+}
+
+# Runs a Windows command in the build's prefix, shows it and its output, and keeps the
+# output (CR LF line ends removed) in $work/last.txt.
+wine_do() {
+    echo "\$ $*"
+    local status=0
+    timeout 60 "$runner" "$@" </dev/null >"$work/last.raw" 2>"$work/last.err" || status=$?
+    plain "$work/last.raw" >"$work/last.txt"
+    cat "$work/last.txt"
+    return $status
+}
+
+# The STATE field of `sc query Morvane`; empty when the service is not installed.
+service_state() {
+    timeout 60 "$runner" sc query Morvane </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "STATE" { print $4 }'
+}
+
+state_is() {
+    [ "$(service_state)" = "$1" ]
+}
+
+not_installed() {
+    ! timeout 60 "$runner" sc query Morvane </dev/null >/dev/null 2>&1
+}
+
+# Fails unless the last command printed exactly the lines given (as one string).
+expect_output() {
+    [ "$(cat "$work/last.txt")" = "$1" ] || fail "expected output: $1"
+}
+
+# The same for a Perl regular expression that must match the whole output.
+expect_output_matches() {
+    printf '%s' "$(cat "$work/last.txt")" | grep -qzP -- "\\A$1\\z" || fail "expected output matching: $1"
+}
+
+[ -d "$(dirname "$runner")/wineprefix" ] || fail "no Wine prefix: run tests/wine/prefix.sh start on the build first"
+rm -rf "$work"
+mkdir -p "$work/bin" "$work/out"
+cp "$program" "$marker" "$work/bin/"
+exe=$work/bin/$(basename "$program")
+ini=$work/bin/morvane.ini
+out=$(windows_path "$work/out")
+marker_name=$(basename "$marker")
+
+# Whatever an earlier, interrupted run left registered goes first.
+not_installed || timeout 120 "$runner" "$exe" remove </dev/null >/dev/null 2>&1 || true
+wait_until 30 not_installed || fail "an earlier registration could not be removed"
+
+echo "== remove with nothing installed"
+wine_do "$exe" remove
+expect_output_matches 'OpenService failed - [^\n]+ \(0x424\)'
+
+echo "== install"
+wine_do "$exe" install
+expect_output "Morvane Execute installed."
+wine_do reg query 'HKLM\System\CurrentControlSet\Services\Morvane'
+registration=$work/last.txt
+grep -qE '^ +Type +REG_DWORD +0x10$' "$registration" || fail "service type is not own-process (0x10)"
+grep -qE '^ +Start +REG_DWORD +0x3$' "$registration" || fail "start type is not demand (0x3)"
+grep -qE '^ +ErrorControl +REG_DWORD +0x1$' "$registration" || fail "error control is not normal (0x1)"
+grep -qF "\"$(windows_path "$exe")\"" "$registration" || fail "image path is not the quoted executable"
+grep -qE '^ +ObjectName +REG_SZ +LocalSystem$' "$registration" || fail "account is not LocalSystem"
+grep -qE '^ +DisplayName +REG_SZ +Morvane Execute$' "$registration" || fail "display name is not Morvane Execute"
+
+echo "== install again"
+wine_do "$exe" install
+expect_output_matches 'CreateService failed - [^\n]+ \(0x431\)'
+
+echo "== start"
+# unit=1: every task counts in seconds.
+write_first_schedule() {
+    cat >"$ini" <<INI
+unit=1
++task=1,0,"$marker_name \"$out\\periodic.txt\" tick"
++task=B,0,"missing-program.exe"
+INI
+}
+write_first_schedule
+wine_do net start Morvane || true
+wait_until 30 state_is RUNNING || fail "the service did not reach RUNNING (state $(service_state))"
+wine_do sc query Morvane
+wait_until 30 has_lines "$work/out/periodic.txt" 2 || fail "the periodic task left no marker"
+echo "periodic.txt: $(wc -l <"$work/out/periodic.txt") lines of \"$(head -n 1 "$work/out/periodic.txt")\""
+wait_until 30 grep -q "Execute error : file \\[" "$work/bin/morvane.log" ||
+    fail "no execute error in the log beside the executable"
+echo "--- morvane.log:"
+plain "$work/bin/morvane.log"
+
+echo "== saving the schedule reloads it"
+cat >"$ini" <<INI
+unit=1
++task=1,0,"$marker_name \"$out\\periodic.txt\" tick"
++task=1,0,"$marker_name \"$out\\reloaded.txt\" new task"
++task=I,0,"$marker_name --sleep 6 \"$out\\late.txt\" still running"
+INI
+wait_until 30 has_lines "$work/out/reloaded.txt" 1 || fail "the saved schedule was not reloaded"
+echo "reloaded.txt: $(head -n 1 "$work/out/reloaded.txt")"
+
+echo "== stop while a started task still runs"
+wine_do net stop Morvane || true
+wait_until 30 state_is STOPPED || fail "the service did not reach STOPPED (state $(service_state))"
+wine_do sc query Morvane
+[ ! -e "$work/out/late.txt" ] || fail "the sleeping task ended before the service stopped; cannot tell it outlived the stop"
+wait_until 30 has_lines "$work/out/late.txt" 1 || fail "the task started before the stop did not finish after it"
+echo "late.txt, absent at STOPPED, then: $(cat "$work/out/late.txt")"
+
+echo "== remove a running service"
+# Without the sleeping task, which would otherwise outlive this run.
+write_first_schedule
+wine_do net start Morvane || true
+wait_until 30 state_is RUNNING || fail "the service did not reach RUNNING again"
+wine_do "$exe" remove
+expect_output_matches 'Stopping Morvane Execute\.+\nMorvane Execute stopped\.\nMorvane Execute removed\.'
+wait_until 30 not_installed || fail "the removed service is still registered"
+
+echo "== remove a stopped service"
+wine_do "$exe" install
+expect_output "Morvane Execute installed."
+wine_do "$exe" remove
+expect_output "Morvane Execute removed."
+wait_until 30 not_installed || fail "the removed service is still registered"
+
+echo "== started by hand: usage lines, then the dispatcher fails with an error event"
+status=0
+WINEDEBUG=-all,err+eventlog wine_do "$exe" || status=$?
+[ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+expect_in "$work/last.txt" "morvane -install      to install the service"
+expect_in "$work/last.txt" "StartServiceCtrlDispatcher being called."
+grep -F "eventlog" "$work/last.err" || true
+grep -qF "Morvane error: 1063" "$work/last.err" || fail "no error event with the code 1063"
+grep -qF "StartServiceCtrlDispatcher failed." "$work/last.err" || fail "no error event naming the dispatcher"
+
+echo "PASS: install, start, run, reload, stop, remove and the dispatcher's error event"
