@@ -23,16 +23,21 @@ public:
     bool Load(const char* path, bool reload);
     bool IsDue(int i, int64_t now) const;
 
-    int Count() const { return commands_.Count(); }
+    int Count() const { return Commands().Count(); }
     int32_t Unit() const { return unit_; }
     int64_t& NextRun(int i) { return nextRun_[i]; }
     int32_t& Flags(int i) { return flags_[i]; }
+    int64_t NextRun(int i) const { return nextRun_[i]; }
+    int32_t Flags(int i) const { return flags_[i]; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
-    const TextList& Commands() const { return commands_; }
+    const TextList& Commands() const { return lists_[current_]; }
 
 private:
     int32_t unit_ = kDefaultUnit;
     int64_t* nextRun_ = nullptr;
     int32_t* flags_ = nullptr;
-    TextList commands_;
+    // The commands in use, and the list a load builds its commands in, so that
+    // a load that runs out of memory leaves the schedule in use as it was.
+    TextList lists_[2];
+    int current_ = 0;
 };

@@ -1,0 +1,6 @@
+// May include: nothing. Windows paths are drive, UNC or relative paths with '\'.
+#include "platform/path_rules.h"
+
+PathStyle SystemPathStyle() {
+    return PathStyle::kWindows;
+}

@@ -1,0 +1,30 @@
+// The task table's fixed limits and the messages it writes for refused entries.
+// Each message names the whole value of the entry; input only ever goes in as %s.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/limits.h"
+
+// The configuration keys the table reads (case matters).
+constexpr char kTaskKey[] = "task";
+constexpr char kUnitKey[] = "unit";
+
+constexpr int32_t kMinUnitSeconds = 1;
+constexpr int32_t kMaxUnitSeconds = 86400;
+constexpr int32_t kMinIntervalSeconds = 1;
+constexpr int32_t kMaxIntervalSeconds = 604800;  // one week
+constexpr int32_t kMinDelaySeconds = 0;
+constexpr int32_t kMaxDelaySeconds = 604800;
+// A resolved command, quotes and terminating zero included, fits a path buffer.
+constexpr int kResolvedCommandSize = kPathSize;
+
+constexpr char kMsgTooManyTasks[] = "Too many task list : in command [%s]\n";
+constexpr char kMsgIntervalError[] = "Interval time error : [%d]unit : in command [%s]\n";
+constexpr char kMsgNoDelay[] = "No delay time : in command [%s]\n";
+constexpr char kMsgDelayError[] = "Delay time error : [%d]unit : in command [%s]\n";
+constexpr char kMsgNoCommand[] = "No delay time or execute file : in command [%s]\n";
+constexpr char kMsgNoModulePath[] = "Cannot get module path. Please set fullpath-name : [%s]\n";
+constexpr char kMsgCommandTooLong[] = "Command path too long : in command [%s]\n";
+constexpr char kMsgUnitError[] = "Unit time error : [%d]sec : in command [%s]\n";
+constexpr char kMsgOutOfMemory[] = "Task list load error : out of memory\n";

@@ -1,0 +1,22 @@
+// One "task" or "unit" value of the configuration, read and checked. A refused
+// value leaves exactly one message, in the log and, in console mode, on the console.
+#pragma once
+
+#include <cstdint>
+
+#include "scheduler/scheduler_messages.h"
+
+struct TaskEntry {
+    int32_t interval;  // seconds; 0 for a task that runs once
+    int32_t delay;     // seconds after the load before the first start
+    int32_t flags;
+    const char* command;  // the command line: inside the value, or in resolved
+    char resolved[kResolvedCommandSize];
+};
+
+// "interval,delay,command" under unit (seconds); false when the entry is refused.
+// entry->command may point into value, which must outlive the entry.
+bool ReadTaskEntry(const char* value, int32_t unit, bool reload, TaskEntry* entry);
+
+// The unit a "unit" value sets: its number of seconds, or the default unit when out of range.
+int32_t ReadUnit(const char* value);

@@ -1,0 +1,507 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/base_path.h"
+#include "foundation/console.h"
+#include "scheduler/command_path.h"
+#include "scheduler/scheduler_messages.h"
+#include "scheduler/task_table.h"
+#include "support/fake_platform.h"
+#include "support/test_files.h"
+
+namespace {
+
+#if defined(_WIN32)
+const std::string kExecutable = "C:\\Tools\\runner.exe";
+const std::string kDirectory = "C:\\Tools\\";
+const std::string kBlankExecutable = "C:\\Program Files\\M\\runner.exe";
+const std::string kBlankDirectory = "C:\\Program Files\\M\\";
+const std::string kAbsolute = "D:\\bin\\job.cmd";
+#else
+const std::string kExecutable = "/opt/tools/runner";
+const std::string kDirectory = "/opt/tools/";
+const std::string kBlankExecutable = "/opt/my tools/runner";
+const std::string kBlankDirectory = "/opt/my tools/";
+const std::string kAbsolute = "/usr/bin/job";
+#endif
+
+constexpr int32_t kSpent = TaskTable::kRunOnce | TaskTable::kHasRun;
+
+// A "+task=" line whose value reaches the table exactly as given, blanks and quotes included.
+std::string TaskLine(const std::string& value) {
+    std::string line = "+task=\"";
+    for (char c : value) {
+        if (c == '"') line += '\\';
+        line += c;
+    }
+    return line + "\"\n";
+}
+
+class TaskTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { UseExecutable(kExecutable); }
+    void TearDown() override { ResetModuleBasePath(); }
+
+    void UseExecutable(const std::string& path) {
+        fake.executablePath = path;
+        ResetModuleBasePath();
+    }
+
+    bool Load(const std::string& content, bool reload = false) {
+        WriteFile(ini, content);
+        return table.Load(ini.c_str(), reload);
+    }
+
+    // What the log received since the last call.
+    std::string NewLog() {
+        std::string text = log.Text();
+        std::string fresh = text.substr(logSeen_);
+        logSeen_ = text.size();
+        return fresh;
+    }
+
+    FakePlatform fake;
+    ScopedPlatform scopedPlatform{fake};
+    ScopedLog log;
+    TempDir dir;
+    std::string ini = dir.File("morvane.ini");
+    TaskTable table;
+
+private:
+    size_t logSeen_ = 0;
+};
+
+struct TaskCase {
+    std::string value;
+    // Accepted: what the table holds. Refused: message is the one log line.
+    int32_t interval;
+    int32_t delay;
+    int32_t flags;
+    std::string command;
+    std::string message;
+};
+
+TaskCase Accepted(std::string value, int32_t interval, int32_t delay, int32_t flags, std::string command) {
+    return {std::move(value), interval, delay, flags, std::move(command), ""};
+}
+
+TaskCase Refused(std::string value, std::string message) {
+    return {std::move(value), 0, 0, 0, "", std::move(message)};
+}
+
+TEST_F(TaskTableTest, TaskValuesUnderTheDefaultUnit) {
+    const std::vector<TaskCase> cases = {
+        Accepted("5,1,backup.cmd", 300, 60, 0, kDirectory + "backup.cmd"),
+        Accepted("1,0,x", 60, 0, 0, kDirectory + "x"),
+        Accepted("10080,10080,x", 604800, 604800, 0, kDirectory + "x"),
+        Accepted(" +5, 2,x", 300, 120, 0, kDirectory + "x"),
+        Accepted("5x,2y,z", 300, 120, 0, kDirectory + "z"),
+        Accepted("5,,x", 300, 0, 0, kDirectory + "x"),
+        Accepted("5,0,a,b,c", 300, 0, 0, kDirectory + "a,b,c"),
+        Accepted("5,0,job.cmd -v 2", 300, 0, 0, kDirectory + "job.cmd -v 2"),
+        Accepted("1,0," + kAbsolute, 60, 0, 0, kAbsolute),
+        Accepted("B,0,x.exe", 0, 0, TaskTable::kRunOnce, kDirectory + "x.exe"),
+        Accepted("b,0,x.exe", 0, 0, TaskTable::kRunOnce, kDirectory + "x.exe"),
+        Accepted("Bogus-9,1,x", 0, 60, TaskTable::kRunOnce, kDirectory + "x"),
+        Accepted("I,2,x", 0, 120, TaskTable::kRunOnce, kDirectory + "x"),
+        Accepted("init,0,x", 0, 0, TaskTable::kRunOnce, kDirectory + "x"),
+        Refused("0,0,x", "Interval time error : [0]unit : in command [0,0,x]\n"),
+        Refused("-1,0,x", "Interval time error : [-60]unit : in command [-1,0,x]\n"),
+        Refused("x,0,y", "Interval time error : [0]unit : in command [x,0,y]\n"),
+        Refused("", "Interval time error : [0]unit : in command []\n"),
+        Refused("10081,0,x", "Interval time error : [604860]unit : in command [10081,0,x]\n"),
+        Refused("5", "No delay time : in command [5]\n"),
+        Refused("B", "No delay time : in command [B]\n"),
+        Refused("5,-1,x", "Delay time error : [-60]unit : in command [5,-1,x]\n"),
+        Refused("I,10081,x", "Delay time error : [604860]unit : in command [I,10081,x]\n"),
+        Refused("5,3", "No delay time or execute file : in command [5,3]\n"),
+        // Numbers past 32 bits, and products past 32 bits, are refused, not wrapped.
+        Refused("99999999999,0,x", "Interval time error : [2147483647]unit : in command [99999999999,0,x]\n"),
+        Refused("-99999999999,0,x",
+                "Interval time error : [-2147483648]unit : in command [-99999999999,0,x]\n"),
+        Refused("4294967297,0,x", "Interval time error : [2147483647]unit : in command [4294967297,0,x]\n"),
+        Refused("35791395,0,x", "Interval time error : [2147483647]unit : in command [35791395,0,x]\n"),
+        Refused("5,9999999999,x", "Delay time error : [2147483647]unit : in command [5,9999999999,x]\n"),
+        Refused("5,4294967296,x", "Delay time error : [2147483647]unit : in command [5,4294967296,x]\n"),
+        Refused("5,-99999999999999999999999,x",
+                "Delay time error : [-2147483648]unit : in command [5,-99999999999999999999999,x]\n"),
+    };
+    for (const TaskCase& c : cases) {
+        SCOPED_TRACE("value [" + c.value + "]");
+        ASSERT_TRUE(Load(TaskLine(c.value)));
+        std::string logged = NewLog();
+        if (!c.message.empty()) {
+            EXPECT_EQ(table.Count(), 0);
+            EXPECT_EQ(logged, c.message);
+            continue;
+        }
+        ASSERT_EQ(table.Count(), 1);
+        EXPECT_EQ(logged, "");
+        EXPECT_EQ(table.Commands().Value(0), c.interval);
+        EXPECT_EQ(table.NextRun(0), fake.now + c.delay);
+        EXPECT_EQ(table.Flags(0), c.flags);
+        EXPECT_EQ(table.Commands().CStr(0), c.command);
+    }
+}
+
+TEST_F(TaskTableTest, RunOnceTasksOnFirstLoadAndReload) {
+    const std::string content = TaskLine("B,0,boot.cmd") + TaskLine("I,0,init.cmd") + TaskLine("1,0,x");
+    struct Case {
+        bool reload;
+        int32_t bootFlags;
+    };
+    for (const Case& c : {Case{false, TaskTable::kRunOnce}, Case{true, kSpent}, Case{false, TaskTable::kRunOnce}}) {
+        SCOPED_TRACE(c.reload ? "reload" : "first load");
+        ASSERT_TRUE(Load(content, c.reload));
+        ASSERT_EQ(table.Count(), 3);
+        EXPECT_EQ(table.Flags(0), c.bootFlags);
+        EXPECT_EQ(table.Flags(1), TaskTable::kRunOnce);
+        EXPECT_EQ(table.Flags(2), 0);
+        EXPECT_EQ(table.IsDue(0, fake.now), !c.reload);
+        EXPECT_TRUE(table.IsDue(1, fake.now));
+        EXPECT_TRUE(table.IsDue(2, fake.now));
+    }
+}
+
+TEST_F(TaskTableTest, UnitValues) {
+    struct Case {
+        std::string value;
+        int32_t unit;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"1", 1, ""},
+        {"86400", 86400, ""},
+        {"30sec", 30, ""},
+        {"0", 60, "Unit time error : [0]sec : in command [0]\n"},
+        {"86401", 60, "Unit time error : [86401]sec : in command [86401]\n"},
+        {"-5", 60, "Unit time error : [-5]sec : in command [-5]\n"},
+        {"abc", 60, "Unit time error : [0]sec : in command [abc]\n"},
+        // 2^32 + 60 would wrap to 60 in 32 bits.
+        {"4294967356", 60, "Unit time error : [2147483647]sec : in command [4294967356]\n"},
+        {"-99999999999", 60, "Unit time error : [-2147483648]sec : in command [-99999999999]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("unit [" + c.value + "]");
+        ASSERT_TRUE(Load("unit=" + c.value + "\n" + TaskLine("1,1,x")));
+        EXPECT_EQ(NewLog(), c.message);
+        EXPECT_EQ(table.Unit(), c.unit);
+        ASSERT_EQ(table.Count(), 1);
+        EXPECT_EQ(table.Commands().Value(0), c.unit);
+        EXPECT_EQ(table.NextRun(0), fake.now + c.unit);
+    }
+}
+
+TEST_F(TaskTableTest, LargestUnitBoundsTheInterval) {
+    ASSERT_TRUE(Load("unit=86400\n" + TaskLine("7,0,x") + TaskLine("8,0,x") + TaskLine("1,7,x") +
+                     TaskLine("1,8,x")));
+    EXPECT_EQ(NewLog(),
+              "Interval time error : [691200]unit : in command [8,0,x]\n"
+              "Delay time error : [691200]unit : in command [1,8,x]\n");
+    ASSERT_EQ(table.Count(), 2);
+    EXPECT_EQ(table.Commands().Value(0), 604800);
+    EXPECT_EQ(table.NextRun(1), fake.now + 604800);
+}
+
+TEST_F(TaskTableTest, UnitAppliesToTheTasksAfterItsEntry) {
+    // The second unit line replaces the first one's value in place, before both tasks.
+    ASSERT_TRUE(Load("unit=10\n" + TaskLine("1,1,a") + "unit=20\n" + TaskLine("2,0,b")));
+    EXPECT_EQ(table.Unit(), 20);
+    ASSERT_EQ(table.Count(), 2);
+    EXPECT_EQ(table.Commands().Value(0), 20);
+    EXPECT_EQ(table.NextRun(0), fake.now + 20);
+    EXPECT_EQ(table.Commands().Value(1), 40);
+
+    // A task before the unit entry keeps the default unit.
+    ASSERT_TRUE(Load(TaskLine("1,1,a") + "unit=10\n" + TaskLine("1,1,b")));
+    EXPECT_EQ(table.Commands().Value(0), 60);
+    EXPECT_EQ(table.NextRun(0), fake.now + 60);
+    EXPECT_EQ(table.Commands().Value(1), 10);
+    EXPECT_EQ(table.NextRun(1), fake.now + 10);
+}
+
+TEST_F(TaskTableTest, OnlyTheExactKeysCount) {
+    ASSERT_TRUE(Load("Task=1,0,x\nUNIT=5\ntasks=1,0,x\nother=0,0,x\n" + TaskLine("1,0,y")));
+    EXPECT_EQ(NewLog(), "");
+    EXPECT_EQ(table.Unit(), 60);
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_EQ(table.Commands().CStr(0), kDirectory + "y");
+}
+
+TEST_F(TaskTableTest, RefusesEveryTaskPastTheLimit) {
+    std::string content;
+    for (int i = 0; i < kMaxTasks; ++i) content += TaskLine("1,0,j" + std::to_string(i));
+    // Past the limit even a faulty entry gets the limit's message only.
+    content += TaskLine("1,0,j1024") + TaskLine("0,0,x");
+    ASSERT_TRUE(Load(content));
+    ASSERT_EQ(table.Count(), kMaxTasks);
+    EXPECT_EQ(table.Commands().CStr(kMaxTasks - 1), kDirectory + "j1023");
+    EXPECT_EQ(NewLog(),
+              "Too many task list : in command [1,0,j1024]\n"
+              "Too many task list : in command [0,0,x]\n");
+}
+
+TEST_F(TaskTableTest, EmptyFileGivesAnEmptyTable) {
+    ASSERT_TRUE(Load(TaskLine("1,0,x")));
+    ASSERT_TRUE(Load("// nothing\n"));
+    EXPECT_EQ(table.Count(), 0);
+    EXPECT_EQ(table.Unit(), 60);
+}
+
+TEST_F(TaskTableTest, FailedReaderLoadKeepsThePreviousTable) {
+    ASSERT_TRUE(Load("unit=30\n" + TaskLine("2,1,a") + TaskLine("B,0,b")));
+    table.Flags(1) |= TaskTable::kHasRun;
+    table.NextRun(0) += 60;
+    std::string missing = dir.File("missing.ini");
+    fake.now += 1000;
+
+    EXPECT_FALSE(table.Load(missing.c_str(), true));
+    EXPECT_EQ(table.Unit(), 30);
+    ASSERT_EQ(table.Count(), 2);
+    EXPECT_EQ(table.Commands().CStr(0), kDirectory + "a");
+    EXPECT_EQ(table.Commands().Value(0), 60);
+    EXPECT_EQ(table.NextRun(0), fake.now - 1000 + 30 + 60);
+    EXPECT_EQ(table.Flags(1), kSpent);
+}
+
+TEST_F(TaskTableTest, ReloadReplacesEverythingAndCountsFromTheReload) {
+    ASSERT_TRUE(Load("unit=30\n" + TaskLine("2,1,a") + TaskLine("3,0,b")));
+    fake.now += 500;
+    ASSERT_TRUE(Load(TaskLine("1,2,c"), true));
+    EXPECT_EQ(table.Unit(), 60);
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_EQ(table.Commands().CStr(0), kDirectory + "c");
+    EXPECT_EQ(table.NextRun(0), fake.now + 120);
+    EXPECT_EQ(table.Flags(0), 0);
+    table.Clear();
+    EXPECT_EQ(table.Count(), 0);
+    EXPECT_EQ(table.Unit(), 60);
+}
+
+TEST_F(TaskTableTest, IsDue) {
+    ASSERT_TRUE(Load(TaskLine("1,0,x")));
+    struct Case {
+        int32_t flags;
+        int64_t nextRunOffset;  // from now
+        bool due;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, true},
+        {0, -100, true},
+        {0, 1, false},
+        {TaskTable::kHasRun, 0, true},
+        {TaskTable::kRunOnce, -5, true},
+        {TaskTable::kRunOnce, 5, false},
+        {kSpent, -100, false},
+        {kSpent | 8, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("flags " + std::to_string(c.flags) + " offset " + std::to_string(c.nextRunOffset));
+        table.Flags(0) = c.flags;
+        table.NextRun(0) = fake.now + c.nextRunOffset;
+        EXPECT_EQ(table.IsDue(0, fake.now), c.due);
+    }
+}
+
+TEST_F(TaskTableTest, ConsoleShowsMessagesAndTheListing) {
+    struct Case {
+        std::string content;
+        bool reload;
+        std::string console;
+    };
+    const std::vector<Case> cases = {
+        {"unit=30\n" + TaskLine("2,1,a.cmd") + TaskLine("0,0,x") + TaskLine("B,3,b.cmd") + TaskLine("I,0,c d"),
+         true,
+         "Interval time error : [0]unit : in command [0,0,x]\n"
+         "Unit is [30sec.]\n"
+         "Task list\n"
+         "#1 interval[2unit] start after[1unit]\nocommand [" + kDirectory + "a.cmd]\n"
+         "#2 exec once only. start after[3unit]\nocommand [" + kDirectory + "b.cmd]\n"
+         "#3 exec once only. start after[0unit]\nocommand [" + kDirectory + "c d]\n"
+         "\n"},
+        // The listing divides by the last unit, truncating.
+        {"+unit=7\n" + TaskLine("2,3,a") + "+unit=3\n", false,
+         "Unit is [3sec.]\n"
+         "Task list\n"
+         "#1 interval[4unit] start after[7unit]\nocommand [" + kDirectory + "a]\n"
+         "\n"},
+        {"", false, "Unit is [60sec.]\nTask list\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        ScopedConsole console;
+        ASSERT_TRUE(Load(c.content, c.reload));
+        EXPECT_EQ(console.Text(), c.console);
+    }
+}
+
+TEST_F(TaskTableTest, OutsideConsoleModeNothingReachesTheConsole) {
+    ScopedConsole console;
+    SetConsoleMode(false);
+    ASSERT_TRUE(Load(TaskLine("0,0,x") + TaskLine("1,0,y")));
+    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(NewLog(), "Interval time error : [0]unit : in command [0,0,x]\n");
+}
+
+TEST_F(TaskTableTest, ReaderMessagesAreNotEchoed) {
+    ScopedConsole console;
+    ASSERT_TRUE(Load("#bogus\n"));
+    EXPECT_EQ(console.Text(), "Unit is [60sec.]\nTask list\n\n");
+}
+
+TEST_F(TaskTableTest, CommandsResolveByThisSystemsRules) {
+    struct Case {
+        std::string command;
+        std::string resolved;
+    };
+#if defined(_WIN32)
+    const std::vector<Case> cases = {
+        {"job.cmd", "C:\\Tools\\job.cmd"},
+        {"D:\\job.cmd", "D:\\job.cmd"},
+        {"\\\\server\\share\\job.cmd", "\\\\server\\share\\job.cmd"},
+        {"\\job.cmd", "C:\\Tools\\\\job.cmd"},
+        {"sub\\job.cmd", "C:\\Tools\\sub\\job.cmd"},
+        {"/usr/bin/x", "C:\\Tools\\/usr/bin/x"},
+    };
+#else
+    const std::vector<Case> cases = {
+        {"/usr/bin/x", "/usr/bin/x"},
+        {"x", "/opt/tools/x"},
+        {"sub/x -a", "/opt/tools/sub/x -a"},
+        {"D:\\job.cmd", "/opt/tools/D:\\job.cmd"},
+        {"\\\\server\\share\\job.cmd", "/opt/tools/\\\\server\\share\\job.cmd"},
+    };
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(Load(TaskLine("1,0," + c.command)));
+        ASSERT_EQ(table.Count(), 1);
+        EXPECT_EQ(table.Commands().CStr(0), c.resolved);
+    }
+    EXPECT_EQ(NewLog(), "");
+}
+
+TEST_F(TaskTableTest, DirectoryWithABlankQuotesTheProgram) {
+    UseExecutable(kBlankExecutable);
+    struct Case {
+        std::string command;
+        std::string resolved;
+    };
+    const std::vector<Case> cases = {
+        {"job.cmd", "\"" + kBlankDirectory + "job.cmd\""},
+        {"job.cmd a b", "\"" + kBlankDirectory + "job.cmd\" a b"},
+        {"\"job one.cmd\" x", "\"" + kBlankDirectory + "job one.cmd\" x"},
+        {kAbsolute + " a", kAbsolute + " a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(Load(TaskLine("1,0," + c.command)));
+        ASSERT_EQ(table.Count(), 1);
+        EXPECT_EQ(table.Commands().CStr(0), c.resolved);
+    }
+}
+
+TEST_F(TaskTableTest, ResolvedCommandMustFitItsBuffer) {
+    const int fits = kResolvedCommandSize - 1 - static_cast<int>(kDirectory.size());
+    const std::string longest(static_cast<size_t>(fits), 'a');
+    const std::string tooLong = longest + "a";
+    const std::string absolute = kAbsolute + std::string(400, 'b');
+    ASSERT_TRUE(Load(TaskLine("1,0," + longest) + TaskLine("1,0," + tooLong) + TaskLine("1,0," + absolute)));
+    EXPECT_EQ(NewLog(), "Command path too long : in command [1,0," + tooLong + "]\n");
+    ASSERT_EQ(table.Count(), 2);
+    EXPECT_EQ(table.Commands().CStr(0), kDirectory + longest);
+    EXPECT_EQ(table.Commands().CStr(1), absolute);
+
+    // The quotes a blank directory brings count as well.
+    UseExecutable(kBlankExecutable);
+    const std::string quotedFits(static_cast<size_t>(kResolvedCommandSize - 3 - kBlankDirectory.size()), 'q');
+    ASSERT_TRUE(Load(TaskLine("1,0," + quotedFits) + TaskLine("1,0," + quotedFits + "q")));
+    EXPECT_EQ(NewLog(), "Command path too long : in command [1,0," + quotedFits + "q]\n");
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_EQ(table.Commands().At(0).Length(), kResolvedCommandSize - 1);
+}
+
+TEST_F(TaskTableTest, WithoutAModulePathOnlyAbsoluteCommandsAreAccepted) {
+    fake.Fail(FakeCall::ExecutablePath, 5);
+    ResetModuleBasePath();
+    ASSERT_TRUE(Load(TaskLine("1,0,job.cmd") + TaskLine("1,0," + kAbsolute)));
+    EXPECT_EQ(NewLog(), "Cannot get module path. Please set fullpath-name : [1,0,job.cmd]\n");
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_EQ(table.Commands().CStr(0), kAbsolute);
+}
+
+// Both rule sets, whatever system the tests run on.
+TEST(ResolveCommandTest, RulesOfEachPathStyle) {
+    struct Case {
+        PathStyle style;
+        std::string base;
+        std::string command;
+        CommandResolution result;
+        std::string resolved;  // for kResolved
+    };
+    const PathStyle win = PathStyle::kWindows;
+    const PathStyle posix = PathStyle::kPosix;
+    const std::string tools = "C:\\Tools\\runner";
+    const std::string spaced = "C:\\Program Files\\M\\runner";
+    const std::string winDir(240, 'd');
+    const std::string winBase = "C:\\" + winDir + "\\runner";  // directory of 244 bytes
+    const std::string spacedBase = "C:\\" + std::string(120, 'd') + " " + std::string(119, 'd') + "\\runner";
+    const std::vector<Case> cases = {
+        {win, tools, "job.cmd", CommandResolution::kResolved, "C:\\Tools\\job.cmd"},
+        {win, tools, "D:\\job.cmd", CommandResolution::kAsWritten, ""},
+        {win, tools, "x:", CommandResolution::kAsWritten, ""},
+        {win, tools, "\\\\server\\share\\job.cmd", CommandResolution::kAsWritten, ""},
+        {win, tools, "\\job.cmd", CommandResolution::kResolved, "C:\\Tools\\\\job.cmd"},
+        {win, tools, ":x", CommandResolution::kResolved, "C:\\Tools\\:x"},
+        {win, tools, "/usr/bin/x", CommandResolution::kResolved, "C:\\Tools\\/usr/bin/x"},
+        {win, tools, "", CommandResolution::kResolved, "C:\\Tools\\"},
+        {win, "default", "job.cmd", CommandResolution::kNoModulePath, ""},
+        {win, "C:/Tools/runner", "job.cmd", CommandResolution::kNoModulePath, ""},
+        {win, "default", "D:\\job.cmd", CommandResolution::kAsWritten, ""},
+        {win, "C:\\My Tools\\x\\runner", "job.cmd", CommandResolution::kResolved, "\"C:\\My Tools\\x\\job.cmd\""},
+        {win, spaced, "job.cmd a b", CommandResolution::kResolved, "\"C:\\Program Files\\M\\job.cmd\" a b"},
+        {win, spaced, "\"job one.cmd\" x", CommandResolution::kResolved, "\"C:\\Program Files\\M\\job one.cmd\" x"},
+        {win, spaced, "\\\\s\\x y.exe", CommandResolution::kAsWritten, ""},
+        // A blank in the executable's own name is not part of the directory.
+        {win, "C:\\Tools\\my runner", "job.cmd", CommandResolution::kResolved, "C:\\Tools\\job.cmd"},
+        // A quoted program gets the directory inside its quote; a quoted absolute one is kept.
+        {win, tools, "\"job one.cmd\" x", CommandResolution::kResolved, "\"C:\\Tools\\job one.cmd\" x"},
+        {win, tools, "\"C:\\My Tools\\x.exe\" a", CommandResolution::kAsWritten, ""},
+        {win, tools, "\"\\\\s\\x y.exe\"", CommandResolution::kAsWritten, ""},
+        {posix, "/opt/tools/runner", "\"/usr/my bin/x\" a", CommandResolution::kAsWritten, ""},
+        {posix, "/opt/tools/runner", "\"my job.sh\" -v", CommandResolution::kResolved, "\"/opt/tools/my job.sh\" -v"},
+        {posix, "/opt/tools/runner", "/usr/bin/x", CommandResolution::kAsWritten, ""},
+        {posix, "/opt/tools/runner", "x", CommandResolution::kResolved, "/opt/tools/x"},
+        {posix, "/opt/tools/runner", "D:\\job.cmd", CommandResolution::kResolved, "/opt/tools/D:\\job.cmd"},
+        {posix, "/opt/tools/runner", "\\\\s\\x", CommandResolution::kResolved, "/opt/tools/\\\\s\\x"},
+        {posix, "C:\\Tools\\runner", "x", CommandResolution::kNoModulePath, ""},
+        {posix, "/opt/my tools/runner", "job.sh -v", CommandResolution::kResolved, "\"/opt/my tools/job.sh\" -v"},
+        {posix, "/opt/my tools/runner", "\"my job.sh\" -v", CommandResolution::kResolved,
+         "\"/opt/my tools/my job.sh\" -v"},
+        // 244 + 15 = 259 bytes fit, one more does not.
+        {win, winBase, std::string(15, 'c'), CommandResolution::kResolved, "C:\\" + winDir + "\\" + std::string(15, 'c')},
+        {win, winBase, std::string(16, 'c'), CommandResolution::kTooLong, ""},
+        // With the quotes 1 + 244 + 13 + 1 = 259 bytes fit; a quote of the command's own is moved, not added.
+        {win, spacedBase, std::string(12, 'c') + " a", CommandResolution::kTooLong, ""},
+        {win, spacedBase, std::string(13, 'c'), CommandResolution::kResolved,
+         "\"" + spacedBase.substr(0, 244) + std::string(13, 'c') + "\""},
+        {win, spacedBase, "\"" + std::string(13, 'c') + "\" a", CommandResolution::kTooLong, ""},
+        {win, spacedBase, "\"" + std::string(13, 'c') + "\"", CommandResolution::kResolved,
+         "\"" + spacedBase.substr(0, 244) + std::string(13, 'c') + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.style == win ? "windows: " : "posix: ") + c.base + " + " + c.command);
+        char resolved[kResolvedCommandSize];
+        CommandResolution result = ResolveCommand(c.command.c_str(), c.base.c_str(), c.style, resolved,
+                                                  static_cast<int>(sizeof resolved));
+        EXPECT_EQ(static_cast<int>(result), static_cast<int>(c.result));
+        if (result == CommandResolution::kResolved && c.result == CommandResolution::kResolved) {
+            EXPECT_EQ(std::string(resolved), c.resolved);
+        }
+    }
+}
+
+}  // namespace
