@@ -1,7 +1,10 @@
 // ConfigReader: reads one configuration file into ordered key/value entries.
 #pragma once
 
+#include <cstdio>
+
 #include "config/condition_stack.h"
+#include "config/key_index.h"
 #include "foundation/text_list.h"
 
 class ConfigReader {
@@ -16,7 +19,9 @@ public:
     int Load(const char* fileName);
 
     // Called for every entry read and not skipped, after reference expansion.
-    virtual void OnEntry(const char* key, const char* value);
+    // Defined here, so that the class has no key function: test builds with
+    // RTTI may derive from it although the product is built without.
+    virtual void OnEntry(const char* key, const char* value) { StoreEntry(key, value); }
     void StoreEntry(const char* key, const char* value);
     bool ProcessDirective(const char* text, ConditionStack& stack);
     bool ExpandReference(char* buffer, int size);
@@ -28,9 +33,27 @@ public:
     const TextList& Keys() const { return keys_; }
     const TextList& Values() const { return values_; }
     const TextList& DefinedNames() const { return definedNames_; }
+    // True when an entry or a defined name was lost for want of memory: the
+    // lists are then incomplete and should not be used.
+    bool OutOfMemory() const { return outOfMemory_; }
 
 private:
+    // The open file, trying the bare name in the current directory when the
+    // name as given fails; null (with the message logged) when neither opens.
+    static FILE* OpenFile(const char* fileName);
+    void ReadLines(FILE* file);
+    void ProcessLine(const char* line, ConditionStack& stack);
+    // ExpandReference until it finds nothing more, at most a bounded number of times.
+    void ExpandReferences(const char* key, char* value, int size);
+    void AppendEntry(const char* key, const char* value);
+    void AddDefinedName(const char* name);
+    bool ConditionSkips(const char* expression, const char* rest) const;
+    bool IsDefined(const char* name) const;
+
     TextList keys_;
     TextList values_;
     TextList definedNames_;
+    // The first entry of every key in keys_, kept in step by AppendEntry.
+    KeyIndex keyIndex_;
+    bool outOfMemory_ = false;
 };

@@ -108,6 +108,8 @@ bool TaskTable::IsDue(int i, int64_t now) const {
 bool TaskTable::Load(const char* path, bool reload) {
     ConfigReader reader;
     if (!reader.Load(path)) return false;
+    // A file read without all its entries is no schedule to run.
+    if (reader.OutOfMemory()) return ReportOutOfMemory();
     TextList& commands = lists_[1 - current_];
     commands.Clear();
     int32_t unit = kDefaultUnit;

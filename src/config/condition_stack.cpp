@@ -1,0 +1,33 @@
+#include "config/condition_stack.h"
+
+bool ConditionStack::Push(bool skip) {
+    if (depth_ >= kMaxDepth) return false;
+    ++depth_;
+    return Set(skip);
+}
+
+bool ConditionStack::Set(bool skip) {
+    if (depth_ == 0) return false;
+    const uint32_t bit = 1u << depth_;
+    if (!skip && (takenMask_ & bit) == 0) {
+        skipMask_ &= ~bit;
+        takenMask_ |= bit;
+    } else {
+        skipMask_ |= bit;
+    }
+    return true;
+}
+
+bool ConditionStack::Pop() {
+    if (depth_ == 0) return false;
+    --depth_;
+    // Keeps bits 0 to depth_; depth_ is at most 30 here, so the shift stays in range.
+    const uint32_t kept = (1u << (depth_ + 1)) - 1u;
+    skipMask_ &= kept;
+    takenMask_ &= kept;
+    return true;
+}
+
+bool ConditionStack::IsTaken() const {
+    return depth_ > 0 && (takenMask_ & (1u << depth_)) != 0;
+}

@@ -1,0 +1,76 @@
+// The conditional directives: #if, #elif, #else, #endif and #define.
+#include <cctype>
+#include <cstring>
+
+#include "config/config_messages.h"
+#include "config/config_reader.h"
+
+namespace {
+
+bool IsWord(const char* word, const char* expected) {
+    return std::strcmp(word, expected) == 0;
+}
+
+bool EqualsIgnoringCase(const char* left, const char* right) {
+    for (;; ++left, ++right) {
+        const int a = std::toupper(static_cast<unsigned char>(*left));
+        const int b = std::toupper(static_cast<unsigned char>(*right));
+        if (a != b) return false;
+        if (a == 0) return true;
+    }
+}
+
+void ToUpperCase(char* text) {
+    for (; *text; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+}  // namespace
+
+bool ConfigReader::IsDefined(const char* name) const {
+    for (int i = 0; i < definedNames_.Count(); ++i) {
+        if (EqualsIgnoringCase(definedNames_.CStr(i), name)) return true;
+    }
+    return false;
+}
+
+// Whether the lines after "#if expression" or "#elif expression" are skipped.
+// rest is where the expression's reading stopped (at the '(' of defined(NAME)).
+bool ConfigReader::ConditionSkips(const char* expression, const char* rest) const {
+    if (IsWord(expression, "1")) return false;
+    bool skip = true;
+    const char* namePart = expression;
+    if (expression[0] == '!') {
+        skip = false;
+        ++namePart;
+    }
+    if (IsWord(namePart, "defined")) {
+        char name[kWordSize];
+        ReadToken(SkipBlanks(rest, '('), name, kWordSize, ')');
+        ToUpperCase(name);
+        if (IsDefined(name)) skip = !skip;
+    }
+    return skip;
+}
+
+bool ConfigReader::ProcessDirective(const char* text, ConditionStack& stack) {
+    char word[kWordSize];
+    const char* rest = ReadToken(text, word, kWordSize, '\0');
+    const bool opens = IsWord(word, "if");
+    if (opens || IsWord(word, "elif")) {
+        char expression[kWordSize];
+        rest = ReadToken(SkipBlanks(rest, '\0'), expression, kWordSize, '(');
+        const bool skip = ConditionSkips(expression, rest);
+        return opens ? stack.Push(skip) : stack.Set(skip);
+    }
+    if (IsWord(word, "else")) return stack.Set(stack.IsTaken());
+    if (IsWord(word, "endif")) return stack.Pop();
+    if (IsWord(word, "define")) {
+        if (!stack.Skipping()) {
+            char name[kWordSize];
+            ReadToken(SkipBlanks(rest, '\0'), name, kWordSize, '\0');
+            AddDefinedName(name);
+        }
+        return true;
+    }
+    return false;
+}

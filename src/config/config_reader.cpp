@@ -1,0 +1,130 @@
+#include "config/config_reader.h"
+
+#include <cstring>
+#include <new>
+
+#include "config/config_messages.h"
+#include "foundation/base_path.h"
+#include "foundation/log.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The name after the last backslash or, without one, after the last '/';
+// null when the name has neither.
+const char* BareName(const char* fileName) {
+    const char* separator = std::strrchr(fileName, '\\');
+    if (separator == nullptr) separator = std::strrchr(fileName, '/');
+    return separator == nullptr ? nullptr : separator + 1;
+}
+
+bool HasRoomForOneMore(TextList& list) {
+    return list.Capacity() > list.Count() || list.Grow() != 0;
+}
+
+Text* NewText(const char* cstr) {
+    Text* text = new (std::nothrow) Text;
+    if (text != nullptr && !text->Assign(cstr)) {
+        delete text;
+        return nullptr;
+    }
+    return text;
+}
+
+}  // namespace
+
+FILE* ConfigReader::OpenFile(const char* fileName) {
+    FILE* file = std::fopen(fileName, "r");
+    if (file != nullptr) return file;
+    const char* bareName = BareName(fileName);
+    if (bareName == nullptr) {
+        LogMessage(kFileOpenError, fileName);
+        return nullptr;
+    }
+    file = std::fopen(bareName, "r");
+    if (file == nullptr) LogMessage(kFileOpenError, bareName);
+    return file;
+}
+
+int ConfigReader::Load(const char* fileName) {
+    char defaultName[kPathSize + sizeof kConfigExtension];
+    if (fileName == nullptr) {
+        std::snprintf(defaultName, sizeof defaultName, "%s%s", ModuleBasePath(), kConfigExtension);
+        fileName = defaultName;
+    }
+    FILE* file = OpenFile(fileName);
+    if (file == nullptr) return 0;
+    DefineComputerName();
+    ReadLines(file);
+    std::fclose(file);
+    return 1;
+}
+
+// A line longer than the buffer arrives in pieces, each read as a line of its own.
+void ConfigReader::ReadLines(FILE* file) {
+    ConditionStack stack;
+    char line[kLineSize];
+    while (std::fgets(line, sizeof line, file) != nullptr) ProcessLine(line, stack);
+}
+
+void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
+    const char* p = SkipBlanks(line, '\0');
+    if (*p == '\0' || *p == '\n') return;
+    if (p[0] == '/' && p[1] == '/') return;
+    if (*p == '#') {
+        // Directives count even inside skipped lines: they open and close the levels.
+        if (!ProcessDirective(p + 1, stack)) LogMessage(kIniParseError, p);
+        return;
+    }
+    if (stack.Skipping()) return;
+
+    char key[kKeySize];
+    const char* afterKey = SkipBlanks(ReadToken(p, key, kKeySize, '='), '\0');
+    if (*afterKey != '=') return;
+    char value[kValueSize];
+    ReadToken(SkipBlanks(afterKey + 1, '\0'), value, kValueReadSize, '\0');
+    ExpandReferences(key, value, kValueSize);
+    OnEntry(key, value);
+}
+
+void ConfigReader::StoreEntry(const char* key, const char* value) {
+    if (key[0] == '+') {
+        AppendEntry(key + 1, value);
+        return;
+    }
+    const int entry = keyIndex_.Find(keys_, key);
+    if (entry < 0) {
+        AppendEntry(key, value);
+    } else if (!values_.SetText(entry, value)) {
+        outOfMemory_ = true;
+    }
+}
+
+// Both lists gain an entry, or neither does, so key i always belongs to value i.
+void ConfigReader::AppendEntry(const char* key, const char* value) {
+    Text* keyText = NewText(key);
+    Text* valueText = NewText(value);
+    if (keyText == nullptr || valueText == nullptr || !HasRoomForOneMore(keys_) ||
+        !HasRoomForOneMore(values_)) {
+        delete keyText;
+        delete valueText;
+        outOfMemory_ = true;
+        return;
+    }
+    keys_.Push(keyText, 0);
+    values_.Push(valueText, 0);
+    keyIndex_.Note(keys_, keys_.Count() - 1);
+}
+
+void ConfigReader::AddDefinedName(const char* name) {
+    if (!definedNames_.Add(name, 0)) outOfMemory_ = true;
+}
+
+void ConfigReader::DefineComputerName() {
+    char name[kComputerNameSize];
+    if (!CurrentPlatform().ComputerName(name, sizeof name) || name[0] == '\0') return;
+    for (int i = 0; i < definedNames_.Count(); ++i) {
+        if (definedNames_.At(i).Equals(name)) return;
+    }
+    AddDefinedName(name);
+}

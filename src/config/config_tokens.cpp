@@ -1,0 +1,48 @@
+// The two scanning routines every line of the configuration goes through.
+#include "config/config_reader.h"
+
+namespace {
+
+constexpr char kQuote = '"';
+constexpr char kBackslash = '\\';
+
+// Every control character ends a token, inside quotes as well as outside;
+// bytes from 0x80 up are ordinary characters.
+bool EndsToken(char c) {
+    return static_cast<unsigned char>(c) < 0x20;
+}
+
+}  // namespace
+
+const char* ConfigReader::ReadToken(const char* source, char* destination, int size, char stop) {
+    const char* p = source;
+    int copied = 0;
+    bool quoted = false;
+    while (!EndsToken(*p)) {
+        char c = *p;
+        if (quoted) {
+            if (c == kQuote) {
+                quoted = false;
+                ++p;
+                continue;
+            }
+            if (c == kBackslash && p[1] == kQuote) ++p;
+            c = *p;
+        } else if (c == kQuote) {
+            quoted = true;
+            ++p;
+            continue;
+        } else if (c == ' ' || c == stop) {
+            break;
+        }
+        if (copied < size - 1) destination[copied++] = c;
+        ++p;
+    }
+    if (size > 0) destination[copied] = '\0';
+    return p;
+}
+
+const char* ConfigReader::SkipBlanks(const char* text, char extra) {
+    while (*text == ' ' || *text == '\t' || (extra != '\0' && *text == extra)) ++text;
+    return text;
+}

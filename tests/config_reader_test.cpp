@@ -1,0 +1,599 @@
+// The configuration reader through real files: tokens, entries, references,
+// directives, file opening, and the key index behind the lookups.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/condition_stack.h"
+#include "config/config_messages.h"
+#include "config/config_reader.h"
+#include "config/key_index.h"
+#include "foundation/base_path.h"
+#include "support/fake_platform.h"
+#include "support/test_files.h"
+
+// Allocations that may fail ("new (std::nothrow)") can be made to fail on
+// purpose: the n-th one after arming returns null. The memory itself comes from
+// the ordinary operator new, so that every release pairs with its allocation.
+namespace {
+std::atomic<int> g_nothrowCountdown{0};  // 0: nothing fails
+std::atomic<int> g_nothrowAllocations{0};
+
+void* NothrowAllocate(std::size_t size) noexcept {
+    ++g_nothrowAllocations;
+    if (g_nothrowCountdown > 0 && --g_nothrowCountdown == 0) return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+}  // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return NothrowAllocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return NothrowAllocate(size);
+}
+
+namespace {
+
+struct Entry {
+    std::string key;
+    std::string value;
+    bool operator==(const Entry& other) const { return key == other.key && value == other.value; }
+};
+
+void PrintTo(const Entry& entry, std::ostream* out) {
+    *out << "{" << entry.key << " = " << entry.value << "}";
+}
+
+std::vector<Entry> EntriesOf(const ConfigReader& reader) {
+    std::vector<Entry> entries;
+    EXPECT_EQ(reader.Keys().Count(), reader.Values().Count());
+    for (int i = 0; i < reader.Keys().Count(); ++i) {
+        entries.push_back({reader.Keys().CStr(i), reader.Values().CStr(i)});
+    }
+    return entries;
+}
+
+std::vector<std::string> NamesOf(const TextList& list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i) names.push_back(list.CStr(i));
+    return names;
+}
+
+std::string Repeat(char c, size_t count) {
+    return std::string(count, c);
+}
+
+// Every test reads a real file, logs to a file of its own, and runs in console
+// mode so that any message echoed to the console would be caught.
+class ConfigReaderTest : public ::testing::Test {
+protected:
+    ConfigReaderTest() : scoped_(platform_) {}
+
+    void TearDown() override { EXPECT_EQ(console_.Text(), "") << "the reader must write to the log only"; }
+
+    // Loads content as the configuration file into reader_.
+    void LoadText(const std::string& content) { ASSERT_EQ(LoadInto(reader_, content), ""); }
+
+    // Loads content into reader and returns what the load added to the log.
+    std::string LoadInto(ConfigReader& reader, const std::string& content) {
+        const std::string path = dir_.File("morvane.ini");
+        WriteFile(path, content);
+        const std::string before = log_.Text();
+        EXPECT_EQ(reader.Load(path.c_str()), 1);
+        return log_.Text().substr(before.size());
+    }
+
+    FakePlatform platform_;
+    ScopedPlatform scoped_;
+    TempDir dir_;
+    ScopedLog log_;
+    ScopedConsole console_;
+    ConfigReader reader_;
+};
+
+// ---------------------------------------------------------------- tokens
+
+struct TokenCase {
+    const char* name;
+    std::string source;
+    int size;
+    char stop;
+    std::string token;
+    size_t stoppedAt;
+};
+
+TEST(ReadTokenTest, FollowsTheQuotingAndStopRules) {
+    const std::vector<TokenCase> cases = {
+        {"space ends a token", "abc def", 128, 0, "abc", 3},
+        {"stop character ends a token", "key=value", 128, '=', "key", 3},
+        {"quotes group blanks", "\"a b\" c", 128, 0, "a b", 5},
+        {"stop character copied inside quotes", "\"a=b\"=c", 128, '=', "a=b", 5},
+        {"quotes may open mid-token", "ab\"c d\"e f", 128, 0, "abc de", 8},
+        {"backslash-quote inside quotes", "\"say \\\"hi\\\"\" x", 128, 0, "say \"hi\"", 12},
+        {"other backslashes are kept", "\"a\\b\"", 128, 0, "a\\b", 5},
+        {"backslash-quote outside quotes opens a stretch", "a\\\"b c\" d", 128, 0, "a\\b c", 7},
+        {"unterminated quote runs to the end", "\"a b", 128, 0, "a b", 4},
+        {"tab ends a value", "ab\tcd", 128, 0, "ab", 2},
+        {"tab ends a quoted value too", "\"ab\tcd\"", 128, 0, "ab", 3},
+        {"line feed stops inside quotes", "\"ab\ncd\"", 128, 0, "ab", 3},
+        {"carriage return stops", "ab\r\n", 128, 0, "ab", 2},
+        {"other control characters stop", "a\x01z", 128, 0, "a", 1},
+        {"high bytes are ordinary", "\xe9\x80\xff x", 128, 0, "\xe9\x80\xff", 3},
+        {"empty source", "", 128, 0, "", 0},
+        {"quotes alone give an empty token", "\"\" x", 128, 0, "", 2},
+        {"size - 1 kept, the rest consumed", "abcdef gh", 4, 0, "abc", 6},
+        {"size 1 keeps nothing", "abc", 1, 0, "", 3},
+    };
+    for (const TokenCase& c : cases) {
+        char destination[128];
+        std::memset(destination, 'Z', sizeof destination);
+        const char* stopped = ConfigReader::ReadToken(c.source.c_str(), destination, c.size, c.stop);
+        EXPECT_EQ(std::string(destination), c.token) << c.name;
+        EXPECT_EQ(static_cast<size_t>(stopped - c.source.c_str()), c.stoppedAt) << c.name;
+    }
+}
+
+TEST(ReadTokenTest, ValueReadKeeps1022Characters) {
+    const std::string source = Repeat('v', 1500);
+    char value[kValueSize];
+    const char* stopped = ConfigReader::ReadToken(source.c_str(), value, kValueReadSize, 0);
+    EXPECT_EQ(std::strlen(value), 1022u);
+    EXPECT_EQ(*stopped, '\0');
+}
+
+TEST(SkipBlanksTest, SkipsSpacesTabsAndTheExtraCharacter) {
+    const struct {
+        const char* text;
+        char extra;
+        size_t skipped;
+    } cases[] = {
+        {"  \t x", 0, 4}, {"x  ", 0, 0}, {"", 0, 0}, {"(( x", '(', 3}, {" ( (x", '(', 4}, {"(x", 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(static_cast<size_t>(ConfigReader::SkipBlanks(c.text, c.extra) - c.text), c.skipped) << c.text;
+    }
+}
+
+// ---------------------------------------------------------------- entries
+
+struct LoadCase {
+    const char* name;
+    std::string content;
+    std::vector<Entry> entries;
+};
+
+class ConfigEntriesTest : public ConfigReaderTest {
+protected:
+    void ExpectEntries(const std::vector<LoadCase>& cases) {
+        for (const LoadCase& c : cases) {
+            ConfigReader reader;
+            EXPECT_EQ(LoadInto(reader, c.content), "") << c.name;
+            EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
+        }
+    }
+};
+
+TEST_F(ConfigEntriesTest, LinesBecomeEntries) {
+    ExpectEntries(
+        {
+            {"plus keys repeat", "+task=a\n+task=b\n", {{"task", "a"}, {"task", "b"}}},
+            {"plain keys replace in place", "task=a\nother=1\ntask=b\n", {{"task", "b"}, {"other", "1"}}},
+            {"plain key replaces the first of repeated ones", "+task=a\n+task=b\ntask=c\n",
+             {{"task", "c"}, {"task", "b"}}},
+            {"plus entries do not change which is first", "task=a\n+task=b\ntask=c\n",
+             {{"task", "c"}, {"task", "b"}}},
+            {"keys match case", "Task=a\ntask=b\n", {{"Task", "a"}, {"task", "b"}}},
+            {"value ends at a blank", "key = some words\n", {{"key", "some"}}},
+            {"quoted value keeps blanks", "key = \"some words\"\n", {{"key", "some words"}}},
+            {"backslash-quote in a quoted value", "k=\"a \\\"q\\\" b\"\n", {{"k", "a \"q\" b"}}},
+            {"tab ends a value", "k=a\tb\n", {{"k", "a"}}},
+            {"blanks around key and value", " \t k \t = \t v  \n", {{"k", "v"}}},
+            {"quoted key", "\"a b\"=1\n", {{"a b", "1"}}},
+            {"empty value", "k=\n", {{"k", ""}}},
+            {"empty key", "=v\n", {{"", "v"}}},
+            {"carriage return ends a value", "k=v\r\nn=2\r\n", {{"k", "v"}, {"n", "2"}}},
+            {"no line feed at the end", "k=v", {{"k", "v"}}},
+            {"comment lines", "// c=1\n   //d=2\n/x=3\n", {{"/x", "3"}}},
+            {"lines without '=' after the key", "no equals\nk v=1\n\n   \n", {}},
+            {"section headers", "[main]\nunit=60\n", {{"unit", "60"}}},
+            {"semicolon lines", ";comment\n;x=1\n", {{";x", "1"}}},
+            {"high bytes", "k\xe9=\xe9t\xe9\n", {{"k\xe9", "\xe9t\xe9"}}},
+        });
+}
+
+TEST_F(ConfigReaderTest, KeyKeeps127Characters) {
+    LoadText(Repeat('k', 200) + "=v\n");
+    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{Repeat('k', 127), "v"}}));
+}
+
+TEST_F(ConfigReaderTest, LineOf1500CharactersIsReadAsTwo) {
+    // The first read takes 1023 characters: "a=" and 1021 x; the rest starts anew.
+    LoadText("a=" + Repeat('x', 1021) + "b=" + Repeat('y', 475) + "\n");
+    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"a", Repeat('x', 1021)}, {"b", Repeat('y', 475)}}));
+}
+
+// A reader that keeps its own record instead of storing.
+class RecordingReader : public ConfigReader {
+public:
+    void OnEntry(const char* key, const char* value) override { seen.push_back({key, value}); }
+    std::vector<Entry> seen;
+};
+
+TEST_F(ConfigReaderTest, OnEntrySeesEveryReadLineAfterExpansion) {
+    const std::string path = dir_.File("morvane.ini");
+    WriteFile(path, "+a=1\n#if 0\nskipped=1\n#endif\nb=%%a%%\n");
+    RecordingReader reader;
+    ASSERT_EQ(reader.Load(path.c_str()), 1);
+    EXPECT_EQ(reader.seen, (std::vector<Entry>{{"+a", "1"}, {"b", "%%a%%"}}));
+    EXPECT_EQ(reader.Keys().Count(), 0);
+}
+
+// ---------------------------------------------------------------- references
+
+TEST_F(ConfigEntriesTest, ReferencesAreReplacedInValues) {
+    const std::string full = Repeat('x', 500);
+    ExpectEntries(
+        {
+            {"replaced in place", "a=1\nb=x%%a%%y\n", {{"a", "1"}, {"b", "x1y"}}},
+            {"unknown name left as written", "b=%%zz%%\n", {{"b", "%%zz%%"}}},
+            {"later key unknown when read", "b=%%a%%\na=1\n", {{"b", "%%a%%"}, {"a", "1"}}},
+            {"left to right, all of them", "a=1\nb=2\nc=%%a%%-%%b%%-%%a%%\n", {{"a", "1"}, {"b", "2"}, {"c", "1-2-1"}}},
+            {"unknown then known", "a=1\nc=x%%zz%%y%%a%%\n", {{"a", "1"}, {"c", "x%%zz%%y1"}}},
+            // The scan resumes on the second '%' of the unknown name's closing pair,
+            // so a reference written directly after it is not seen.
+            {"known directly after unknown", "a=1\nc=%%zz%%%%a%%\n", {{"a", "1"}, {"c", "%%zz%%%%a%%"}}},
+            {"brought in by a replacement", "a=%%b%%\nb=2\nc=%%a%%\n", {{"a", "%%b%%"}, {"b", "2"}, {"c", "2"}}},
+            {"replacement forms a new reference", "p=%%\nab=AB\nc=%%p%%ab%%\n",
+             {{"p", "%%"}, {"ab", "AB"}, {"c", "AB"}}},
+            {"first equal key's value", "+a=1\n+a=2\nc=%%a%%\n", {{"a", "1"}, {"a", "2"}, {"c", "1"}}},
+            {"replaced value is the current one", "a=1\na=2\nc=%%a%%\n", {{"a", "2"}, {"c", "2"}}},
+            {"names match case", "a=1\nc=%%A%%\n", {{"a", "1"}, {"c", "%%A%%"}}},
+            {"keys are never expanded", "a=1\n%%a%%=2\n", {{"a", "1"}, {"%%a%%", "2"}}},
+            {"single percent signs", "a=1\nc=50%a%\n", {{"a", "1"}, {"c", "50%a%"}}},
+            {"pair at the end", "a=1\nc=x%%\n", {{"a", "1"}, {"c", "x%%"}}},
+            {"name running to the end", "a=1\nc=x%%a\n", {{"a", "1"}, {"c", "x%%a"}}},
+            {"cut to 1023 characters", "a=" + full + "\nb=%%a%%%%a%%%%a%%\n", {{"a", full}, {"b", Repeat('x', 1023)}}},
+        });
+}
+
+TEST_F(ConfigReaderTest, ExpandReferenceNeverWritesPastItsBuffer) {
+    LoadText("a=12345678\n");
+    char buffer[16] = "%%a%%yz";
+    std::memset(buffer + 8, '#', sizeof buffer - 8);
+    EXPECT_TRUE(reader_.ExpandReference(buffer, 8));
+    EXPECT_EQ(std::string(buffer), "1234567");
+    EXPECT_EQ(buffer[8], '#');
+
+    char tail[16] = "ab%%a%%cd";
+    EXPECT_TRUE(reader_.ExpandReference(tail, 12));
+    EXPECT_EQ(std::string(tail), "ab12345678c");
+    EXPECT_FALSE(reader_.ExpandReference(tail, 12));
+}
+
+struct LoopCase {
+    const char* name;
+    std::string content;
+    std::vector<Entry> entries;
+    std::string log;
+};
+
+TEST_F(ConfigReaderTest, CircularReferencesStopAtTheBound) {
+    const std::vector<LoopCase> cases = {
+        {"a value bringing itself back", "a=%%a%%\nb=%%a%%\nc=ok\n",
+         {{"a", "%%a%%"}, {"b", "%%a%%"}, {"c", "ok"}}, "Reference loop error : key [b] : [%%a%%]\n"},
+        {"two values in a circle", "a=%%b%%\nb=%%a%%\nc=x%%a%%\n",
+         {{"a", "%%b%%"}, {"b", "%%b%%"}, {"c", "x%%b%%"}}, "Reference loop error : key [c] : [x%%b%%]\n"},
+    };
+    for (const LoopCase& c : cases) {
+        ConfigReader reader;
+        EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
+        EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
+    }
+}
+
+TEST_F(ConfigReaderTest, ManyReferencesBelowTheBoundNeedNoMessage) {
+    // 200 references, each bringing in another one: 400 replacements.
+    std::string many;
+    for (int i = 0; i < 200; ++i) many += "%%a%%";
+    LoadText("b=1\na=%%b%%\nc=" + many + "\n");
+    EXPECT_EQ(reader_.Values().CStr(2), Repeat('1', 200));
+    EXPECT_EQ(log_.Text(), "");
+}
+
+// ---------------------------------------------------------------- directives
+
+struct DirectiveCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> keys;
+    std::string log;
+};
+
+class ConfigDirectivesTest : public ConfigReaderTest {
+protected:
+    void ExpectDirectives(const std::vector<DirectiveCase>& cases) {
+        for (const DirectiveCase& c : cases) {
+            ConfigReader reader;
+            EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
+            EXPECT_EQ(NamesOf(reader.Keys()), c.keys) << c.name;
+        }
+    }
+};
+
+TEST_F(ConfigDirectivesTest, ConditionsSelectLines) {
+    platform_.computerName = "HOST1";
+    ExpectDirectives(
+        {
+            {"1 selects", "#if 1\na=1\n#endif\nb=2\n", {"a", "b"}, ""},
+            {"0 skips", "#if 0\na=1\n#endif\nb=2\n", {"b"}, ""},
+            {"any other word skips", "#if yes\na=1\n#endif\n", {}, ""},
+            {"no expression skips", "#if\na=1\n#endif\n", {}, ""},
+            {"'!' selects", "#if !anything\na=1\n#endif\n", {"a"}, ""},
+            {"!1 selects too", "#if !1\na=1\n#endif\n", {"a"}, ""},
+            {"defined name", "#define X\n#if defined(X)\na=1\n#endif\n", {"a"}, ""},
+            {"defined matches ignoring case", "#define x\n#if defined(X)\na=1\n#endif\n", {"a"}, ""},
+            {"defined upper-cases the asked name", "#define X\n#if defined(x)\na=1\n#endif\n", {"a"}, ""},
+            {"undefined name", "#if defined(X)\na=1\n#endif\n", {}, ""},
+            {"not defined", "#if !defined(X)\na=1\n#endif\n", {"a"}, ""},
+            {"not defined, but it is", "#define X\n#if !defined(X)\na=1\n#endif\n", {}, ""},
+            {"blanks inside defined", "#define X\n#if defined ( X )\na=1\n#endif\n", {"a"}, ""},
+            {"define takes one word", "#define X Y\n#if defined(Y)\na=1\n#endif\n", {}, ""},
+            {"computer name", "#if defined(HOST1)\na=1\n#endif\n", {"a"}, ""},
+            {"computer name in lower case", "#if defined(host1)\na=1\n#endif\n", {"a"}, ""},
+            {"other computer", "#if defined(HOST2)\na=1\n#endif\n", {}, ""},
+            {"chain takes the first that holds", "#if 0\na=1\n#elif 1\nb=2\n#else\nc=3\n#endif\n", {"b"}, ""},
+            {"chain: first branch wins", "#if 1\na=1\n#elif 1\nb=2\n#else\nc=3\n#endif\n", {"a"}, ""},
+            {"chain: else when none holds", "#if 0\na=1\n#elif 0\nb=2\n#else\nc=3\n#endif\n", {"c"}, ""},
+            {"chain of computers",
+             "#if defined(HOST0)\na=1\n#elif defined(HOST1)\nb=2\n#elif 1\nc=3\n#else\nd=4\n#endif\n", {"b"}, ""},
+            {"inner #if of a skipped branch stays skipped", "#if 0\n#if 1\na=1\n#endif\nb=2\n#endif\nc=3\n",
+             {"c"}, ""},
+            {"nested chain", "#if 1\n#if 0\na=1\n#else\nb=2\n#endif\nc=3\n#endif\nd=4\n", {"b", "c", "d"}, ""},
+            {"blanks before '#'", "  \t#if 0\na=1\n  #endif\nb=2\n", {"b"}, ""},
+            {"define in a skipped section defines nothing", "#if 0\n#define X\n#endif\n#if defined(X)\na=1\n#endif\n",
+             {}, ""},
+            {"open level at the end is not reported", "#if 1\na=1\n", {"a"}, ""},
+        });
+}
+
+TEST_F(ConfigDirectivesTest, RefusedDirectivesAreLoggedWithTheirLine) {
+    ExpectDirectives(
+        {
+            {"#endif at depth 0", "#endif\na=1\n", {"a"}, "Ini perse error : #endif\n\n"},
+            {"#else at depth 0", "#else\na=1\n", {"a"}, "Ini perse error : #else\n\n"},
+            {"#elif at depth 0", "#elif 1\na=1\n", {"a"}, "Ini perse error : #elif 1\n\n"},
+            {"unknown word", "#ifdef X\na=1\n", {"a"}, "Ini perse error : #ifdef X\n\n"},
+            {"words match case", "#IF 1\na=1\n", {"a"}, "Ini perse error : #IF 1\n\n"},
+            {"blank after '#'", "# if 0\na=1\n", {"a"}, "Ini perse error : # if 0\n\n"},
+            {"text from '#' on", "   #endif\n", {}, "Ini perse error : #endif\n\n"},
+            {"no line feed at the end", "#endif", {}, "Ini perse error : #endif\n"},
+            {"refused inside a skipped section", "#if 0\n#bogus\n#endif\n", {}, "Ini perse error : #bogus\n\n"},
+            {"one #endif too many", "#if 1\n#endif\n#endif\na=1\n", {"a"}, "Ini perse error : #endif\n\n"},
+        });
+}
+
+std::string Lines(const std::string& line, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += line + "\n";
+    return text;
+}
+
+TEST_F(ConfigDirectivesTest, NestingStopsAt31Levels) {
+    ExpectDirectives(
+        {
+            {"31 levels open, the 32nd is refused",
+             Lines("#if 1", 31) + "#if 0\na=1\n" + Lines("#endif", 32), {"a"},
+             "Ini perse error : #if 0\n\nIni perse error : #endif\n\n"},
+            {"31 levels of skipping close again", Lines("#if 0", 31) + "a=1\n" + Lines("#endif", 31) + "b=2\n",
+             {"b"}, ""},
+        });
+}
+
+TEST_F(ConfigReaderTest, DefinedNamesHoldTheComputerAndEveryDefine) {
+    LoadText("#define A\n#define A\n#if 0\n#define B\n#endif\n#define\n");
+    EXPECT_EQ(NamesOf(reader_.DefinedNames()), (std::vector<std::string>{"TESTBOX", "A", "A", ""}));
+}
+
+TEST_F(ConfigReaderTest, ComputerNameIsAddedOnceMatchingCase) {
+    ConditionStack stack;
+    ASSERT_TRUE(reader_.ProcessDirective("define testbox", stack));
+    reader_.DefineComputerName();
+    reader_.DefineComputerName();
+    EXPECT_EQ(NamesOf(reader_.DefinedNames()), (std::vector<std::string>{"testbox", "TESTBOX"}));
+}
+
+TEST_F(ConfigReaderTest, NoComputerNameWhenTheSystemHasNone) {
+    platform_.Fail(FakeCall::ComputerName, 5);
+    reader_.DefineComputerName();
+    platform_.Heal(FakeCall::ComputerName);
+    platform_.computerName = "";
+    reader_.DefineComputerName();
+    EXPECT_EQ(reader_.DefinedNames().Count(), 0);
+}
+
+TEST(ConditionStackTest, MasksFollowEveryOperation) {
+    ConditionStack stack;
+    EXPECT_FALSE(stack.Set(false));
+    EXPECT_FALSE(stack.Pop());
+    EXPECT_FALSE(stack.IsTaken());
+
+    ASSERT_TRUE(stack.Push(true));  // level 1 skips
+    EXPECT_EQ(stack.SkipMask(), 0x2u);
+    EXPECT_EQ(stack.TakenMask(), 0x0u);
+    ASSERT_TRUE(stack.Set(false));  // level 1 taken now
+    EXPECT_EQ(stack.SkipMask(), 0x0u);
+    EXPECT_EQ(stack.TakenMask(), 0x2u);
+    EXPECT_TRUE(stack.IsTaken());
+    ASSERT_TRUE(stack.Set(false));  // taken before: skips whatever the condition
+    EXPECT_EQ(stack.SkipMask(), 0x2u);
+    ASSERT_TRUE(stack.Push(false));  // level 2 taken inside a skipping level 1
+    EXPECT_EQ(stack.SkipMask(), 0x2u);
+    EXPECT_EQ(stack.TakenMask(), 0x6u);
+    EXPECT_TRUE(stack.Skipping());
+    ASSERT_TRUE(stack.Pop());
+    EXPECT_EQ(stack.TakenMask(), 0x2u);
+    ASSERT_TRUE(stack.Pop());
+    EXPECT_EQ(stack.Depth(), 0);
+    EXPECT_EQ(stack.SkipMask(), 0u);
+    EXPECT_EQ(stack.TakenMask(), 0u);
+}
+
+TEST(ConditionStackTest, DeepestLevelUsesBit31) {
+    ConditionStack stack;
+    for (int i = 0; i < ConditionStack::kMaxDepth; ++i) ASSERT_TRUE(stack.Push(false));
+    EXPECT_EQ(stack.TakenMask(), 0xFFFFFFFEu);
+    EXPECT_FALSE(stack.Push(true));
+    EXPECT_EQ(stack.Depth(), 31);
+    EXPECT_EQ(stack.SkipMask(), 0u);
+    ASSERT_TRUE(stack.Set(true));
+    EXPECT_EQ(stack.SkipMask(), 0x80000000u);
+    ASSERT_TRUE(stack.Pop());
+    EXPECT_EQ(stack.SkipMask(), 0u);
+    EXPECT_EQ(stack.TakenMask(), 0x7FFFFFFEu);
+}
+
+// ---------------------------------------------------------------- opening the file
+
+// Runs the test in a directory of its own, where bare names are looked for.
+class ScopedCurrentDirectory {
+public:
+    explicit ScopedCurrentDirectory(const std::string& path) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~ScopedCurrentDirectory() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
+
+struct OpenCase {
+    const char* name;
+    std::string fileName;
+    int result;
+    std::string log;
+};
+
+TEST_F(ConfigReaderTest, FailedOpenFallsBackToTheBareName) {
+    TempDir current;
+    ScopedCurrentDirectory inside(current.Path());
+    WriteFile(current.File("present.ini"), "a=1\n");
+    const std::vector<OpenCase> cases = {
+        {"after the last '/'", "no/such/dir/present.ini", 1, ""},
+        {"after the last backslash", "C:\\no\\such\\dir\\present.ini", 1, ""},
+        {"backslash before '/'", "x\\no/present.ini", 0, "File open error : no/present.ini\n"},
+        {"bare name missing too", "no/such/dir/absent.ini", 0, "File open error : absent.ini\n"},
+        {"no separator", "absent.ini", 0, "File open error : absent.ini\n"},
+        {"a name that opens as given", "present.ini", 1, ""},
+    };
+    for (const OpenCase& c : cases) {
+        ConfigReader reader;
+        const std::string before = log_.Text();
+        EXPECT_EQ(reader.Load(c.fileName.c_str()), c.result) << c.name;
+        EXPECT_EQ(log_.Text().substr(before.size()), c.log) << c.name;
+        if (c.result == 1) {
+            EXPECT_EQ(EntriesOf(reader), (std::vector<Entry>{{"a", "1"}})) << c.name;
+        } else {
+            EXPECT_EQ(reader.Keys().Count(), 0) << c.name;
+            EXPECT_EQ(reader.DefinedNames().Count(), 0) << c.name;
+        }
+    }
+}
+
+TEST_F(ConfigReaderTest, NoNameMeansTheBasePathWithIni) {
+    platform_.executablePath = dir_.File("morvane.exe");
+    ResetModuleBasePath();
+    WriteFile(dir_.File("morvane.ini"), "unit=60\n");
+    EXPECT_EQ(reader_.Load(nullptr), 1);
+    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"unit", "60"}}));
+    ResetModuleBasePath();
+}
+
+// ---------------------------------------------------------------- memory
+
+// Fails the n-th checked allocation of one scope (n > 0), and counts them all.
+class AllocationFault {
+public:
+    explicit AllocationFault(int failAt) {
+        g_nothrowAllocations = 0;
+        g_nothrowCountdown = failAt;
+    }
+    ~AllocationFault() { g_nothrowCountdown = 0; }
+    AllocationFault(const AllocationFault&) = delete;
+    AllocationFault& operator=(const AllocationFault&) = delete;
+    int Allocations() const { return g_nothrowAllocations; }
+};
+
+TEST_F(ConfigReaderTest, LostEntriesAreReportedAsOutOfMemory) {
+    const std::string content = "a=1\n+t=x\n+t=y\na=%%t%%\n#define N\n#if defined(N)\nb=2\n#endif\n";
+    const std::vector<Entry> complete = {{"a", "x"}, {"t", "x"}, {"t", "y"}, {"b", "2"}};
+    int allocations = 0;
+    {
+        ConfigReader reader;
+        AllocationFault none(0);
+        LoadInto(reader, content);
+        allocations = none.Allocations();
+        EXPECT_FALSE(reader.OutOfMemory());
+        EXPECT_EQ(EntriesOf(reader), complete);
+    }
+    ASSERT_GT(allocations, 0);
+    for (int failAt = 1; failAt <= allocations; ++failAt) {
+        ConfigReader reader;
+        {
+            AllocationFault fault(failAt);
+            LoadInto(reader, content);
+        }
+        // EntriesOf checks that keys and values stay in step either way.
+        const std::vector<Entry> entries = EntriesOf(reader);
+        if (!reader.OutOfMemory()) {
+            EXPECT_EQ(entries, complete) << "allocation " << failAt << " failed unnoticed";
+        }
+    }
+}
+
+// ---------------------------------------------------------------- key index
+
+TEST(KeyIndexTest, FindsTheFirstEntryOfEveryKey) {
+    TextList keys;
+    KeyIndex index;
+    EXPECT_EQ(index.Find(keys, "k"), -1);
+    // Enough keys to grow the table several times; every fifth repeats an earlier key.
+    std::vector<std::string> added;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string key = i % 5 == 4 ? added[static_cast<size_t>(i / 3)] : "key" + std::to_string(i);
+        ASSERT_TRUE(keys.Add(key.c_str(), 0));
+        index.Note(keys, i);
+        added.push_back(key);
+    }
+    std::map<std::string, int> first;
+    for (size_t i = 0; i < added.size(); ++i) first.emplace(added[i], static_cast<int>(i));
+    for (const std::string& key : added) ASSERT_EQ(index.Find(keys, key.c_str()), first[key]) << key;
+    EXPECT_EQ(index.Find(keys, "key"), -1);
+    EXPECT_EQ(index.Find(keys, "KEY0"), -1);
+    EXPECT_EQ(index.Find(keys, ""), -1);
+}
+
+TEST_F(ConfigReaderTest, ManyKeysKeepTheirFirstEntry) {
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    content += "+k5=again\nk5=new\nref=%%k2999%%%%k5%%\n";
+    LoadText(content);
+    ASSERT_EQ(reader_.Keys().Count(), 3002);
+    EXPECT_STREQ(reader_.Values().CStr(5), "new");
+    EXPECT_STREQ(reader_.Keys().CStr(3000), "k5");
+    EXPECT_STREQ(reader_.Values().CStr(3000), "again");
+    EXPECT_STREQ(reader_.Values().CStr(3001), "2999new");
+}
+
+}  // namespace
