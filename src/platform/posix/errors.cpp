@@ -9,11 +9,27 @@
 namespace {
 thread_local uint32_t t_lastError = 0;
 
-constexpr char kNoServiceManagerText[] = "This build has no service manager";
+struct OwnError {
+    uint32_t code;
+    const char* text;
+};
+
+constexpr OwnError kOwnErrors[] = {
+    {kNoServiceManagerError, "This build has no service manager"},
+    {kNotStartedBySystemdError, "The program was not started by systemd (NOTIFY_SOCKET is not set)"},
+    {kServiceNotActiveError, "The service is not active"},
+    {kSystemctlFailedError, "systemctl reported a failure"},
+    {kUnitProgramPathError,
+     "The program's path cannot stand in a systemd unit (it must be absolute, "
+     "without quotes, backslashes or control characters)"},
+};
 
 // The texts of the build's own codes; null for every errno value.
 const char* OwnErrorText(uint32_t code) {
-    return code == kNoServiceManagerError ? kNoServiceManagerText : nullptr;
+    for (const OwnError& own : kOwnErrors) {
+        if (own.code == code) return own.text;
+    }
+    return nullptr;
 }
 }  // namespace
 

@@ -1,37 +1,204 @@
-// May include: nothing of the system's. The installer side of the service manager: this build has
-// none yet, so every call fails with kNoServiceManagerError and changes nothing.
+// May include: <fcntl.h>, <sys/stat.h>, <unistd.h>. The installer side of the
+// service manager, with systemd as the manager: a registration is a unit file in
+// the unit directory, and systemctl reloads, stops and queries.
+//
+// systemd is told about unit files only when it runs and the unit directory is
+// its own; elsewhere (a directory chosen for a test) no service of ours can run,
+// so a stop control is refused and the service counts as stopped.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/systemctl.h"
+#include "platform/posix/systemd_unit.h"
 
 namespace {
-ManagerHandle NoManager() {
-    SetPosixLastError(static_cast<int>(kNoServiceManagerError));
+
+constexpr mode_t kUnitFileMode = 0644;
+constexpr int kUnitNameSize = 256;
+constexpr int kActiveStateSize = 64;
+
+// A manager handle leaves both names empty; a service handle names its unit and the unit's file.
+struct UnitHandle {
+    char unit[kUnitNameSize];
+    char path[kUnitPathSize];
+};
+
+struct ActiveStateMapping {
+    const char* activeState;
+    uint32_t serviceState;
+};
+
+constexpr ActiveStateMapping kActiveStates[] = {
+    {"active", kServiceRunning},          {"reloading", kServiceRunning}, {"activating", kServiceStartPending},
+    {"deactivating", kServiceStopPending}, {"inactive", kServiceStopped}, {"failed", kServiceStopped},
+};
+
+ManagerHandle Fail(int error) {
+    SetPosixLastError(error);
     return 0;
 }
+
+bool Refuse(int error) {
+    SetPosixLastError(error);
+    return false;
+}
+
+UnitHandle* HandleOf(ManagerHandle handle) {
+    return reinterpret_cast<UnitHandle*>(handle);
+}
+
+bool SystemdManagesUnits() {
+    return IsDefaultUnitDirectory() && SystemdRunning();
+}
+
+int ReloadSystemd() {
+    if (!SystemdManagesUnits()) return 0;
+    const char* const arguments[] = {"daemon-reload", nullptr};
+    return RunSystemctl(arguments, nullptr, 0);
+}
+
+ManagerHandle NewServiceHandle(const char* name) {
+    UnitHandle* handle = new (std::nothrow) UnitHandle{};
+    if (!handle) return Fail(ENOMEM);
+    int error = UnitName(name, handle->unit, sizeof handle->unit);
+    if (error == 0) error = UnitFilePath(name, handle->path, sizeof handle->path);
+    if (error != 0) {
+        delete handle;
+        return Fail(error);
+    }
+    return reinterpret_cast<ManagerHandle>(handle);
+}
+
+int WriteAll(int descriptor, const char* text) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t written = write(descriptor, text, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        text += written;
+        left -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+// An existing file is never replaced: O_EXCL fails with EEXIST (also for a symbolic link).
+int WriteNewFile(const char* path, const char* text) {
+    int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kUnitFileMode);
+    if (descriptor < 0) return errno;
+    int error = WriteAll(descriptor, text);
+    if (close(descriptor) != 0 && error == 0) error = errno;
+    if (error != 0) unlink(path);
+    return error;
+}
+
+int UnitText(const char* displayName, const char* commandLine, char* text) {
+    CommandWords command;
+    int error = command.Read(commandLine);
+    if (error == 0) error = FormatUnitText(displayName, command, text, kUnitTextSize);
+    // A unit naming a program that is not there would fail only at the first start.
+    if (error == 0 && access(command.Word(0), X_OK) != 0) error = errno;
+    return error;
+}
+
+int QueryActiveState(const UnitHandle& service, uint32_t* state) {
+    const char* const arguments[] = {"show", "-p", "ActiveState", "--value", service.unit, nullptr};
+    char output[kActiveStateSize];
+    int error = RunSystemctl(arguments, output, sizeof output);
+    if (error != 0) return error;
+    output[std::strcspn(output, "\n")] = '\0';
+    for (const ActiveStateMapping& mapping : kActiveStates) {
+        if (std::strcmp(output, mapping.activeState) == 0) {
+            *state = mapping.serviceState;
+            return 0;
+        }
+    }
+    return EPROTO;
+}
+
+void FillStatus(uint32_t state, ServiceStatus* status) {
+    *status = ServiceStatus{};
+    status->serviceType = kServiceWin32OwnProcess;
+    status->currentState = state;
+}
+
 }  // namespace
 
 ManagerHandle PosixPlatform::OpenManager() {
-    return NoManager();
+    // Registering a service takes the right to write the unit directory, as it takes an administrator on Windows.
+    if (faccessat(AT_FDCWD, ServiceUnitDirectory(), W_OK | X_OK, AT_EACCESS) != 0) return Fail(errno);
+    UnitHandle* handle = new (std::nothrow) UnitHandle{};
+    if (!handle) return Fail(ENOMEM);
+    return reinterpret_cast<ManagerHandle>(handle);
 }
 
-ManagerHandle PosixPlatform::CreateManagedService(ManagerHandle, const char*, const char*, const char*) {
-    return NoManager();
+ManagerHandle PosixPlatform::CreateManagedService(ManagerHandle, const char* name, const char* displayName,
+                                                  const char* commandLine) {
+    ManagerHandle service = NewServiceHandle(name);
+    if (!service) return 0;
+    char* text = new (std::nothrow) char[kUnitTextSize];
+    int error = text ? UnitText(displayName, commandLine, text) : ENOMEM;
+    if (error == 0) error = WriteNewFile(HandleOf(service)->path, text);
+    delete[] text;
+    if (error == 0) {
+        error = ReloadSystemd();
+        // A unit that systemd could not be told about is taken back: the registration failed as a whole.
+        if (error != 0) unlink(HandleOf(service)->path);
+    }
+    if (error == 0) return service;
+    delete HandleOf(service);
+    return Fail(error);
 }
 
-ManagerHandle PosixPlatform::OpenManagedService(ManagerHandle, const char*) {
-    return NoManager();
+ManagerHandle PosixPlatform::OpenManagedService(ManagerHandle, const char* name) {
+    ManagerHandle service = NewServiceHandle(name);
+    if (!service) return 0;
+    struct stat status;
+    if (lstat(HandleOf(service)->path, &status) == 0) return service;
+    int error = errno;
+    delete HandleOf(service);
+    return Fail(error);
 }
 
-bool PosixPlatform::SendStopControl(ManagerHandle, ServiceStatus*) {
-    return NoManager() != 0;
+bool PosixPlatform::SendStopControl(ManagerHandle service, ServiceStatus* status) {
+    if (!SystemdManagesUnits()) return Refuse(static_cast<int>(kServiceNotActiveError));
+    const UnitHandle& unit = *HandleOf(service);
+    uint32_t state = kServiceStopped;
+    int error = QueryActiveState(unit, &state);
+    if (error == 0 && state == kServiceStopped) error = static_cast<int>(kServiceNotActiveError);
+    if (error == 0) {
+        const char* const arguments[] = {"stop", "--no-block", unit.unit, nullptr};
+        error = RunSystemctl(arguments, nullptr, 0);
+    }
+    if (error != 0) return Refuse(error);
+    // The state right after the request; systemd may not have begun the stop yet.
+    QueryActiveState(unit, &state);
+    FillStatus(state, status);
+    return true;
 }
 
-bool PosixPlatform::QueryManagedService(ManagerHandle, ServiceStatus*) {
-    return NoManager() != 0;
+bool PosixPlatform::QueryManagedService(ManagerHandle service, ServiceStatus* status) {
+    uint32_t state = kServiceStopped;
+    if (SystemdManagesUnits()) {
+        int error = QueryActiveState(*HandleOf(service), &state);
+        if (error != 0) return Refuse(error);
+    }
+    FillStatus(state, status);
+    return true;
 }
 
-bool PosixPlatform::DeleteManagedService(ManagerHandle) {
-    return NoManager() != 0;
+bool PosixPlatform::DeleteManagedService(ManagerHandle service) {
+    if (unlink(HandleOf(service)->path) != 0) return Refuse(errno);
+    int error = ReloadSystemd();
+    if (error != 0) return Refuse(error);
+    return true;
 }
 
-void PosixPlatform::CloseManagerHandle(ManagerHandle) {}
+void PosixPlatform::CloseManagerHandle(ManagerHandle handle) {
+    delete HandleOf(handle);
+}

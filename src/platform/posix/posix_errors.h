@@ -6,3 +6,12 @@
 
 // The installer asked for the service manager, which this build does not have.
 constexpr uint32_t kNoServiceManagerError = 0x20000001;
+// The dispatcher was asked for while NOTIFY_SOCKET is not set: systemd did not start the process.
+constexpr uint32_t kNotStartedBySystemdError = 0x20000002;
+// A stop control for a service that systemd does not run.
+constexpr uint32_t kServiceNotActiveError = 0x20000003;
+// systemctl ran and reported a failure (its own message is on standard error).
+constexpr uint32_t kSystemctlFailedError = 0x20000004;
+// The service's program path holds what systemd refuses in an ExecStart program
+// (it must be absolute, without quotes, backslashes or control characters).
+constexpr uint32_t kUnitProgramPathError = 0x20000005;

@@ -1,0 +1,108 @@
+// May include: <spawn.h>, <signal.h>, <sys/stat.h>, <sys/wait.h>, <unistd.h>, <fcntl.h>.
+// Running systemctl and reading what it prints.
+#include "platform/posix/systemctl.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/posix_errors.h"
+
+namespace {
+
+constexpr char kSystemctlPath[] = "/bin/systemctl";
+constexpr char kSystemctlName[] = "systemctl";
+constexpr char kSystemdRunningMarker[] = "/run/systemd/system";
+constexpr int kMaxArguments = 16;
+
+// systemctl starts with every signal at its default and none blocked, whatever the caller blocks.
+int PrepareAttributes(posix_spawnattr_t* attributes) {
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    int error = posix_spawnattr_setsigdefault(attributes, &all);
+    if (error == 0) error = posix_spawnattr_setsigmask(attributes, &none);
+    if (error == 0) error = posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    return error;
+}
+
+// argv for posix_spawn: the program's name, the arguments, the null pointer; false when they do not fit.
+bool BuildArgv(const char* const* arguments, char** argv) {
+    int count = 0;
+    argv[count++] = const_cast<char*>(kSystemctlName);
+    for (; *arguments; ++arguments) {
+        if (count + 1 >= kMaxArguments) return false;
+        argv[count++] = const_cast<char*>(*arguments);
+    }
+    argv[count] = nullptr;
+    return true;
+}
+
+// outputDescriptor < 0 leaves standard output as it is.
+int Spawn(char** argv, int outputDescriptor, pid_t* child) {
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    int error = posix_spawnattr_init(&attributes);
+    if (error != 0) return error;
+    error = posix_spawn_file_actions_init(&actions);
+    if (error != 0) {
+        posix_spawnattr_destroy(&attributes);
+        return error;
+    }
+    error = PrepareAttributes(&attributes);
+    if (error == 0 && outputDescriptor >= 0) error = posix_spawn_file_actions_adddup2(&actions, outputDescriptor, 1);
+    if (error == 0) error = posix_spawn(child, kSystemctlPath, &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
+void ReadAll(int descriptor, char* output, int size) {
+    int used = 0;
+    for (;;) {
+        char scratch[256];
+        ssize_t got = read(descriptor, scratch, sizeof scratch);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        int room = size - 1 - used;
+        int keep = got < room ? static_cast<int>(got) : room;
+        std::memcpy(output + used, scratch, static_cast<size_t>(keep));
+        used += keep;
+    }
+    output[used] = '\0';
+}
+
+int WaitForExit(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return errno;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : static_cast<int>(kSystemctlFailedError);
+}
+
+}  // namespace
+
+bool SystemdRunning() {
+    struct stat status;
+    return lstat(kSystemdRunningMarker, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int RunSystemctl(const char* const* arguments, char* output, int size) {
+    char* argv[kMaxArguments];
+    if (!BuildArgv(arguments, argv)) return E2BIG;
+    if (output && size < 1) return EINVAL;
+    int pipeEnds[2] = {-1, -1};
+    if (output && pipe2(pipeEnds, O_CLOEXEC) != 0) return errno;
+    pid_t child = 0;
+    int error = Spawn(argv, pipeEnds[1], &child);
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+    if (error == 0 && output) ReadAll(pipeEnds[0], output, size);
+    if (pipeEnds[0] >= 0) close(pipeEnds[0]);
+    return error != 0 ? error : WaitForExit(child);
+}

@@ -1,0 +1,12 @@
+// systemd's own command-line client, run by its absolute path.
+#pragma once
+
+// True when systemd manages this machine: it creates /run/systemd/system at boot.
+bool SystemdRunning();
+
+// Runs systemctl with arguments (a null-terminated list, without the program's
+// name) and waits for it to end. With output, its standard output is kept there,
+// cut to size - 1 bytes. Returns 0 when it exited with status 0,
+// kSystemctlFailedError when it reported a failure, or the errno value that kept
+// it from running.
+int RunSystemctl(const char* const* arguments, char* output, int size);

@@ -1,0 +1,585 @@
+// The Linux service host: the real dispatcher, service runtime and worker talking
+// the notify protocol to a socket that the test holds in systemd's place, and
+// install and remove writing unit files into a directory of the test's.
+#if !defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/console.h"
+#include "host/command_line.h"
+#include "host/service_runtime.h"
+#include "platform/posix/notify_message.h"
+#include "platform/posix/posix_errors.h"
+#include "platform/posix/systemctl.h"
+#include "platform/posix/systemd_unit.h"
+#include "scheduler/worker.h"
+#include "support/fake_platform.h"
+#include "support/test_files.h"
+
+namespace {
+
+constexpr int kPatienceMilliseconds = 30000;
+constexpr char kNotifySocket[] = "NOTIFY_SOCKET";
+
+// The dispatcher takes SIGTERM with sigwait(): it is blocked here, before any
+// thread of the test program starts, so every thread inherits the block and a
+// SIGTERM sent to the process waits for the dispatcher.
+const bool g_stopSignalBlocked = [] {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    return pthread_sigmask(SIG_BLOCK, &stop, nullptr) == 0;
+}();
+
+// The system's platform with the executable moved to a path of the test's.
+class RelocatedPlatform : public Platform {
+public:
+    explicit RelocatedPlatform(std::string executable) : executable_(std::move(executable)) {}
+
+    bool ExecutablePath(char* buffer, int size) override {
+        if (static_cast<int>(executable_.size()) >= size) return false;
+        std::snprintf(buffer, static_cast<size_t>(size), "%s", executable_.c_str());
+        return true;
+    }
+    uint32_t LastError() override { return real_.LastError(); }
+    void SetLastErrorCode(uint32_t code) override { real_.SetLastErrorCode(code); }
+    bool ErrorText(uint32_t code, char* buffer, int size) override { return real_.ErrorText(code, buffer, size); }
+    bool DirectoryEntryName(const char* path, char* name, int size) override {
+        return real_.DirectoryEntryName(path, name, size);
+    }
+    bool ComputerName(char* buffer, int size) override { return real_.ComputerName(buffer, size); }
+    bool ReadFileTimes(const char* path, FileTimes* times) override {
+        if (beforeFileTimes) beforeFileTimes();
+        return real_.ReadFileTimes(path, times);
+    }
+    bool StartProcess(char* commandLine) override { return real_.StartProcess(commandLine); }
+    int64_t Now() override { return real_.Now(); }
+    void SleepSeconds(uint32_t seconds) override { real_.SleepSeconds(seconds); }
+    bool StartDispatcher(const char* name, ServiceMainRoutine routine) override {
+        return real_.StartDispatcher(name, routine);
+    }
+    StatusHandle RegisterControlHandler(const char* name, ServiceControlRoutine routine) override {
+        return real_.RegisterControlHandler(name, routine);
+    }
+    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override {
+        return real_.SendServiceStatus(handle, status);
+    }
+    bool WriteErrorEvent(const char* source, const char* first, const char* second) override {
+        return real_.WriteErrorEvent(source, first, second);
+    }
+    bool InstallConsoleHandler(ConsoleStopRoutine routine) override { return real_.InstallConsoleHandler(routine); }
+    ManagerHandle OpenManager() override { return real_.OpenManager(); }
+    ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
+                                       const char* commandLine) override {
+        return real_.CreateManagedService(manager, name, displayName, commandLine);
+    }
+    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name) override {
+        return real_.OpenManagedService(manager, name);
+    }
+    bool SendStopControl(ManagerHandle service, ServiceStatus* status) override {
+        return real_.SendStopControl(service, status);
+    }
+    bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override {
+        return real_.QueryManagedService(service, status);
+    }
+    bool DeleteManagedService(ManagerHandle service) override { return real_.DeleteManagedService(service); }
+    void CloseManagerHandle(ManagerHandle handle) override { real_.CloseManagerHandle(handle); }
+
+    // Runs before the file stamps are read (by the worker, between its start-up reports).
+    std::function<void()> beforeFileTimes;
+
+private:
+    Platform& real_ = SystemPlatform();
+    std::string executable_;
+};
+
+// Console output into a file, outside console mode (the service's and the installer's output).
+class ConsoleCapture {
+public:
+    ConsoleCapture() : path_(dir_.File("console.txt")), stream_(std::fopen(path_.c_str(), "wb")) {
+        SetConsoleStream(stream_);
+    }
+    ~ConsoleCapture() {
+        SetConsoleStream(nullptr);
+        std::fclose(stream_);
+    }
+    std::string Take() {
+        std::fflush(stream_);
+        std::string text = ReadFile(path_);
+        SetConsoleStream(nullptr);
+        std::fclose(stream_);
+        stream_ = std::fopen(path_.c_str(), "wb");
+        SetConsoleStream(stream_);
+        return text;
+    }
+
+private:
+    TempDir dir_;
+    std::string path_;
+    FILE* stream_;
+};
+
+// systemd's side of the notify protocol: a datagram socket at a path, or under
+// an abstract name (written with a leading '@', as NOTIFY_SOCKET writes it).
+class NotifyListener {
+public:
+    NotifyListener(const std::string& address) : address_(address) {
+        descriptor_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un socketAddress = {};
+        socketAddress.sun_family = AF_UNIX;
+        std::memcpy(socketAddress.sun_path, address.data(), address.size());
+        if (address[0] == '@') socketAddress.sun_path[0] = '\0';
+        socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
+        bound_ = bind(descriptor_, reinterpret_cast<sockaddr*>(&socketAddress), length) == 0;
+    }
+    ~NotifyListener() {
+        close(descriptor_);
+        if (address_[0] == '/') unlink(address_.c_str());
+    }
+    bool Bound() const { return bound_; }
+
+    // The next datagram; "" when none came within the patience.
+    std::string Receive() {
+        pollfd waiting = {descriptor_, POLLIN, 0};
+        if (poll(&waiting, 1, kPatienceMilliseconds) != 1) return "";
+        char buffer[4096];
+        ssize_t got = recv(descriptor_, buffer, sizeof buffer, 0);
+        return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : "";
+    }
+
+private:
+    std::string address_;
+    int descriptor_;
+    bool bound_ = false;
+};
+
+void SendStopSignal() {
+    kill(getpid(), SIGTERM);
+}
+
+class SystemdTest : public ::testing::Test {
+protected:
+    SystemdTest() : platform_(dir_.File("morvane")), scoped_(platform_) {
+        SetConsoleMode(false);
+        ClearStop();
+        ResetServiceRuntime();
+    }
+    ~SystemdTest() override {
+        unsetenv(kNotifySocket);
+        ClearStop();
+        ResetServiceRuntime();
+    }
+
+    // The program started without a word, as systemd starts it.
+    int RunProgram() {
+        char program[] = "morvane";
+        char* argv[] = {program, nullptr};
+        return MorvaneMain(1, argv);
+    }
+
+    TempDir dir_;
+    RelocatedPlatform platform_;
+    ScopedPlatform scoped_;
+    ScopedLog log_;
+    ConsoleCapture console_;
+};
+
+const char kUsage[] =
+    "morvane -install      to install the service\n"
+    "morvane -remove       to remove the service\n"
+    "morvane -run <params> to run as a console app, not service\n"
+    "\nStartServiceCtrlDispatcher being called.\n"
+    "This may take several seconds.  Please wait.\n";
+
+const std::string kStartPending1 = "STATUS=start-pending, checkpoint 1\nEXTEND_TIMEOUT_USEC=3000000";
+const std::string kStartPending2 = "STATUS=start-pending, checkpoint 2\nEXTEND_TIMEOUT_USEC=3000000";
+const std::string kRunning = "READY=1\nSTATUS=running, checkpoint 0";
+const std::string kStopPending3 = "STOPPING=1\nSTATUS=stop-pending, checkpoint 3";
+const std::string kStopped = "STATUS=stopped, checkpoint 0, exit code 0";
+
+enum class Stop { kNone, kWhenReady, kBeforeStart, kWhileStarting };
+
+struct NotifyCase {
+    const char* name;
+    bool abstractSocket;
+    bool withSchedule;
+    Stop stop;
+    std::vector<std::string> messages;
+};
+
+// A SIGTERM that comes before the service accepts the stop control is held until
+// it does: systemd never sees STOPPING=1 before READY=1.
+TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
+    const std::vector<NotifyCase> cases = {
+        {"SIGTERM once running", false, true, Stop::kWhenReady,
+         {kStartPending1, kStartPending2, kRunning, kStopPending3, kStopped}},
+        {"abstract socket", true, true, Stop::kWhenReady,
+         {kStartPending1, kStartPending2, kRunning, kStopPending3, kStopped}},
+        {"SIGTERM before the start", false, true, Stop::kBeforeStart,
+         {kStartPending1, kStartPending2, kRunning, kStopPending3, kStopped}},
+        {"SIGTERM while start-pending", false, true, Stop::kWhileStarting,
+         {kStartPending1, kStartPending2, kRunning, kStopPending3, kStopped}},
+        {"no schedule file", false, false, Stop::kNone, {kStartPending1, kStartPending2, kStopped}},
+    };
+    ASSERT_TRUE(g_stopSignalBlocked);
+    for (const NotifyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearStop();
+        ResetServiceRuntime();
+        std::string ini = dir_.File("morvane.ini");
+        if (c.withSchedule) {
+            WriteFile(ini, "unit=1\n");
+        } else {
+            std::remove(ini.c_str());
+        }
+        std::string address = c.abstractSocket ? "@morvane-notify-" + std::to_string(getpid()) : dir_.File("notify");
+        NotifyListener listener(address);
+        ASSERT_TRUE(listener.Bound()) << std::strerror(errno);
+        setenv(kNotifySocket, address.c_str(), 1);
+
+        std::vector<std::string> received;
+        std::thread systemd([&] {
+            for (std::string message; (message = listener.Receive()) != "";) {
+                received.push_back(message);
+                if (c.stop == Stop::kWhenReady && message.rfind("READY=1", 0) == 0) SendStopSignal();
+                if (c.stop == Stop::kWhileStarting && received.size() == 2) SendStopSignal();
+                if (message.rfind("STATUS=stopped", 0) == 0) break;
+            }
+        });
+        if (c.stop == Stop::kBeforeStart) SendStopSignal();
+        // After the second start-pending report the worker reads the schedule's stamps
+        // before it reports running: it waits a moment there, so that a stop taken
+        // while the service does not accept it yet would show before READY=1.
+        bool paused = false;
+        platform_.beforeFileTimes = [&] {
+            if (c.stop != Stop::kWhileStarting || paused) return;
+            paused = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        };
+        int status = RunProgram();
+        platform_.beforeFileTimes = nullptr;
+        systemd.join();
+
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(received, c.messages);
+        EXPECT_EQ(StopExitCode(), 0);
+        EXPECT_EQ(console_.Take(), kUsage);
+        // Commands that the service starts do not inherit its address.
+        EXPECT_EQ(std::getenv(kNotifySocket), nullptr);
+        std::string log = log_.Text();
+        if (c.withSchedule) {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_NE(log.find("ini file load error : [" + ini + "]\n"), std::string::npos) << log;
+        }
+        std::remove(log_.Path().c_str());
+    }
+}
+
+// The first report cannot be sent: the service stops at once and records the error.
+TEST_F(SystemdTest, UnreachableNotifySocketStopsTheServiceWithItsError) {
+    setenv(kNotifySocket, dir_.File("nobody-listens").c_str(), 1);
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(StopExitCode(), ENOENT);
+    EXPECT_EQ(log_.Text(), "");
+}
+
+bool g_serviceMainCalled = false;
+
+struct DispatcherFailure {
+    const char* name;
+    const char* notifySocket;  // null: not set
+    uint32_t error;
+};
+
+TEST_F(SystemdTest, DispatcherFailsCleanlyWithoutAUsableNotifySocket) {
+    const std::string tooLong = "/" + std::string(sizeof(sockaddr_un::sun_path), 'x');
+    const std::vector<DispatcherFailure> cases = {
+        {"not set", nullptr, kNotStartedBySystemdError},
+        {"empty", "", kNotStartedBySystemdError},
+        {"relative path", "notify", EAFNOSUPPORT},
+        {"abstract without a name", "@", EINVAL},
+        {"too long", tooLong.c_str(), ENAMETOOLONG},
+    };
+    for (const DispatcherFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.notifySocket) {
+            setenv(kNotifySocket, c.notifySocket, 1);
+        } else {
+            unsetenv(kNotifySocket);
+        }
+        EXPECT_FALSE(CurrentPlatform().StartDispatcher("Morvane", [](int, char**) { g_serviceMainCalled = true; }));
+        EXPECT_EQ(CurrentPlatform().LastError(), c.error);
+        EXPECT_FALSE(g_serviceMainCalled);
+    }
+    char text[256];
+    ASSERT_TRUE(CurrentPlatform().ErrorText(kNotStartedBySystemdError, text, sizeof text));
+    EXPECT_STREQ(text, "The program was not started by systemd (NOTIFY_SOCKET is not set)");
+
+    // The program itself: usage lines, then the dispatcher's error event with that code.
+    unsetenv(kNotifySocket);
+    EXPECT_NE(RunProgram(), 0);
+    EXPECT_EQ(console_.Take(), kUsage);
+    EXPECT_EQ(static_cast<uint32_t>(StopExitCode()), kNotStartedBySystemdError);
+}
+
+// Runs program (searched on PATH) with args; its exit status, with standard output and error in *output.
+int RunTool(const std::vector<std::string>& args, std::string* output) {
+    TempDir dir;
+    std::string outputPath = dir.File("output.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t child;
+    int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) return -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    *output = ReadFile(outputPath);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ToolExists(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        if (access((dirs.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void WriteProgram(const std::string& path) {
+    WriteFile(path, "#!/bin/sh\nexit 0\n");
+    chmod(path.c_str(), 0755);
+}
+
+// install and remove against a unit directory of the test's, where no systemd
+// is told anything: the unit is the registration.
+class UnitFileTest : public ::testing::Test {
+protected:
+    UnitFileTest()
+        : programDir_(dir_.File("my dir %d $HOME")),
+          program_(programDir_ + "/morvane"),
+          platform_(program_),
+          scoped_(platform_),
+          unit_(units_.File("Morvane.service")) {
+        mkdir(programDir_.c_str(), 0755);
+        WriteProgram(program_);
+        SetServiceUnitDirectory(units_.Path().c_str());
+    }
+    ~UnitFileTest() override { SetServiceUnitDirectory(nullptr); }
+
+    std::string Install() {
+        InstallService();
+        return console_.Take();
+    }
+    std::string Remove() {
+        RemoveService();
+        return console_.Take();
+    }
+
+    TempDir dir_;
+    TempDir units_;
+    std::string programDir_;
+    std::string program_;
+    RelocatedPlatform platform_;
+    ScopedPlatform scoped_;
+    ConsoleCapture console_;
+    std::string unit_;
+};
+
+std::string ExpectedUnit(const std::string& execStart) {
+    return "[Unit]\n"
+           "Description=Morvane Execute\n"
+           "\n"
+           "[Service]\n"
+           "Type=notify\n"
+           "ExecStart=" +
+           execStart +
+           "\n"
+           "User=root\n"
+           "KillMode=process\n";
+}
+
+// '%' is doubled against specifier expansion; '$' stays, as systemd substitutes no variable in the program's path.
+TEST_F(UnitFileTest, InstallWritesTheUnitRefusesToOverwriteRemoveDeletesIt) {
+    const std::string expected = ExpectedUnit("\"" + dir_.Path() + "/my dir %%d $HOME/morvane\"");
+
+    EXPECT_EQ(Install(), "Morvane Execute installed.\n");
+    EXPECT_EQ(ReadFile(unit_), expected);
+    struct stat status;
+    ASSERT_EQ(stat(unit_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0022, 0u);
+
+    if (ToolExists("systemd-analyze")) {
+        std::string output;
+        EXPECT_EQ(RunTool({"systemd-analyze", "verify", unit_}, &output), 0) << output;
+    }
+
+    EXPECT_EQ(Install(), "CreateService failed - File exists (0x11)\n");
+    EXPECT_EQ(ReadFile(unit_), expected);
+
+    EXPECT_EQ(Remove(), "Morvane Execute removed.\n");
+    EXPECT_FALSE(FileExists(unit_));
+    EXPECT_EQ(Remove(), "OpenService failed - No such file or directory (0x2)\n");
+}
+
+// Whatever holds the unit's name already stays as it is, a symbolic link included (it is not followed).
+TEST_F(UnitFileTest, InstallNeverReplacesWhatIsThere) {
+    WriteFile(unit_, "[Unit]\nDescription=someone else's\n");
+    EXPECT_EQ(Install(), "CreateService failed - File exists (0x11)\n");
+    EXPECT_EQ(ReadFile(unit_), "[Unit]\nDescription=someone else's\n");
+
+    std::remove(unit_.c_str());
+    const std::string target = dir_.File("target.service");
+    ASSERT_EQ(symlink(target.c_str(), unit_.c_str()), 0);
+    EXPECT_EQ(Install(), "CreateService failed - File exists (0x11)\n");
+    EXPECT_FALSE(FileExists(target));
+}
+
+struct InstallFailure {
+    const char* name;
+    std::string program;      // "" keeps the test's program
+    std::string unitDirectory;  // "" keeps the test's directory
+    std::string install;
+    std::string remove;
+};
+
+TEST_F(UnitFileTest, FailuresPrintTheMessageWithTheSystemText) {
+    const std::string pathError =
+        "CreateService failed - The program's path cannot stand in a systemd unit (it must be absolute, "
+        "without quotes, backslashes or control characters) (0x20000005)\n";
+    const std::string quoteDir = dir_.File("it's");
+    mkdir(quoteDir.c_str(), 0755);
+    WriteProgram(quoteDir + "/morvane");
+    const std::vector<InstallFailure> cases = {
+        {"no unit directory", "", dir_.File("no-such-directory"),
+         "OpenSCManager failed - No such file or directory (0x2)\n",
+         "OpenSCManager failed - No such file or directory (0x2)\n"},
+        {"program that is not there", dir_.File("gone/morvane"), "",
+         "CreateService failed - No such file or directory (0x2)\n",
+         "OpenService failed - No such file or directory (0x2)\n"},
+        {"quote in the program's path", quoteDir + "/morvane", "", pathError,
+         "OpenService failed - No such file or directory (0x2)\n"},
+    };
+    for (const InstallFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelocatedPlatform platform(c.program.empty() ? program_ : c.program);
+        ScopedPlatform scoped(platform);
+        SetServiceUnitDirectory(c.unitDirectory.empty() ? units_.Path().c_str() : c.unitDirectory.c_str());
+        EXPECT_EQ(Install(), c.install);
+        EXPECT_FALSE(FileExists(unit_));
+        EXPECT_EQ(Remove(), c.remove);
+    }
+}
+
+struct ExecStartCase {
+    const char* commandLine;
+    std::string execStart;  // "" when the unit cannot hold it
+    int error;
+};
+
+// Arguments are quoted and escaped so that systemd hands the program exactly the words the command line has.
+TEST(UnitText, ExecStartKeepsEveryWordAsTheCommandLineHasIt) {
+    const std::vector<ExecStartCase> cases = {
+        {"\"/opt/morvane/morvane\"", "\"/opt/morvane/morvane\"", 0},
+        {"/opt/m%n/morvane", "\"/opt/m%%n/morvane\"", 0},
+        {"/opt/morvane -run \"a b\" $HOME 50% ; x\\\"y\\z",
+         "\"/opt/morvane\" \"-run\" \"a b\" \"$$HOME\" \"50%%\" \\; \"x\\\"y\\\\z\"", 0},
+        {"/opt/morvane \"tab\there\"", "\"/opt/morvane\" \"tab\\x09here\"", 0},
+        {"morvane", "", static_cast<int>(kUnitProgramPathError)},
+        {"\"/opt/back\\slash/morvane\"", "", static_cast<int>(kUnitProgramPathError)},
+        {"   ", "", EINVAL},
+    };
+    for (const ExecStartCase& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        CommandWords words;
+        int error = words.Read(c.commandLine);
+        char text[kUnitTextSize];
+        if (error == 0) error = FormatUnitText("Morvane Execute", words, text, sizeof text);
+        EXPECT_EQ(error, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(text, ExpectedUnit(c.execStart));
+        }
+    }
+}
+
+struct NotifyMessageCase {
+    ServiceStatus status;
+    const char* message;  // null: does not fit
+    int size;
+};
+
+// The records that a normal run never sends: a stop with an error, a stop-pending wait hint, a state of no name.
+TEST(NotifyMessage, EveryRecordBecomesOneMessage) {
+    const std::vector<NotifyMessageCase> cases = {
+        {{kServiceWin32OwnProcess, kServiceStopped, kServiceAcceptStop, 2, 0, 0, 0},
+         "STATUS=stopped, checkpoint 0, exit code 2\nERRNO=2", kNotifyMessageSize},
+        {{kServiceWin32OwnProcess, kServiceStopPending, kServiceAcceptStop, 0, 0, 7, 1500},
+         "STOPPING=1\nSTATUS=stop-pending, checkpoint 7\nEXTEND_TIMEOUT_USEC=1500000", kNotifyMessageSize},
+        {{kServiceWin32OwnProcess, 7, 0, 0, 0, 0, 0}, "STATUS=state 7, checkpoint 0", kNotifyMessageSize},
+        {{kServiceWin32OwnProcess, kServiceRunning, kServiceAcceptStop, 0, 0, 0, 0}, nullptr, 20},
+    };
+    for (const NotifyMessageCase& c : cases) {
+        SCOPED_TRACE(c.message ? c.message : "too small");
+        char buffer[kNotifyMessageSize];
+        bool fits = FormatNotifyMessage(c.status, buffer, c.size);
+        EXPECT_EQ(fits, c.message != nullptr);
+        if (c.message) {
+            EXPECT_STREQ(buffer, c.message);
+        }
+    }
+}
+
+// systemctl runs by its absolute path; its output is read and its exit status tells success.
+TEST(Systemctl, RunsAndReportsItsOutputAndFailure) {
+    if (access("/bin/systemctl", X_OK) != 0) GTEST_SKIP() << "no /bin/systemctl";
+    const char* const version[] = {"--version", nullptr};
+    char output[64];
+    ASSERT_EQ(RunSystemctl(version, output, sizeof output), 0);
+    EXPECT_EQ(std::string(output).rfind("systemd ", 0), 0u) << output;
+    EXPECT_LT(std::strlen(output), sizeof output);
+
+    const char* const unknown[] = {"--no-such-option", nullptr};
+    EXPECT_EQ(RunSystemctl(unknown, nullptr, 0), static_cast<int>(kSystemctlFailedError));
+}
+
+}  // namespace
+
+#endif
