@@ -1,0 +1,75 @@
+// morvane_bench: every in-process figure in one run, then the ratios the
+// targets are stated in (a ratio within one run is what holds on a noisy machine).
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "support/in_process_bench.h"
+#include "support/ratio_reporter.h"
+#include "support/schedule_files.h"
+
+namespace {
+constexpr double kMaxTenfoldCost = 12.0;
+constexpr double kMaxPassToProbe = 2.0;
+
+const char* Verdict(bool met) {
+    return met ? "met" : "NOT MET";
+}
+
+void PrintLoadRatios(const RatioReporter& report) {
+    std::printf("\nLoad cost (us per load; ratio = time of ten times the entries; target <= %.0f)\n",
+                kMaxTenfoldCost);
+    std::printf("%-10s %10s %10s %10s %10s %10s  %s\n", "kind", "100", "1000", "10000", "x10", "x10 again",
+                "verdict");
+    for (const std::string& kind : ScheduleKinds()) {
+        double t100 = report.Nanoseconds(LoadBenchmarkName(kind, 100));
+        double t1000 = report.Nanoseconds(LoadBenchmarkName(kind, 1000));
+        double t10000 = report.Nanoseconds(LoadBenchmarkName(kind, 10000));
+        if (t100 == 0 || t1000 == 0 || t10000 == 0) continue;
+        double first = t1000 / t100, second = t10000 / t1000;
+        std::printf("%-10s %10.1f %10.1f %10.1f %10.2f %10.2f  %s\n", kind.c_str(), t100 / 1e3, t1000 / 1e3,
+                    t10000 / 1e3, first, second, Verdict(first <= kMaxTenfoldCost && second <= kMaxTenfoldCost));
+    }
+    double table100 = report.Nanoseconds(TableBenchmarkName(100));
+    double table1000 = report.Nanoseconds(TableBenchmarkName(1000));
+    if (table100 > 0 && table1000 > 0) {
+        std::printf("%-10s %10.1f %10.1f %10s %10.2f %10s  %s\n", "table", table100 / 1e3, table1000 / 1e3, "-",
+                    table1000 / table100, "-", Verdict(table1000 / table100 <= kMaxTenfoldCost));
+    }
+}
+
+void PrintPassRatio(const RatioReporter& report) {
+    double pass = report.Nanoseconds(kPassBenchmark);
+    double probe = report.Nanoseconds(kOpenStatCloseBenchmark);
+    if (pass == 0 || probe == 0) return;
+    std::printf("\nOne pass, 1024 tasks none due: %.2f us; open+stat+close of the file: %.2f us; stat: %.2f us;"
+                " FileStamp::Capture: %.2f us\n",
+                pass / 1e3, probe / 1e3, report.Nanoseconds(kStatBenchmark) / 1e3,
+                report.Nanoseconds(kCaptureBenchmark) / 1e3);
+    std::printf("pass / open+stat+close = %.2f (target <= %.1f): %s\n", pass / probe, kMaxPassToProbe,
+                Verdict(pass / probe <= kMaxPassToProbe));
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    std::string directory = "/dev/shm/morvane-bench-" + std::to_string(getpid());
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    bool written = RegisterLoadBenchmarks(directory) && RegisterPassBenchmarks(directory);
+    if (written) {
+        RatioReporter report;
+        benchmark::RunSpecifiedBenchmarks(&report);
+        PrintLoadRatios(report);
+        PrintPassRatio(report);
+    } else {
+        std::fprintf(stderr, "morvane_bench: cannot write the files in %s\n", directory.c_str());
+    }
+    benchmark::Shutdown();
+    std::filesystem::remove_all(directory, error);
+    return written ? 0 : 1;
+}

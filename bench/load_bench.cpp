@@ -1,0 +1,67 @@
+// Load cost: the configuration reader and the task table over generated files.
+#include <benchmark/benchmark.h>
+
+#include "config/config_reader.h"
+#include "scheduler/task_table.h"
+#include "support/in_process_bench.h"
+#include "support/schedule_files.h"
+
+namespace {
+void LoadReader(benchmark::State& state, std::string path) {
+    for (auto _ : state) {
+        ConfigReader reader;
+        if (reader.Load(path.c_str()) != 1) {
+            state.SkipWithError("the file could not be read");
+            break;
+        }
+        benchmark::DoNotOptimize(reader.Keys().Count());
+    }
+}
+
+void LoadTable(benchmark::State& state, std::string path) {
+    for (auto _ : state) {
+        TaskTable table;
+        if (!table.Load(path.c_str(), false)) {
+            state.SkipWithError("the table could not be loaded");
+            break;
+        }
+        benchmark::DoNotOptimize(table.Count());
+    }
+}
+}  // namespace
+
+const std::vector<int>& LoadSizes() {
+    static const std::vector<int> sizes = {100, 1000, 10000};
+    return sizes;
+}
+
+const std::vector<int>& TableSizes() {
+    static const std::vector<int> sizes = {100, 1000};
+    return sizes;
+}
+
+std::string LoadBenchmarkName(const std::string& kind, int entries) {
+    return "load/" + kind + "/" + std::to_string(entries);
+}
+
+std::string TableBenchmarkName(int tasks) {
+    return "table/tasks/" + std::to_string(tasks);
+}
+
+bool RegisterLoadBenchmarks(const std::string& directory) {
+    for (const std::string& kind : ScheduleKinds()) {
+        for (int entries : LoadSizes()) {
+            std::string path = directory + "/" + kind + "-" + std::to_string(entries) + ".ini";
+            if (!WriteTextFile(path, ScheduleText(kind, entries))) return false;
+            benchmark::RegisterBenchmark(LoadBenchmarkName(kind, entries).c_str(), LoadReader, path)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    for (int tasks : TableSizes()) {
+        std::string path = directory + "/table-" + std::to_string(tasks) + ".ini";
+        if (!WriteTextFile(path, ScheduleText("tasks", tasks))) return false;
+        benchmark::RegisterBenchmark(TableBenchmarkName(tasks).c_str(), LoadTable, path)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}

@@ -1,0 +1,67 @@
+// One pass of the worker over 1024 tasks of which none is due, against the
+// cheapest look at the configuration file the system offers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "foundation/log.h"
+#include "scheduler/file_stamp.h"
+#include "scheduler/worker.h"
+#include "support/bench_platform.h"
+#include "support/in_process_bench.h"
+#include "support/schedule_files.h"
+
+namespace {
+constexpr int kPassTasks = 1024;
+
+// Every pass after the first is one iteration: the sleep that ends a pass is
+// where the benchmark's clock is read, and where the run is stopped.
+void WorkerPass(benchmark::State& state, std::string directory) {
+    BenchPlatform platform(directory + "/morvane");
+    platform.onSleep = [&state](uint32_t) {
+        if (!state.KeepRunning()) RequestStop();
+    };
+    SetLogPath((directory + "/morvane.log").c_str());
+    {
+        PlatformScope scope(platform);
+        ClearStop();
+        RunWorker(0, nullptr);
+    }
+    if (platform.sleeps == 0) state.SkipWithError("the worker ran no pass; see morvane.log");
+}
+
+void OpenStatClose(benchmark::State& state, std::string path) {
+    for (auto _ : state) {
+        int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status;
+        benchmark::DoNotOptimize(fstat(file, &status));
+        close(file);
+    }
+}
+
+void StatOnly(benchmark::State& state, std::string path) {
+    for (auto _ : state) {
+        struct stat status;
+        benchmark::DoNotOptimize(stat(path.c_str(), &status));
+    }
+}
+
+void CaptureStamp(benchmark::State& state, std::string path) {
+    for (auto _ : state) {
+        FileStamp stamp;
+        benchmark::DoNotOptimize(stamp.Capture(path.c_str()));
+    }
+}
+}  // namespace
+
+bool RegisterPassBenchmarks(const std::string& directory) {
+    std::string path = directory + "/morvane.ini";
+    if (!WriteTextFile(path, NeverDueSchedule(kPassTasks))) return false;
+    benchmark::RegisterBenchmark(kPassBenchmark, WorkerPass, directory);
+    benchmark::RegisterBenchmark(kOpenStatCloseBenchmark, OpenStatClose, path);
+    benchmark::RegisterBenchmark(kStatBenchmark, StatOnly, path);
+    benchmark::RegisterBenchmark(kCaptureBenchmark, CaptureStamp, path);
+    return true;
+}

@@ -1,0 +1,15 @@
+// The fuzz targets' one input file: the reader reads files, so each input is
+// written to a file on a memory file system (/dev/shm) before it is loaded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The directory of this process's input file (made on first use, removed at exit).
+const std::string& FuzzDirectory();
+// The executable's path as the fake platform reports it: DIR/morvane, so that
+// the schedule the worker reads is DIR/morvane.ini, the input file.
+std::string FuzzExecutablePath();
+// Writes the input to DIR/morvane.ini and returns that path.
+const std::string& WriteFuzzInput(const uint8_t* data, size_t size);

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and runs every measurement, writing the figures to
+# build/bench/results/DATE/ (one file per measurement plus summary.txt).
+#   scripts/bench.sh            in-process benchmarks, burst launch (Linux and Wine), footprint
+#   scripts/bench.sh --soak     the soak runs instead: Linux 600 s, Windows build under Wine 180 s
+# Needs root on Debian for the peers: busybox crond (busybox-static) and Debian's
+# cron, installed when missing, run only against local files, and ended at exit.
+# Never part of the test command: these are measurements, not assertions.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+mode=${1:-all}
+case $mode in all | --soak) ;; *) echo "usage: scripts/bench.sh [--soak]" >&2; exit 2 ;; esac
+
+packages=(libbenchmark-dev busybox-static cron procps)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "== installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+echo "== build: bench (Linux), bench-windows (Windows, for Wine)"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$jobs"
+cmake --preset bench-windows >/dev/null
+cmake --build --preset bench-windows -j "$jobs"
+
+results=$root/build/bench/results/$(date -u +%Y%m%dT%H%M%SZ)
+mkdir -p "$results"
+run() {  # run NAME COMMAND...: shows the output and keeps it
+    local name=$1
+    shift
+    echo "== $name: $*" | tee "$results/$name.txt"
+    "$@" 2>&1 | tee -a "$results/$name.txt"
+}
+
+if [ "$mode" = --soak ]; then
+    run soak-linux bench/soak.sh build/bench 600 200 5 || true
+    run soak-wine bench/soak.sh build/bench-windows 180 50 5 || true
+else
+    # The footprint compares link variants of the same program: as built (libstdc++
+    # shared), libstdc++ and libgcc linked in, and wholly static.
+    for variant in static-libstdcxx:"-static-libstdc++ -static-libgcc" static:"-static"; do
+        name=${variant%%:*}
+        cmake --preset bench -B "build/bench-$name" -DCMAKE_EXE_LINKER_FLAGS="${variant#*:}" >/dev/null
+        cmake --build "build/bench-$name" --target morvane -j "$jobs"
+    done
+    run in-process build/bench/bench/morvane_bench --benchmark_repetitions=3 --benchmark_min_time=0.5
+    run burst-linux bench/burst.sh build/bench 1024
+    run burst-wine bench/burst.sh build/bench-windows 1024
+    run footprint bench/footprint.sh morvane=build/bench/morvane \
+        morvane-static-libstdcxx=build/bench-static-libstdcxx/morvane morvane-static=build/bench-static/morvane
+fi
+
+{
+    echo "Figures of $(date -u +%FT%TZ) on $(nproc) CPUs ($(uname -r)); command: scripts/bench.sh $*"
+    for file in "$results"/*.txt; do
+        [ "$(basename "$file")" = summary.txt ] && continue
+        echo
+        sed -n '1p' "$file"
+        grep -E 'x10|verdict|met|NOT MET|/ raw|/ busybox|/ debian|pass /|One pass|summary|starts|zombies|growth|descriptors|^program|^morvane|^busybox|^debian|^kind|^tasks|^repeat|^distinct|^refs|^nested|^defines|^table' "$file" | grep -v '^\[' || true
+    done
+} >"$results/summary.txt"
+echo "== figures in $results (summary.txt)"

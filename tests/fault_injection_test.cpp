@@ -1,0 +1,316 @@
+// Fault injection: every platform call of a load and of a pass is made to fail
+// in turn through the fake platform, and so are the log file, the configuration
+// file and the allocations the code checks. For each fault: no crash, no leak
+// (the sanitizer build checks at exit), the message the system owes, and the
+// previous schedule kept where a reload fails.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/base_path.h"
+#include "foundation/log.h"
+#include "host/service_runtime.h"
+#include "scheduler/task_table.h"
+#include "scheduler/worker.h"
+#include "support/fake_platform.h"
+#include "support/test_files.h"
+
+// Allocations that may fail ("new (std::nothrow)") fail on purpose once the
+// countdown reaches zero; every other allocation behaves as usual. The whole
+// family is replaced so that allocation and release always pair malloc and free.
+namespace {
+std::atomic<bool> g_allocationFaultsArmed{false};
+std::atomic<int> g_allocationCountdown{0};
+std::atomic<int> g_checkedAllocations{0};
+
+bool FailThisAllocation() {
+    if (!g_allocationFaultsArmed.load()) return false;
+    ++g_checkedAllocations;
+    return --g_allocationCountdown == 0;
+}
+
+void* Allocate(std::size_t size) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    void* block = Allocate(size);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return FailThisAllocation() ? nullptr : Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return FailThisAllocation() ? nullptr : Allocate(size);
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+constexpr uint32_t kAccessDenied = 5;
+constexpr uint32_t kFileNotFound = 2;
+const char kAccessDeniedText[] = "Access is denied.";
+const char kNotFoundText[] = "The system cannot find the file specified.\r\n";
+const char kOutOfMemory[] = "Task list load error : out of memory\n";
+
+// Counts, for one scope, the allocations that may fail, and fails the n-th (n > 0).
+class AllocationFaults {
+public:
+    explicit AllocationFaults(int failAt) {
+        g_checkedAllocations = 0;
+        g_allocationCountdown = failAt;
+        g_allocationFaultsArmed = true;
+    }
+    ~AllocationFaults() { g_allocationFaultsArmed = false; }
+    AllocationFaults(const AllocationFaults&) = delete;
+    AllocationFaults& operator=(const AllocationFaults&) = delete;
+    int Checked() const { return g_checkedAllocations.load(); }
+};
+
+class FaultInjection : public ::testing::Test {
+protected:
+    FaultInjection() : scoped_(fake_) {
+        executable_ = dir_.File("morvane.exe");
+        ini_ = dir_.File("morvane.ini");
+        fake_.executablePath = executable_;
+        fake_.entryNames[executable_] = "morvane.exe";
+        ClearStop();
+        ResetServiceRuntime();
+    }
+    ~FaultInjection() override {
+        ClearStop();
+        ResetServiceRuntime();
+    }
+
+    // Every fault starts from a healthy platform and a base path not yet computed.
+    void Heal() {
+        fake_ = FakePlatform();
+        fake_.executablePath = executable_;
+        fake_.entryNames[executable_] = "morvane.exe";
+        ResetModuleBasePath();
+        SetLogPath(log_.Path().c_str());
+        std::remove(log_.Path().c_str());
+        ClearStop();
+        ResetServiceRuntime();
+    }
+
+    std::string Command(const std::string& name) const { return dir_.File(name); }
+
+    // The schedule the load faults read: a relative command, an absolute one and
+    // one that only this computer runs.
+    std::string Schedule() const {
+        return "unit=1\n+task=1,0,job.exe\n+task=1,0," + Command("abs.exe") +
+               "\n#if defined(TESTBOX)\n+task=1,0," + Command("host.exe") + "\n#endif\n";
+    }
+    std::string PreviousSchedule() const { return "unit=5\n+task=1,0," + Command("old.exe") + "\n"; }
+
+    std::vector<std::string> CommandNames(const TaskTable& table) const {
+        std::vector<std::string> names;
+        std::string prefix = dir_.Path() + PathSeparator();
+        for (int i = 0; i < table.Count(); ++i) {
+            std::string command = table.Commands().CStr(i);
+            names.push_back(command.compare(0, prefix.size(), prefix) == 0 ? command.substr(prefix.size()) : command);
+        }
+        return names;
+    }
+
+    TempDir dir_;
+    FakePlatform fake_;
+    ScopedPlatform scoped_;
+    ScopedLog log_;
+    std::string executable_;
+    std::string ini_;
+};
+
+struct LoadFault {
+    const char* name;
+    std::function<void(FakePlatform&)> inject;
+    const char* path;  // the file loaded: null for the schedule, else a name in the directory
+    bool loads;
+    std::vector<std::string> commands;  // the table afterwards
+    std::string log;
+};
+
+// Each fault hits a reload over a loaded schedule, so a failed reload shows whether the old one stayed.
+TEST_F(FaultInjection, LoadKeepsGoingOrKeepsThePreviousSchedule) {
+    const std::vector<LoadFault> cases = {
+        {"no fault", nullptr, nullptr, true, {"job.exe", "abs.exe", "host.exe"}, ""},
+        {"configuration file missing", nullptr, "missing.ini", false, {"old.exe"}, "File open error : missing.ini\n"},
+        {"computer name", [](FakePlatform& f) { f.Fail(FakeCall::ComputerName, kAccessDenied); }, nullptr, true,
+         {"job.exe", "abs.exe"}, ""},
+        {"executable path", [](FakePlatform& f) { f.Fail(FakeCall::ExecutablePath, kAccessDenied); }, nullptr, true,
+         {"abs.exe", "host.exe"}, "Cannot get module path. Please set fullpath-name : [1,0,job.exe]\n"},
+        {"directory entry name", [](FakePlatform& f) { f.Fail(FakeCall::DirectoryEntryName, kAccessDenied); },
+         nullptr, true, {"job.exe", "abs.exe", "host.exe"}, ""},
+    };
+    WriteFile(ini_, Schedule());
+    WriteFile(dir_.File("previous.ini"), PreviousSchedule());
+    for (const LoadFault& c : cases) {
+        SCOPED_TRACE(c.name);
+        Heal();
+        TaskTable table;
+        ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
+        std::remove(log_.Path().c_str());
+        if (c.inject) c.inject(fake_);
+        std::string path = c.path ? dir_.File(c.path) : ini_;
+        EXPECT_EQ(table.Load(path.c_str(), true), c.loads);
+        EXPECT_EQ(CommandNames(table), c.commands);
+        EXPECT_EQ(table.Unit(), c.loads ? 1 : 5);
+        EXPECT_EQ(log_.Text(), c.log);
+    }
+}
+
+// A log that cannot be opened drops its messages; loading and passing go on as before.
+TEST_F(FaultInjection, LogFileThatCannotBeOpenedDropsMessagesOnly) {
+    Heal();
+    std::string unreachable = dir_.File("no-such-directory") + PathSeparator() + "morvane.log";
+    SetLogPath(unreachable.c_str());
+    fake_.Fail(FakeCall::ExecutablePath, kAccessDenied);
+    fake_.Fail(FakeCall::StartProcess, kAccessDenied);
+    WriteFile(ini_, Schedule());
+    TaskTable table;
+    ASSERT_TRUE(table.Load(ini_.c_str(), false));
+    EXPECT_EQ(CommandNames(table), (std::vector<std::string>{"abs.exe", "host.exe"}));
+
+    // The worker itself finds no configuration without the executable's path, and says so to nobody.
+    fake_.Heal(FakeCall::ExecutablePath);
+    ResetModuleBasePath();
+    fake_.fileTimes[ini_] = FileTimes{1, 1, 1};
+    int passes = 0;
+    fake_.onSleep = [&](uint32_t) {
+        if (++passes == 2) RequestStop();
+    };
+    RunWorker(0, nullptr);
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(fake_.Calls(FakeCall::StartProcess), 6);
+    EXPECT_FALSE(FileExists(unreachable));
+}
+
+struct PassFault {
+    const char* name;
+    std::function<void(FakePlatform&)> inject;       // before the worker starts
+    std::function<void()> afterFirst;                 // during the sleep after the first pass
+    int passes;                                        // passes run (of three)
+    int starts;
+    std::string log;
+    std::vector<std::string> events;  // first and second string of each error event
+};
+
+TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
+    const std::string abs = Command("abs.exe");
+    const std::string executeError = "Execute error : file [" + abs + "] : [" + kAccessDeniedText + "]\n";
+    const std::vector<PassFault> cases = {
+        {"no fault", nullptr, nullptr, 3, 3, "", {}},
+        {"process creation", [](FakePlatform& f) { f.Fail(FakeCall::StartProcess, kAccessDenied); }, nullptr, 3, 0,
+         executeError + executeError + executeError, {}},
+        {"file times at start-up", [](FakePlatform& f) { f.Fail(FakeCall::ReadFileTimes, kFileNotFound, 1); },
+         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundText + " : " + ini_ + "]\n", {}},
+        {"file times during the passes", nullptr,
+         [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {}},
+        {"reload of a file that cannot be opened", nullptr,
+         [this] {
+             std::remove(ini_.c_str());
+             fake_.fileTimes[ini_] = FileTimes{2, 2, 2};
+         },
+         3, 3, "File open error : morvane.ini\n", {}},
+        {"status report", [](FakePlatform& f) { f.Fail(FakeCall::SendServiceStatus, kAccessDenied); }, nullptr, 0,
+         0, "", {"Morvane error: 5", "SetServiceStatus"}},
+        {"status report and then the event log",
+         [](FakePlatform& f) {
+             f.Fail(FakeCall::SendServiceStatus, kAccessDenied);
+             f.Fail(FakeCall::WriteErrorEvent, kAccessDenied);
+         },
+         nullptr, 0, 0, "", {}},
+        {"executable path", [](FakePlatform& f) { f.Fail(FakeCall::ExecutablePath, kAccessDenied); }, nullptr, 0, 0,
+         "File open error : default.ini\nini file load error : [default.ini]\n", {}},
+    };
+    for (const PassFault& c : cases) {
+        SCOPED_TRACE(c.name);
+        Heal();
+        WriteFile(ini_, "unit=1\n+task=1,0," + abs + "\n");
+        fake_.fileTimes[ini_] = FileTimes{1, 1, 1};
+        if (c.inject) c.inject(fake_);
+        int passes = 0;
+        fake_.onSleep = [&](uint32_t) {
+            if (++passes == 3) RequestStop();
+            if (passes == 1 && c.afterFirst) c.afterFirst();
+        };
+        RunWorker(0, nullptr);
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_EQ(static_cast<int>(fake_.started.size()), c.starts);
+        EXPECT_EQ(log_.Text(), c.log);
+        std::vector<std::string> events;
+        for (const FakeEvent& event : fake_.events) {
+            EXPECT_EQ(event.source, "Morvane");
+            events.push_back(event.first);
+            events.push_back(event.second);
+        }
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+// The allocations a load checks fail one after another. Whichever fails, the
+// reload either gives the whole new schedule or reports that memory ran out
+// and keeps the previous schedule.
+TEST_F(FaultInjection, AllocationFailureDuringReloadKeepsPreviousSchedule) {
+    WriteFile(ini_, Schedule());
+    WriteFile(dir_.File("previous.ini"), PreviousSchedule());
+    int allocations = 0;
+    {
+        Heal();
+        TaskTable table;
+        ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
+        AllocationFaults count(0);
+        ASSERT_TRUE(table.Load(ini_.c_str(), true));
+        allocations = count.Checked();
+    }
+    ASSERT_GT(allocations, 0);
+    for (int failAt = 1; failAt <= allocations; ++failAt) {
+        SCOPED_TRACE("allocation " + std::to_string(failAt) + " of " + std::to_string(allocations));
+        Heal();
+        TaskTable table;
+        ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
+        bool loaded;
+        {
+            AllocationFaults faults(failAt);
+            loaded = table.Load(ini_.c_str(), true);
+        }
+        if (loaded) {
+            EXPECT_EQ(CommandNames(table), (std::vector<std::string>{"job.exe", "abs.exe", "host.exe"}));
+            EXPECT_EQ(log_.Text(), "");
+        } else {
+            EXPECT_EQ(CommandNames(table), std::vector<std::string>{"old.exe"});
+            EXPECT_EQ(table.Unit(), 5);
+            EXPECT_EQ(log_.Text(), kOutOfMemory);
+        }
+    }
+}
+
+}  // namespace
