@@ -12,17 +12,8 @@ root=$(pwd)
 mode=${1:-all}
 case $mode in all | --soak) ;; *) echo "usage: scripts/bench.sh [--soak]" >&2; exit 2 ;; esac
 
-packages=(libbenchmark-dev busybox-static cron procps)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source scripts/packages.sh
+ensure_packages libbenchmark-dev busybox-static cron procps
 
 jobs=$(nproc)
 echo "== build: bench (Linux), bench-windows (Windows, for Wine)"

@@ -7,17 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The linux preset configures the test suites as well, which need GoogleTest.
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source scripts/packages.sh
+ensure_packages cmake ninja-build g++ libgtest-dev libgmock-dev
 
 echo "== building the Linux program (preset linux)"
 cmake --preset linux >/dev/null

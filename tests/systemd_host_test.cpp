@@ -34,6 +34,7 @@
 #include "platform/posix/systemd_unit.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
+#include "support/relocated_platform.h"
 #include "support/test_files.h"
 
 namespace {
@@ -51,66 +52,19 @@ const bool g_stopSignalBlocked = [] {
     return pthread_sigmask(SIG_BLOCK, &stop, nullptr) == 0;
 }();
 
-// The system's platform with the executable moved to a path of the test's.
-class RelocatedPlatform : public Platform {
+// The system's platform with the executable moved to a path of the test's, and a
+// hook that runs before the file stamps are read (by the worker, between its
+// start-up reports).
+class RelocatedPlatform : public ::RelocatedPlatform {
 public:
-    explicit RelocatedPlatform(std::string executable) : executable_(std::move(executable)) {}
+    using ::RelocatedPlatform::RelocatedPlatform;
 
-    bool ExecutablePath(char* buffer, int size) override {
-        if (static_cast<int>(executable_.size()) >= size) return false;
-        std::snprintf(buffer, static_cast<size_t>(size), "%s", executable_.c_str());
-        return true;
-    }
-    uint32_t LastError() override { return real_.LastError(); }
-    void SetLastErrorCode(uint32_t code) override { real_.SetLastErrorCode(code); }
-    bool ErrorText(uint32_t code, char* buffer, int size) override { return real_.ErrorText(code, buffer, size); }
-    bool DirectoryEntryName(const char* path, char* name, int size) override {
-        return real_.DirectoryEntryName(path, name, size);
-    }
-    bool ComputerName(char* buffer, int size) override { return real_.ComputerName(buffer, size); }
     bool ReadFileTimes(const char* path, FileTimes* times) override {
         if (beforeFileTimes) beforeFileTimes();
         return real_.ReadFileTimes(path, times);
     }
-    bool StartProcess(char* commandLine) override { return real_.StartProcess(commandLine); }
-    int64_t Now() override { return real_.Now(); }
-    void SleepSeconds(uint32_t seconds) override { real_.SleepSeconds(seconds); }
-    bool StartDispatcher(const char* name, ServiceMainRoutine routine) override {
-        return real_.StartDispatcher(name, routine);
-    }
-    StatusHandle RegisterControlHandler(const char* name, ServiceControlRoutine routine) override {
-        return real_.RegisterControlHandler(name, routine);
-    }
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override {
-        return real_.SendServiceStatus(handle, status);
-    }
-    bool WriteErrorEvent(const char* source, const char* first, const char* second) override {
-        return real_.WriteErrorEvent(source, first, second);
-    }
-    bool InstallConsoleHandler(ConsoleStopRoutine routine) override { return real_.InstallConsoleHandler(routine); }
-    ManagerHandle OpenManager() override { return real_.OpenManager(); }
-    ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
-                                       const char* commandLine) override {
-        return real_.CreateManagedService(manager, name, displayName, commandLine);
-    }
-    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name) override {
-        return real_.OpenManagedService(manager, name);
-    }
-    bool SendStopControl(ManagerHandle service, ServiceStatus* status) override {
-        return real_.SendStopControl(service, status);
-    }
-    bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override {
-        return real_.QueryManagedService(service, status);
-    }
-    bool DeleteManagedService(ManagerHandle service) override { return real_.DeleteManagedService(service); }
-    void CloseManagerHandle(ManagerHandle handle) override { real_.CloseManagerHandle(handle); }
 
-    // Runs before the file stamps are read (by the worker, between its start-up reports).
     std::function<void()> beforeFileTimes;
-
-private:
-    Platform& real_ = SystemPlatform();
-    std::string executable_;
 };
 
 // Console output into a file, outside console mode (the service's and the installer's output).

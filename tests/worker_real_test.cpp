@@ -18,6 +18,7 @@
 #include "scheduler/launch_command.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
+#include "support/relocated_platform.h"
 #include "support/test_files.h"
 
 #if !defined(_WIN32)
@@ -39,63 +40,6 @@ constexpr uint32_t kNotAProgramError = 13;  // EACCES: no execute permission
 #endif
 constexpr uint32_t kFileNotFoundError = 2;  // ENOENT and ERROR_FILE_NOT_FOUND alike
 constexpr auto kPatience = std::chrono::seconds(30);
-
-// The system's platform, except that the executable lives in another directory.
-class RelocatedPlatform : public Platform {
-public:
-    explicit RelocatedPlatform(std::string executable) : executable_(std::move(executable)) {}
-
-    bool ExecutablePath(char* buffer, int size) override {
-        if (static_cast<int>(executable_.size()) >= size) return false;
-        executable_.copy(buffer, executable_.size());
-        buffer[executable_.size()] = '\0';
-        return true;
-    }
-    uint32_t LastError() override { return real_.LastError(); }
-    void SetLastErrorCode(uint32_t code) override { real_.SetLastErrorCode(code); }
-    bool ErrorText(uint32_t code, char* buffer, int size) override { return real_.ErrorText(code, buffer, size); }
-    bool DirectoryEntryName(const char* path, char* name, int size) override {
-        return real_.DirectoryEntryName(path, name, size);
-    }
-    bool ComputerName(char* buffer, int size) override { return real_.ComputerName(buffer, size); }
-    bool ReadFileTimes(const char* path, FileTimes* times) override { return real_.ReadFileTimes(path, times); }
-    bool StartProcess(char* commandLine) override { return real_.StartProcess(commandLine); }
-    int64_t Now() override { return real_.Now(); }
-    void SleepSeconds(uint32_t seconds) override { real_.SleepSeconds(seconds); }
-    bool StartDispatcher(const char* name, ServiceMainRoutine routine) override {
-        return real_.StartDispatcher(name, routine);
-    }
-    StatusHandle RegisterControlHandler(const char* name, ServiceControlRoutine routine) override {
-        return real_.RegisterControlHandler(name, routine);
-    }
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override {
-        return real_.SendServiceStatus(handle, status);
-    }
-    bool WriteErrorEvent(const char* source, const char* first, const char* second) override {
-        return real_.WriteErrorEvent(source, first, second);
-    }
-    bool InstallConsoleHandler(ConsoleStopRoutine routine) override { return real_.InstallConsoleHandler(routine); }
-    ManagerHandle OpenManager() override { return real_.OpenManager(); }
-    ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
-                                       const char* commandLine) override {
-        return real_.CreateManagedService(manager, name, displayName, commandLine);
-    }
-    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name) override {
-        return real_.OpenManagedService(manager, name);
-    }
-    bool SendStopControl(ManagerHandle service, ServiceStatus* status) override {
-        return real_.SendStopControl(service, status);
-    }
-    bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override {
-        return real_.QueryManagedService(service, status);
-    }
-    bool DeleteManagedService(ManagerHandle service) override { return real_.DeleteManagedService(service); }
-    void CloseManagerHandle(ManagerHandle handle) override { real_.CloseManagerHandle(handle); }
-
-private:
-    Platform& real_ = SystemPlatform();
-    std::string executable_;
-};
 
 // The marker helper is built beside the test programs.
 std::string MarkerPath() {
