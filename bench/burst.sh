@@ -15,7 +15,7 @@
 # "first"/"last" are the earliest and latest start after the pass (or loop, or
 # minute, or program launch) began; starts/s is (N - 1) / (last - first).
 # The machine's noise swings the rates by 1.5x from one run to the next, so the
-# in-process measurements run ROUNDS times (default 5; 1 under Wine), interleaved;
+# in-process measurements run ROUNDS times (default 5; 3 under Wine), interleaved;
 # each round gives a ratio to the raw spawn of the same round, and the median of
 # those ratios is reported. The others are set against the medians of the rounds.
 #   bench/burst.sh BUILD_DIR [N] [--no-peers]      (env: ROUNDS)
@@ -31,7 +31,7 @@ bench_make_work_dir burst
 if bench_is_windows_build "$build"; then
     windows=yes
     peers=no
-    rounds=${ROUNDS:-1}
+    rounds=${ROUNDS:-3}
     bench_wine_start "$build" "$work/wine.log"
     stamp=$(bench_winpath "$build/bench/morvane_stamp.exe")
     harness() { wine "$build/bench/morvane_burst.exe" "$@"; }

@@ -49,13 +49,24 @@ else
         morvane-static-libstdcxx=build/bench-static-libstdcxx/morvane morvane-static=build/bench-static/morvane
 fi
 
+# The summary: each measurement's closing figures, from the line that opens them.
+summary_part() {
+    case $1 in
+    in-process) sed -n '/^Load cost/,$p' "$2" ;;
+    burst-*) grep -E '^(morvane-program|busybox-crond|debian-cron) ' "$2" || true
+             sed -n '/^Starts per second/,$p' "$2" ;;
+    footprint) sed -n '/^== footprint with/,$p' "$2" ;;
+    soak-*) sed -n '/^== soak summary/,$p' "$2" ;;
+    esac
+}
 {
     echo "Figures of $(date -u +%FT%TZ) on $(nproc) CPUs ($(uname -r)); command: scripts/bench.sh $*"
     for file in "$results"/*.txt; do
-        [ "$(basename "$file")" = summary.txt ] && continue
+        name=$(basename "$file" .txt)
+        [ "$name" = summary ] && continue
         echo
         sed -n '1p' "$file"
-        grep -E 'x10|verdict|met|NOT MET|/ raw|/ busybox|/ debian|pass /|One pass|summary|starts|zombies|growth|descriptors|^program|^morvane|^busybox|^debian|^kind|^tasks|^repeat|^distinct|^refs|^nested|^defines|^table' "$file" | grep -v '^\[' || true
+        summary_part "$name" "$file"
     done
 } >"$results/summary.txt"
 echo "== figures in $results (summary.txt)"
