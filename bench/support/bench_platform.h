@@ -30,6 +30,8 @@ public:
     bool ComputerName(char* buffer, int size) override { return system_.ComputerName(buffer, size); }
     bool ReadFileTimes(const char* path, FileTimes* times) override;
     bool StartProcess(char* commandLine) override { return system_.StartProcess(commandLine); }
+    bool ProbeProgram(const char* path, ProgramProbe* probe) override { return system_.ProbeProgram(path, probe); }
+    FILE* OpenScratchStream() override { return system_.OpenScratchStream(); }
     int64_t Now() override { return system_.Now(); }
     void SleepSeconds(uint32_t seconds) override;
     bool StartDispatcher(const char*, ServiceMainRoutine) override { return false; }

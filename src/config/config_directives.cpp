@@ -24,6 +24,15 @@ void ToUpperCase(char* text) {
     for (; *text; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
 }
 
+// Adds name to list (when there is one) unless it is empty or listed already.
+void NoteName(TextList* list, const char* name) {
+    if (!list || name[0] == '\0') return;
+    for (int i = 0; i < list->Count(); ++i) {
+        if (list->At(i).Equals(name)) return;
+    }
+    list->Add(name, 0);
+}
+
 }  // namespace
 
 bool ConfigReader::IsDefined(const char* name) const {
@@ -47,6 +56,7 @@ bool ConfigReader::ConditionSkips(const char* expression, const char* rest) cons
         char name[kWordSize];
         ReadToken(SkipBlanks(rest, '('), name, kWordSize, ')');
         ToUpperCase(name);
+        if (settings_) NoteName(settings_->testedNames, name);
         if (IsDefined(name)) skip = !skip;
     }
     return skip;
@@ -65,10 +75,12 @@ bool ConfigReader::ProcessDirective(const char* text, ConditionStack& stack) {
     if (IsWord(word, "else")) return stack.Set(stack.IsTaken());
     if (IsWord(word, "endif")) return stack.Pop();
     if (IsWord(word, "define")) {
-        if (!stack.Skipping()) {
-            char name[kWordSize];
-            ReadToken(SkipBlanks(rest, '\0'), name, kWordSize, '\0');
-            AddDefinedName(name);
+        char name[kWordSize];
+        ReadToken(SkipBlanks(rest, '\0'), name, kWordSize, '\0');
+        if (!stack.Skipping()) AddDefinedName(name);
+        if (settings_) {
+            ToUpperCase(name);
+            NoteName(settings_->introducedNames, name);
         }
         return true;
     }

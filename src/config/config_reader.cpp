@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "config/computer_name.h"
 #include "config/config_messages.h"
 #include "foundation/base_path.h"
 #include "foundation/log.h"
@@ -122,7 +123,12 @@ void ConfigReader::AddDefinedName(const char* name) {
 
 void ConfigReader::DefineComputerName() {
     char name[kComputerNameSize];
-    if (!CurrentPlatform().ComputerName(name, sizeof name) || name[0] == '\0') return;
+    if (settings_ && settings_->computerName) {
+        ShapeComputerName(settings_->computerName, name, sizeof name);
+    } else if (!CurrentPlatform().ComputerName(name, sizeof name)) {
+        return;
+    }
+    if (name[0] == '\0') return;
     for (int i = 0; i < definedNames_.Count(); ++i) {
         if (definedNames_.At(i).Equals(name)) return;
     }

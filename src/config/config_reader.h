@@ -5,6 +5,7 @@
 
 #include "config/condition_stack.h"
 #include "config/key_index.h"
+#include "config/load_settings.h"
 #include "foundation/text_list.h"
 
 class ConfigReader {
@@ -17,6 +18,8 @@ public:
     // 1 on success, 0 when the file cannot be opened (the lists are then untouched).
     // A null fileName means the base path followed by ".ini".
     int Load(const char* fileName);
+    // The settings of the loads that follow (null: the computer it runs on); they must outlive them.
+    void UseSettings(const LoadSettings* settings) { settings_ = settings; }
 
     // Called for every entry read and not skipped, after reference expansion.
     // Defined here, so that the class has no key function: test builds with
@@ -56,4 +59,5 @@ private:
     // The first entry of every key in keys_, kept in step by AppendEntry.
     KeyIndex keyIndex_;
     bool outOfMemory_ = false;
+    const LoadSettings* settings_ = nullptr;
 };

@@ -12,6 +12,7 @@ namespace {
 char g_logPath[kPathSize];
 bool g_logPathSet = false;
 char g_message[kLogMessageSize];
+FILE* g_logStream = nullptr;
 
 const char* LogPath() {
     if (!g_logPathSet) std::strcpy(g_logPath, kDefaultLogPath);
@@ -53,7 +54,16 @@ const char* LogMessage(const char* format, ...) {
     va_end(arguments);
     if (length < 0) g_message[0] = '\0';
     if (g_message[0] == '\0') return g_message;
+    if (g_logStream) {
+        std::fputs(g_message, g_logStream);
+        std::fflush(g_logStream);
+        return g_message;
+    }
     if (!g_logPathSet) DefaultLogPath();
     AppendToLogFile(g_message);
     return g_message;
+}
+
+void SetLogStream(FILE* stream) {
+    g_logStream = stream;
 }

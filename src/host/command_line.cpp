@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "foundation/console.h"
+#include "host/check_messages.h"
+#include "host/check_word.h"
 #include "host/host_messages.h"
 #include "host/service_names.h"
 #include "host/service_runtime.h"
@@ -14,7 +16,7 @@ constexpr int kExitSuccess = 0;
 // The dispatcher could not be started: the process was not started by the service manager.
 constexpr int kExitDispatcherFailed = 1;
 
-enum class Action { kService, kInstall, kRemove, kConsole };
+enum class Action { kService, kInstall, kRemove, kConsole, kCheck };
 
 struct CommandWord {
     const char* word;
@@ -26,6 +28,7 @@ constexpr CommandWord kCommandWords[] = {
     {kWordRemove, Action::kRemove},
     {kWordDebug, Action::kConsole},
     {kWordRun, Action::kConsole},
+    {kWordCheck, Action::kCheck},
 };
 
 bool EqualsIgnoringCase(const char* left, const char* right) {
@@ -52,6 +55,7 @@ void PrintUsage() {
     ConsolePrint(kUsageInstall, kProgramName);
     ConsolePrint(kUsageRemove, kProgramName);
     ConsolePrint(kUsageRun, kProgramName);
+    ConsolePrint(kUsageCheck, kProgramName);
     ConsolePrint(kDispatcherCalled);
     ConsolePrint(kDispatcherWait);
 }
@@ -78,6 +82,8 @@ int MorvaneMain(int argc, char** argv) {
             SetConsoleMode(true);
             RunConsole(argc, argv);
             return kExitSuccess;
+        case Action::kCheck:
+            return RunCheck(argc, argv);
         case Action::kService:
             break;
     }

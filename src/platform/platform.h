@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // A file's three stamps, each a 64-bit count in the system's own file-time unit.
 struct FileTimes {
@@ -32,6 +33,15 @@ constexpr uint32_t kServiceAcceptStop = 1;
 constexpr uint32_t kServiceControlStop = 1;
 constexpr uint32_t kServiceControlInterrogate = 4;
 constexpr uint32_t kNoError = 0;
+
+// What a start of a program would meet, by the system's own rules for finding it.
+struct ProgramProbe {
+    static constexpr int kPathSize = 260;
+    char path[kPathSize];  // the file the system would run (Windows: ".exe" added to a name without extension)
+    bool exists;
+    bool regularFile;
+    bool executable;
+};
 
 // Console stop events.
 constexpr uint32_t kConsoleCtrlC = 0;
@@ -68,6 +78,11 @@ public:
     // Processes: start commandLine as an independent process, never waited for.
     // The buffer is the caller's and may be written into.
     virtual bool StartProcess(char* commandLine) = 0;
+    // Looks at the program path as a start would, starting nothing; false when
+    // the path does not fit probe->path (probe then says nothing exists).
+    virtual bool ProbeProgram(const char* path, ProgramProbe* probe) = 0;
+    // A new, empty scratch file for reading and writing, removed when closed; null when none could be made.
+    virtual FILE* OpenScratchStream() = 0;
 
     // Time.
     virtual int64_t Now() = 0;

@@ -105,8 +105,9 @@ bool TaskTable::IsDue(int i, int64_t now) const {
 
 // The new schedule is built beside the one in use and replaces it only when
 // complete: a load that fails, for want of the file or of memory, changes nothing.
-bool TaskTable::Load(const char* path, bool reload) {
+bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings) {
     ConfigReader reader;
+    reader.UseSettings(settings);
     if (!reader.Load(path)) return false;
     // A file read without all its entries is no schedule to run.
     if (reader.OutOfMemory()) return ReportOutOfMemory();
@@ -131,6 +132,7 @@ bool TaskTable::Load(const char* path, bool reload) {
     unit_ = unit;
     nextRun_ = arrays.nextRun;
     flags_ = arrays.flags;
+    loadTime_ = loadTime;
     if (ConsoleMode()) PrintTaskListing(*this, loadTime);
     return true;
 }

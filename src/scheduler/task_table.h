@@ -6,6 +6,8 @@
 
 #include "foundation/text_list.h"
 
+struct LoadSettings;
+
 class TaskTable {
 public:
     static constexpr int32_t kDefaultUnit = 60;
@@ -20,7 +22,8 @@ public:
     void Clear();
     // reload: false for the first load after start, true for every later one.
     // A failed load keeps the previous contents.
-    bool Load(const char* path, bool reload);
+    // settings: how the reader reads the file (null: as the computer it runs on).
+    bool Load(const char* path, bool reload, const LoadSettings* settings = nullptr);
     bool IsDue(int i, int64_t now) const;
 
     int Count() const { return Commands().Count(); }
@@ -31,6 +34,8 @@ public:
     int32_t Flags(int i) const { return flags_[i]; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
     const TextList& Commands() const { return lists_[current_]; }
+    // The calendar time of the last successful load, from which the delays count.
+    int64_t LoadTime() const { return loadTime_; }
 
 private:
     int32_t unit_ = kDefaultUnit;
@@ -40,4 +45,5 @@ private:
     // a load that runs out of memory leaves the schedule in use as it was.
     TextList lists_[2];
     int current_ = 0;
+    int64_t loadTime_ = 0;
 };

@@ -88,6 +88,23 @@ bool FakePlatform::StartProcess(char* commandLine) {
     return true;
 }
 
+bool FakePlatform::ProbeProgram(const char* path, ProgramProbe* probe) {
+    *probe = ProgramProbe{};
+    if (Refuse(FakeCall::ProbeProgram)) return false;
+    if (!CopyOut(path, probe->path, sizeof probe->path)) return false;
+    auto found = programs.find(path);
+    if (found == programs.end()) return true;
+    probe->exists = true;
+    probe->regularFile = found->second.regularFile;
+    probe->executable = found->second.executable;
+    return true;
+}
+
+FILE* FakePlatform::OpenScratchStream() {
+    if (Refuse(FakeCall::OpenScratchStream)) return nullptr;
+    return SystemPlatform().OpenScratchStream();
+}
+
 void FakePlatform::SleepSeconds(uint32_t seconds) {
     sleeps.push_back(seconds);
     now += seconds;

@@ -14,6 +14,8 @@ enum class FakeCall {
     ComputerName,
     ReadFileTimes,
     StartProcess,
+    ProbeProgram,
+    OpenScratchStream,
     StartDispatcher,
     RegisterControlHandler,
     SendServiceStatus,
@@ -52,6 +54,12 @@ public:
         {1063, "The service process could not connect to the service controller.\r\n"},
     };
     int64_t now = 1000000;
+    // Programs that exist: path -> what they are; any other path does not exist.
+    struct Program {
+        bool regularFile = true;
+        bool executable = true;
+    };
+    std::map<std::string, Program> programs;
     // Called after every simulated sleep (the clock has moved already).
     std::function<void(uint32_t seconds)> onSleep;
     std::function<void(uint32_t control)> controlRoutineSink;
@@ -73,6 +81,9 @@ public:
     bool ComputerName(char* buffer, int size) override;
     bool ReadFileTimes(const char* path, FileTimes* times) override;
     bool StartProcess(char* commandLine) override;
+    bool ProbeProgram(const char* path, ProgramProbe* probe) override;
+    // A real scratch file of the system's.
+    FILE* OpenScratchStream() override;
     int64_t Now() override { return now; }
     void SleepSeconds(uint32_t seconds) override;
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;

@@ -21,6 +21,8 @@ public:
     bool ComputerName(char* buffer, int size) override { return real_.ComputerName(buffer, size); }
     bool ReadFileTimes(const char* path, FileTimes* times) override { return real_.ReadFileTimes(path, times); }
     bool StartProcess(char* commandLine) override { return real_.StartProcess(commandLine); }
+    bool ProbeProgram(const char* path, ProgramProbe* probe) override { return real_.ProbeProgram(path, probe); }
+    FILE* OpenScratchStream() override { return real_.OpenScratchStream(); }
     int64_t Now() override { return real_.Now(); }
     void SleepSeconds(uint32_t seconds) override { real_.SleepSeconds(seconds); }
     bool StartDispatcher(const char* name, ServiceMainRoutine routine) override {

@@ -13,6 +13,8 @@ public:
     bool ComputerName(char* buffer, int size) override;
     bool ReadFileTimes(const char* path, FileTimes* times) override;
     bool StartProcess(char* commandLine) override;
+    bool ProbeProgram(const char* path, ProgramProbe* probe) override;
+    FILE* OpenScratchStream() override;
     int64_t Now() override;
     void SleepSeconds(uint32_t seconds) override;
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;

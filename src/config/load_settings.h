@@ -1,0 +1,16 @@
+// How one load reads its file: as which computer, and what it tells about the
+// names the file uses. A load without settings reads as the computer it runs on.
+#pragma once
+
+class TextList;
+
+struct LoadSettings {
+    // Read as the computer of this name (upper-cased and cut as a computer's
+    // name is) instead of the system's; "" for a computer whose name the file never tests.
+    const char* computerName = nullptr;
+    // When set, each receives every name once, upper-cased, in the order met:
+    // the names that a defined(NAME) tests, and the names that a #define line
+    // gives, skipped or not.
+    TextList* testedNames = nullptr;
+    TextList* introducedNames = nullptr;
+};

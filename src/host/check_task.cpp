@@ -1,0 +1,110 @@
+#include "host/check_task.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "foundation/console.h"
+#include "host/check_messages.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kQuote = '"';
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The position of the first blank at or after from, or of the terminating zero.
+int BlankFrom(const char* line, int from) {
+    while (line[from] != '\0' && !IsBlank(line[from])) ++from;
+    return from;
+}
+
+bool IsFile(const ProgramProbe& probe) {
+    return probe.exists && probe.regularFile;
+}
+
+// Probes the first length bytes of start. A stretch too long for a path is
+// reported, cut, as a program that does not exist; false then.
+bool ProbeStretch(const char* start, int length, ProgramProbe* probe) {
+    char path[ProgramProbe::kPathSize];
+    bool fits = length < static_cast<int>(sizeof path);
+    int copied = fits ? length : static_cast<int>(sizeof path) - 1;
+    std::memcpy(path, start, static_cast<size_t>(copied));
+    path[copied] = '\0';
+    if (fits && CurrentPlatform().ProbeProgram(path, probe)) return true;
+    *probe = ProgramProbe{};
+    std::strcpy(probe->path, path);
+    return false;
+}
+
+bool EndsWithIgnoringCase(const char* text, const char* end) {
+    size_t length = std::strlen(text);
+    size_t endLength = std::strlen(end);
+    if (length < endLength) return false;
+    for (size_t i = 0; i < endLength; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[length - endLength + i])) !=
+            std::tolower(static_cast<unsigned char>(end[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsCommandScript(const char* path) {
+    for (const char* extension : kScriptExtensions) {
+        if (EndsWithIgnoringCase(path, extension)) return true;
+    }
+    return false;
+}
+
+bool HoldsBlank(const char* text) {
+    for (; *text; ++text) {
+        if (IsBlank(*text)) return true;
+    }
+    return false;
+}
+
+const char* YesNo(bool answer) {
+    return answer ? kYes : kNo;
+}
+
+}  // namespace
+
+void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, bool* quoted) {
+    *quoted = commandLine[0] == kQuote;
+    if (*quoted) {
+        const char* start = commandLine + 1;
+        const char* close = std::strchr(start, kQuote);
+        int length = close ? static_cast<int>(close - start) : static_cast<int>(std::strlen(start));
+        ProbeStretch(start, length, probe);
+        return;
+    }
+    int end = BlankFrom(commandLine, 0);
+    if (!ProbeStretch(commandLine, end, probe) || IsFile(*probe) || style != PathStyle::kWindows) return;
+    ProgramProbe firstWord = *probe;
+    while (commandLine[end] != '\0') {
+        end = BlankFrom(commandLine, end + 1);
+        if (!ProbeStretch(commandLine, end, probe)) break;
+        if (IsFile(*probe)) return;
+    }
+    *probe = firstWord;
+}
+
+void CheckTask(int number, const char* commandLine, CheckCounts* counts) {
+    ProgramProbe probe;
+    bool quoted = false;
+    FindProgram(commandLine, SystemPathStyle(), &probe, &quoted);
+    ConsolePrint(kProgramFormat, number, probe.path, YesNo(probe.exists), YesNo(probe.regularFile),
+                 YesNo(probe.executable));
+    if (!IsFile(probe) || !probe.executable) ++counts->errors;
+    if (!quoted && HoldsBlank(probe.path)) {
+        ConsolePrint(kWarnUnquotedBlank, number);
+        ++counts->warnings;
+    }
+    if (IsCommandScript(probe.path)) {
+        ConsolePrint(kWarnCommandScript, number);
+        ++counts->warnings;
+    }
+}

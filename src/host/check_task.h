@@ -1,0 +1,20 @@
+// The check of one task: what a start of its command line would meet.
+#pragma once
+
+#include "platform/path_rules.h"
+
+struct ProgramProbe;
+
+struct CheckCounts {
+    int errors = 0;
+    int warnings = 0;
+};
+
+// The program that a start of commandLine would run: the quoted first word, or
+// else the first blank-delimited word; with Windows paths an unquoted line that
+// names no file there is tried up to each further blank, as the system does.
+// Without any file found, probe describes the first word. *quoted tells which form the line has.
+void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, bool* quoted);
+
+// Prints what a start of task number (from 1) would meet, and its warnings, and counts them.
+void CheckTask(int number, const char* commandLine, CheckCounts* counts);
