@@ -105,6 +105,7 @@ struct FileCase {
 
 TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
     AddProgram("tool.exe");
+    AddProgram("my tool.exe");
     AddProgram("job.cmd");
     AddProgram("JOB.BAT");
     AddProgram("data.txt", true, false);
@@ -152,6 +153,12 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
              Program(2, "JOB.BAT") +
              "#2 warning : a .cmd or .bat command : the command interpreter parses its arguments\n" +
              "Errors [0] warnings [2]\n"},
+        {"a quoted program path with a blank is no warning",
+         "+task=\"1,0,\\\"my tool.exe\\\" -x\"\n",
+         {},
+         kClean,
+         Heading("host [TESTBOX]") + listing60 + "#1 interval[1unit] start after[0unit]\nocommand [\"" + Dir() +
+             "my tool.exe\" -x]\n" + "\n" + Program(1, "my tool.exe") + "Errors [0] warnings [0]\n"},
         {"a file with no tasks",
          "// nothing yet\n",
          {},
