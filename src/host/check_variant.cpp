@@ -1,5 +1,7 @@
 #include "host/check_variant.h"
 
+#include <cstdint>
+
 #include "config/load_settings.h"
 #include "foundation/console.h"
 #include "foundation/log.h"
@@ -31,6 +33,10 @@ int CountMessages(const Text& messages) {
 bool ReadBack(FILE* stream, Text* text) {
     text->Clear();
     std::fflush(stream);
+    std::fseek(stream, 0, SEEK_END);
+    long size = std::ftell(stream);
+    // Room for all of it at once: a text grows by small steps otherwise.
+    if (size > 0 && size < INT32_MAX && !text->Grow(static_cast<int>(size))) return false;
     std::rewind(stream);
     char chunk[4096];
     bool complete = true;

@@ -6,11 +6,13 @@
 
 namespace {
 
+// The system takes '/' as a separator too.
 const char* FileNamePart(const char* path) {
-    const char* backslash = std::strrchr(path, '\\');
-    const char* slash = std::strrchr(path, '/');
-    const char* last = backslash > slash ? backslash : slash;
-    return last ? last + 1 : path;
+    const char* name = path;
+    for (const char* c = path; *c; ++c) {
+        if (*c == '\\' || *c == '/') name = c + 1;
+    }
+    return name;
 }
 
 bool EndsWithIgnoringCase(const char* text, const char* end) {
