@@ -323,6 +323,17 @@ TEST_F(CheckTest, WithoutAScratchFileTheCheckFails) {
     ExpectNoSideEffects();
 }
 
+TEST_F(CheckTest, AProbeThatFailsReportsTheProgramAsNotThere) {
+    AddProgram("tool.exe");
+    WriteFile(Ini(), "+task=1,0,tool.exe\n");
+    fake_.Fail(FakeCall::ProbeProgram, 5);
+
+    EXPECT_EQ(Check({Ini()}), kErrors);
+
+    EXPECT_NE(output().find(Program(1, "tool.exe", "no", "no", "no") + "Errors [1] warnings [0]\n"), std::string::npos);
+    ExpectNoSideEffects();
+}
+
 #if defined(_WIN32)
 // The system tries "C:\Program" before "C:\Program Files\Tool\tool.exe" for the unquoted path.
 TEST_F(CheckTest, AnUnquotedProgramPathWithABlankWarns) {
