@@ -37,6 +37,14 @@ bool FailThisAllocation() {
 void* Allocate(std::size_t size) {
     return std::malloc(size == 0 ? 1 : size);
 }
+
+// Releases go through a pointer the optimiser cannot see through: once operator
+// delete is inlined, gcc would take free() of a block from operator new for a
+// mismatched pair (-Wmismatched-new-delete), although both sides here are malloc's.
+void Release(void* block) {
+    std::free(block);
+}
+void (*volatile g_release)(void*) = Release;
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -54,22 +62,22 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return FailThisAllocation() ? nullptr : Allocate(size);
 }
 void operator delete(void* block) noexcept {
-    std::free(block);
+    g_release(block);
 }
 void operator delete[](void* block) noexcept {
-    std::free(block);
+    g_release(block);
 }
 void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
+    g_release(block);
 }
 void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
+    g_release(block);
 }
 void operator delete(void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
+    g_release(block);
 }
 void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
+    g_release(block);
 }
 
 namespace {
