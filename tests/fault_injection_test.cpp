@@ -85,7 +85,8 @@ namespace {
 constexpr uint32_t kAccessDenied = 5;
 constexpr uint32_t kFileNotFound = 2;
 const char kAccessDeniedText[] = "Access is denied.";
-const char kNotFoundText[] = "The system cannot find the file specified.\r\n";
+// The fake's text for code 2 as the log shows it: its CR as '?'.
+const char kNotFoundLogged[] = "The system cannot find the file specified.?\n";
 const char kOutOfMemory[] = "Task list load error : out of memory\n";
 
 // Counts, for one scope, the allocations that may fail, and fails the n-th (n > 0).
@@ -239,7 +240,7 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
         {"process creation", [](FakePlatform& f) { f.Fail(FakeCall::StartProcess, kAccessDenied); }, nullptr, 3, 0,
          executeError + executeError + executeError, {}},
         {"file times at start-up", [](FakePlatform& f) { f.Fail(FakeCall::ReadFileTimes, kFileNotFound, 1); },
-         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundText + " : " + ini_ + "]\n", {}},
+         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundLogged + " : " + ini_ + "]\n", {}},
         {"file times during the passes", nullptr,
          [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {}},
         {"reload of a file that cannot be opened", nullptr,
