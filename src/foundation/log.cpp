@@ -22,6 +22,7 @@ const char* LogPath() {
 }
 
 // A message cut to fit the buffer still ends with its line feed.
+void FormatAndCut(const char* format, va_list arguments) MORVANE_PRINTF(1, 0);
 void FormatAndCut(const char* format, va_list arguments) {
     int length = std::vsnprintf(g_message, sizeof g_message, format, arguments);
     if (length < 0) g_message[0] = '\0';

@@ -16,6 +16,7 @@ long FileSize(FILE* file) {
     return std::ftell(file);
 }
 
+// A size that cannot be told counts as past the limit: a new file has a known one.
 bool WouldPassLimit(long size, size_t length) {
     return size < 0 || static_cast<unsigned long>(size) + length > static_cast<unsigned long>(kLogSizeLimit);
 }
