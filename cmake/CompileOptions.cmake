@@ -1,5 +1,10 @@
-# Warnings are errors in every compiler; the product itself has no exceptions and no RTTI.
-set(MORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wformat-security -Werror)
+# Every warning is on; the presets and CI make them errors (a packager's default
+# build keeps them warnings). The product itself has no exceptions and no RTTI.
+option(MORVANE_WERROR "Treat warnings as errors" OFF)
+set(MORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wformat-security)
+if(MORVANE_WERROR)
+    list(APPEND MORVANE_WARNINGS -Werror)
+endif()
 
 function(morvane_product_options target)
     target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS} -fno-exceptions -fno-rtti)

@@ -37,6 +37,14 @@ bool FailThisAllocation() {
 void* Allocate(std::size_t size) {
     return std::malloc(size == 0 ? 1 : size);
 }
+
+// Releases go through a pointer the optimiser cannot see through: once operator
+// delete is inlined, gcc would take free() of a block from operator new for a
+// mismatched pair (-Wmismatched-new-delete), although both sides here are malloc's.
+void Release(void* block) {
+    std::free(block);
+}
+void (*volatile g_release)(void*) = Release;
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -54,22 +62,22 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return FailThisAllocation() ? nullptr : Allocate(size);
 }
 void operator delete(void* block) noexcept {
-    std::free(block);
+    g_release(block);
 }
 void operator delete[](void* block) noexcept {
-    std::free(block);
+    g_release(block);
 }
 void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
+    g_release(block);
 }
 void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
+    g_release(block);
 }
 void operator delete(void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
+    g_release(block);
 }
 void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
+    g_release(block);
 }
 
 namespace {
@@ -77,7 +85,8 @@ namespace {
 constexpr uint32_t kAccessDenied = 5;
 constexpr uint32_t kFileNotFound = 2;
 const char kAccessDeniedText[] = "Access is denied.";
-const char kNotFoundText[] = "The system cannot find the file specified.\r\n";
+// The fake's text for code 2 as the log shows it: its CR as '?'.
+const char kNotFoundLogged[] = "The system cannot find the file specified.?\n";
 const char kOutOfMemory[] = "Task list load error : out of memory\n";
 
 // Counts, for one scope, the allocations that may fail, and fails the n-th (n > 0).
@@ -231,7 +240,7 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
         {"process creation", [](FakePlatform& f) { f.Fail(FakeCall::StartProcess, kAccessDenied); }, nullptr, 3, 0,
          executeError + executeError + executeError, {}},
         {"file times at start-up", [](FakePlatform& f) { f.Fail(FakeCall::ReadFileTimes, kFileNotFound, 1); },
-         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundText + " : " + ini_ + "]\n", {}},
+         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundLogged + " : " + ini_ + "]\n", {}},
         {"file times during the passes", nullptr,
          [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {}},
         {"reload of a file that cannot be opened", nullptr,

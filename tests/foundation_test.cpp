@@ -11,9 +11,17 @@
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/error_text.h"
+#include "foundation/foundation_texts.h"
 #include "foundation/log.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -147,7 +155,9 @@ TEST(LogMessage, CutsLongMessagesTo511Characters) {
     std::string longText(600, 'm');
     const char* message = LogMessage("%s", longText.c_str());
     EXPECT_EQ(std::strlen(message), 511u);
-    EXPECT_EQ(log.Text(), std::string(511, 'm'));
+    // The cut message still ends its line: the next one is not glued to it.
+    LogMessage("next\n");
+    EXPECT_EQ(log.Text(), std::string(510, 'm') + "\nnext\n");
 }
 
 TEST(LogMessage, AppendsMessagesBackToBack) {
@@ -266,5 +276,113 @@ TEST(Console, EchoOnlyInConsoleModePrintAlways) {
     EXPECT_FALSE(ConsoleMode());
     EXPECT_EQ(ConsoleStream(), stdout);
 }
+
+
+// ---- Log file: readable lines, a bounded size ----
+
+TEST(LogMessage, ControlCharactersShowAsQuestionMarks) {
+    ScopedLog log;
+    // A parsed line carries its own line feed; ESC, CR and DEL come from the file.
+    const char* shown = LogMessage("Ini perse error : %s\n", "a\x1b[31mb\rc\td\x7f\x01\n");
+    const std::string expected = "Ini perse error : a?[31mb?c\td??\n\n";
+    EXPECT_EQ(std::string(shown), expected);  // what the console echoes
+    EXPECT_EQ(log.Text(), expected);
+}
+
+TEST(LogMessage, KeepsTheLastErrorAndDropsTheMessageWhenTheLogDoesNotOpen) {
+    ScopedLog log;
+    FakePlatform fake;
+    ScopedPlatform scope(fake);
+    const uint32_t kAccessDenied = 5;
+    const uint32_t kFileNotFound = 2;
+    fake.Fail(FakeCall::OpenLogFile, kAccessDenied, 1);
+    fake.SetLastErrorCode(kFileNotFound);
+    EXPECT_STREQ(LogMessage("lost\n"), "lost\n");
+    EXPECT_EQ(fake.LastError(), kFileNotFound);
+    EXPECT_FALSE(FileExists(log.Path()));
+    LogMessage("kept\n");
+    EXPECT_EQ(log.Text(), "kept\n");
+    EXPECT_EQ(fake.Calls(FakeCall::OpenLogFile), 2);
+}
+
+// A message that fills the log to its limit stays in it; the next one would pass
+// the limit, so the log becomes the old log (replacing an older one) and a new log
+// begins with that message. Every message is in one file, whole.
+TEST(LogMessage, SwitchesToANewFileAtItsSize) {
+    ScopedLog log;
+    const std::string oldPath = log.Path() + ".1";
+    WriteFile(oldPath, "oldest\n");
+    const std::string earlier = std::string(static_cast<size_t>(kLogSizeLimit) - 6, 'x') + "\n";
+    WriteFile(log.Path(), earlier);
+    LogMessage("fits\n");  // exactly to the limit
+    EXPECT_TRUE(ReadTextFile(oldPath) == "oldest\n");
+    LogMessage("next\n");
+    EXPECT_TRUE(ReadTextFile(oldPath) == earlier + "fits\n");  // not printed: 4 MiB
+    EXPECT_EQ(log.Text(), "next\n");
+}
+
+TEST(LogMessage, AStreamTakesTheMessagesInsteadOfTheFile) {
+    ScopedLog log;
+    TempDir dir;
+    const std::string streamPath = dir.File("stream.txt");
+    FILE* stream = std::fopen(streamPath.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    SetLogStream(stream);
+    LogMessage("to the %s\n", "stream");
+    // Flushed at once: readable before the stream closes.
+    EXPECT_EQ(ReadFile(streamPath), "to the stream\n");
+    SetLogStream(nullptr);
+    std::fclose(stream);
+    EXPECT_FALSE(FileExists(log.Path()));
+    LogMessage("to the file\n");
+    EXPECT_EQ(log.Text(), "to the file\n");
+}
+
+#if !defined(_WIN32)
+
+// A file size limit makes the kernel write a message in part, as a full disk does.
+TEST(LogFileOnLinux, AMessageAfterOneWrittenInPartBeginsOnALineOfItsOwn) {
+    ScopedLog log;
+    WriteFile(log.Path(), "earlier\n");
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 13;  // "earlier\n" and five characters more
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    LogMessage("Execute error : file [a] : [b]\n");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    LogMessage("next\n");
+    EXPECT_EQ(log.Text(), "earlier\nExecu\nnext\n");
+}
+
+// The service may run as root: a symlink at the log's name is never followed, and a
+// new log is readable by its owner's group only.
+TEST(LogFileOnLinux, RefusesASymlinkAndCreatesTheLogMode0640) {
+    ScopedLog log;
+    TempDir elsewhere;
+    const std::string absent = elsewhere.File("absent");
+    const std::string present = elsewhere.File("present");
+    WriteFile(present, "keep\n");
+    for (const std::string& target : {absent, present}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(symlink(target.c_str(), log.Path().c_str()), 0);
+        LogMessage("through the link\n");
+        unlink(log.Path().c_str());
+    }
+    EXPECT_FALSE(FileExists(absent));
+    EXPECT_EQ(ReadFile(present), "keep\n");
+
+    mode_t savedMask = umask(0);
+    LogMessage("new\n");
+    umask(savedMask);
+    struct stat status;
+    ASSERT_EQ(stat(log.Path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(log.Text(), "new\n");
+}
+
+#endif
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
         {"missing file", [] {}, "ini file load error : [" + ini_ + "]\n"},
         {"stamps unreadable, the system's text kept with its line break",
          [&] { WriteFile(ini_, "+task=1,0,x\n"); },
-         "ini file check error : [The system cannot find the file specified.\r\n : " + ini_ + "]\n"},
+         "ini file check error : [The system cannot find the file specified.?\n : " + ini_ + "]\n"},
         {"stamps unreadable, no text for the error",
          [&] {
              WriteIni("+task=1,0,x\n");
@@ -297,7 +297,7 @@ TEST_F(WorkerTest, CommandLineLongerThanItsBufferIsRefused) {
     Run(1);
     EXPECT_EQ(fake_.started.size(), 1u);
     const std::string message = "Execute error : file [" + command + "] : [The filename or extension is too long.]\n";
-    EXPECT_EQ(log_.Text(), message.substr(0, kLogMessageSize - 1));
+    EXPECT_EQ(log_.Text(), message.substr(0, kLogMessageSize - 2) + "\n");
 }
 
 FileTimes Stamps(uint64_t creation, uint64_t access, uint64_t write) {

@@ -28,6 +28,7 @@ public:
     bool ExecutablePath(char* buffer, int size) override;
     bool DirectoryEntryName(const char* path, char* name, int size) override;
     bool ComputerName(char* buffer, int size) override { return system_.ComputerName(buffer, size); }
+    FILE* OpenLogFile(const char* path) override { return system_.OpenLogFile(path); }
     bool ReadFileTimes(const char* path, FileTimes* times) override;
     bool StartProcess(char* commandLine) override { return system_.StartProcess(commandLine); }
     bool ProbeProgram(const char* path, ProgramProbe* probe) override { return system_.ProbeProgram(path, probe); }

@@ -9,6 +9,13 @@ constexpr char kDefaultBasePath[] = "default";
 constexpr char kDefaultLogPath[] = "default.log";
 constexpr char kLogExtension[] = ".log";
 
+// When a message would take the log past this size, the log becomes the log path
+// followed by kOldLogSuffix (replacing an older one) and a new log begins.
+constexpr long kLogSizeLimit = 4L * 1024 * 1024;
+constexpr char kOldLogSuffix[] = ".1";
+// What a control character other than tab and line feed shows as in logged text.
+constexpr char kMaskedControlCharacter = '?';
+
 // The longest base path that still leaves room for a four-character extension
 // (".log", ".ini") and the terminating zero in a path buffer.
 constexpr int kMaxBasePathLength = kPathSize - static_cast<int>(sizeof kLogExtension);

@@ -7,6 +7,8 @@
 #include "foundation/base_path.h"
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
+#include "foundation/log_file.h"
+#include "platform/platform.h"
 
 namespace {
 char g_logPath[kPathSize];
@@ -19,11 +21,31 @@ const char* LogPath() {
     return g_logPath;
 }
 
-void AppendToLogFile(const char* text) {
-    FILE* file = std::fopen(LogPath(), "a");
-    if (!file) return;
-    std::fputs(text, file);
-    std::fclose(file);
+// A message cut to fit the buffer still ends with its line feed.
+void FormatAndCut(const char* format, va_list arguments) MORVANE_PRINTF(1, 0);
+void FormatAndCut(const char* format, va_list arguments) {
+    int length = std::vsnprintf(g_message, sizeof g_message, format, arguments);
+    if (length < 0) g_message[0] = '\0';
+    if (length >= kLogMessageSize) g_message[kLogMessageSize - 2] = '\n';
+}
+
+// Control characters from files and system texts never reach the log raw; tab and
+// the line feeds that end messages (and parsed lines) stay.
+void MaskControlCharacters(char* text) {
+    for (; *text; ++text) {
+        unsigned char c = static_cast<unsigned char>(*text);
+        bool control = c < 0x20 || c == 0x7f;
+        if (control && c != '\t' && c != '\n') *text = kMaskedControlCharacter;
+    }
+}
+
+void WriteMessage(const char* text) {
+    if (g_logStream) {
+        WriteToLogStream(g_logStream, text);
+        return;
+    }
+    if (!g_logPathSet) DefaultLogPath();
+    AppendToLogFile(LogPath(), text);
 }
 }  // namespace
 
@@ -45,25 +67,25 @@ void DefaultLogPath() {
 void ResetLogPath() {
     std::strcpy(g_logPath, kDefaultLogPath);
     g_logPathSet = false;
-}
-
-const char* LogMessage(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    int length = std::vsnprintf(g_message, sizeof g_message, format, arguments);
-    va_end(arguments);
-    if (length < 0) g_message[0] = '\0';
-    if (g_message[0] == '\0') return g_message;
-    if (g_logStream) {
-        std::fputs(g_message, g_logStream);
-        std::fflush(g_logStream);
-        return g_message;
-    }
-    if (!g_logPathSet) DefaultLogPath();
-    AppendToLogFile(g_message);
-    return g_message;
+    ResetLogLine();
 }
 
 void SetLogStream(FILE* stream) {
     g_logStream = stream;
+}
+
+// The caller's last error survives: messages are often logged between a failing
+// call and the report of its code.
+const char* LogMessage(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    FormatAndCut(format, arguments);
+    va_end(arguments);
+    if (g_message[0] == '\0') return g_message;
+    MaskControlCharacters(g_message);
+    Platform& platform = CurrentPlatform();
+    uint32_t lastError = platform.LastError();
+    WriteMessage(g_message);
+    platform.SetLastErrorCode(lastError);
+    return g_message;
 }

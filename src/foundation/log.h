@@ -9,11 +9,13 @@
 const char* SetLogPath(const char* path);
 // The log path becomes the base path followed by ".log".
 void DefaultLogPath();
-// Forgets a set log path (back to "default.log", not set).
+// Forgets a set log path (back to "default.log", not set) and an unfinished line.
 void ResetLogPath();
-// Formats the message (cut to 511 characters), appends it to the log file and
-// returns it. An empty message touches no file.
-const char* LogMessage(const char* format, ...) MORVANE_PRINTF(1, 2);
-// While stream is set, LogMessage writes each message to it, flushes it and
-// touches no file; null: the log file again.
+// Where messages go: stream when not null (each message written and flushed, no
+// file touched); null: the log file.
 void SetLogStream(FILE* stream);
+// Formats the message (cut to 511 characters, still ending with its line feed),
+// shows control characters other than tab and line feed as '?', appends it to the
+// log file and returns it as written. An empty message touches no file. The
+// platform's last error is left as it was.
+const char* LogMessage(const char* format, ...) MORVANE_PRINTF(1, 2);

@@ -73,6 +73,8 @@ public:
     // The name that the directory entry of path carries (no directory part).
     virtual bool DirectoryEntryName(const char* path, char* name, int size) = 0;
     virtual bool ComputerName(char* buffer, int size) = 0;
+    // The log file opened for appending, created when absent; null when it cannot be opened.
+    virtual FILE* OpenLogFile(const char* path) = 0;
     virtual bool ReadFileTimes(const char* path, FileTimes* times) = 0;
 
     // Processes: start commandLine as an independent process, never waited for.

@@ -71,6 +71,11 @@ bool FakePlatform::ComputerName(char* buffer, int size) {
     return CopyOut(computerName, buffer, size);
 }
 
+FILE* FakePlatform::OpenLogFile(const char* path) {
+    if (Refuse(FakeCall::OpenLogFile)) return nullptr;
+    return std::fopen(path, "a");
+}
+
 bool FakePlatform::ReadFileTimes(const char* path, FileTimes* times) {
     if (Refuse(FakeCall::ReadFileTimes)) return false;
     auto found = fileTimes.find(path);

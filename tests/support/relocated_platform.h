@@ -19,6 +19,7 @@ public:
         return real_.DirectoryEntryName(path, name, size);
     }
     bool ComputerName(char* buffer, int size) override { return real_.ComputerName(buffer, size); }
+    FILE* OpenLogFile(const char* path) override { return real_.OpenLogFile(path); }
     bool ReadFileTimes(const char* path, FileTimes* times) override { return real_.ReadFileTimes(path, times); }
     bool StartProcess(char* commandLine) override { return real_.StartProcess(commandLine); }
     bool ProbeProgram(const char* path, ProgramProbe* probe) override { return real_.ProbeProgram(path, probe); }

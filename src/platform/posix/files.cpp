@@ -60,3 +60,19 @@ bool PosixPlatform::ReadFileTimes(const char* path, FileTimes* times) {
     times->lastWrite = Ticks(status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec);
     return true;
 }
+
+// A symlink at the log's name is refused, never followed: the service may run as root.
+FILE* PosixPlatform::OpenLogFile(const char* path) {
+    int descriptor = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
+    if (descriptor < 0) {
+        SetPosixLastError(errno);
+        return nullptr;
+    }
+    FILE* file = fdopen(descriptor, "a");
+    if (!file) {
+        int error = errno;
+        close(descriptor);
+        SetPosixLastError(error);
+    }
+    return file;
+}

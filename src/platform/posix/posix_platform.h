@@ -11,6 +11,7 @@ public:
     bool ExecutablePath(char* buffer, int size) override;
     bool DirectoryEntryName(const char* path, char* name, int size) override;
     bool ComputerName(char* buffer, int size) override;
+    FILE* OpenLogFile(const char* path) override;
     bool ReadFileTimes(const char* path, FileTimes* times) override;
     bool StartProcess(char* commandLine) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;

@@ -51,3 +51,7 @@ bool Win32Platform::ReadFileTimes(const char* path, FileTimes* times) {
     times->lastWrite = Combine(write);
     return true;
 }
+
+FILE* Win32Platform::OpenLogFile(const char* path) {
+    return std::fopen(path, "a");
+}
