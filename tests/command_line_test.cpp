@@ -113,7 +113,8 @@ TEST_F(HostTest, FirstWordChoosesTheAction) {
         ClearStop();
         std::string before = console_.Text();
 
-        EXPECT_EQ(Run(c.args), 0);
+        // remove fails here: nothing is installed.
+        EXPECT_EQ(Run(c.args), c.ran == Ran::kRemove ? 1 : 0);
 
         std::string output = console_.Text().substr(before.size());
         EXPECT_EQ(fresh.Calls(FakeCall::CreateManagedService), c.ran == Ran::kInstall ? 1 : 0);

@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr uint32_t kFileNotFound = 2;
 constexpr uint32_t kInvalidHandle = 6;
 constexpr StatusHandle kFakeStatusHandle = 42;
 
@@ -136,8 +137,9 @@ TEST_F(ServiceRuntimeTest, InterrogationWhileRunningResendsRunning) {
 
 TEST_F(ServiceRuntimeTest, MissingConfigurationGoesFromStartPendingStraightToStopped) {
     std::remove(ini_.c_str());
+    fake_.fileTimes.erase(ini_);
     RunService();
-    EXPECT_EQ(Reports(), (std::vector<Report>{kStartPendingFirst, kStartPendingSecond, Stopped(0)}));
+    EXPECT_EQ(Reports(), (std::vector<Report>{kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}));
     EXPECT_NE(log_.Text().find("ini file load error : [" + ini_ + "]\n"), std::string::npos) << log_.Text();
     EXPECT_TRUE(fake_.events.empty());
 }

@@ -170,6 +170,7 @@ const std::string kStartPending2 = "STATUS=start-pending, checkpoint 2\nEXTEND_T
 const std::string kRunning = "READY=1\nSTATUS=running, checkpoint 0";
 const std::string kStopPending3 = "STOPPING=1\nSTATUS=stop-pending, checkpoint 3";
 const std::string kStopped = "STATUS=stopped, checkpoint 0, exit code 0";
+const std::string kStoppedFileNotFound = "STATUS=stopped, checkpoint 0, exit code 2\nERRNO=2";
 
 enum class Stop { kNone, kWhenReady, kBeforeStart, kWhileStarting };
 
@@ -193,7 +194,7 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
          {kStartPending1, kStartPending2, kRunning, kStopPending3, kStopped}},
         {"SIGTERM while start-pending", false, true, Stop::kWhileStarting,
          {kStartPending1, kStartPending2, kRunning, kStopPending3, kStopped}},
-        {"no schedule file", false, false, Stop::kNone, {kStartPending1, kStartPending2, kStopped}},
+        {"no schedule file", false, false, Stop::kNone, {kStartPending1, kStartPending2, kStoppedFileNotFound}},
     };
     ASSERT_TRUE(g_stopSignalBlocked);
     for (const NotifyCase& c : cases) {
@@ -234,7 +235,8 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
         platform_.beforeFileTimes = nullptr;
         systemd.join();
 
-        EXPECT_EQ(status, 0);
+        // The exit status carries the service's exit code, as systemd reads it.
+        EXPECT_EQ(status, c.withSchedule ? 0 : ENOENT);
         EXPECT_EQ(received, c.messages);
         EXPECT_EQ(StopExitCode(), 0);
         EXPECT_EQ(console_.Take(), kUsage);
@@ -253,7 +255,7 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
 // The first report cannot be sent: the service stops at once and records the error.
 TEST_F(SystemdTest, UnreachableNotifySocketStopsTheServiceWithItsError) {
     setenv(kNotifySocket, dir_.File("nobody-listens").c_str(), 1);
-    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(RunProgram(), ENOENT);
     EXPECT_EQ(StopExitCode(), ENOENT);
     EXPECT_EQ(log_.Text(), "");
 }
