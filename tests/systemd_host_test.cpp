@@ -536,6 +536,42 @@ TEST(Systemctl, RunsAndReportsItsOutputAndFailure) {
     EXPECT_EQ(RunSystemctl(unknown, nullptr, 0), static_cast<int>(kSystemctlFailedError));
 }
 
+// The schedule's stamps cannot be read, with a code of the build's own.
+class UnreadableStampsPlatform : public RelocatedPlatform {
+public:
+    using RelocatedPlatform::RelocatedPlatform;
+    bool ReadFileTimes(const char*, FileTimes*) override {
+        SetLastErrorCode(kServiceNotActiveError);
+        return false;
+    }
+};
+
+// The stopped status names the start-up failure's code; the exit status carries it
+// where it fits 1..255, and is 1 where it does not.
+TEST_F(SystemdTest, StartUpFailureCodeThatNoExitStatusCanCarryEndsTheProcessWithOne) {
+    UnreadableStampsPlatform platform(dir_.File("morvane"));
+    ScopedPlatform scoped(platform);
+    WriteFile(dir_.File("morvane.ini"), "unit=1\n");
+    NotifyListener listener(dir_.File("notify"));
+    ASSERT_TRUE(listener.Bound()) << std::strerror(errno);
+    setenv(kNotifySocket, dir_.File("notify").c_str(), 1);
+    std::vector<std::string> received;
+    std::thread systemd([&] {
+        for (std::string message; (message = listener.Receive()) != "";) {
+            received.push_back(message);
+            if (message.rfind("STATUS=stopped", 0) == 0) break;
+        }
+    });
+
+    EXPECT_EQ(RunProgram(), 1);
+
+    systemd.join();
+    const std::string code = std::to_string(kServiceNotActiveError);
+    EXPECT_EQ(received, (std::vector<std::string>{kStartPending1, kStartPending2,
+                                                  "STATUS=stopped, checkpoint 0, exit code " + code + "\nERRNO=" + code}));
+    EXPECT_NE(log_.Text().find("ini file check error : ["), std::string::npos) << log_.Text();
+}
+
 }  // namespace
 
 #endif
