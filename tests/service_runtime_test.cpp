@@ -229,7 +229,7 @@ struct StartUpFailureCase {
 // A worker that cannot start stops the service with the system's code of the step
 // that failed; a normal stop keeps the code of an earlier error event.
 TEST_F(ServiceRuntimeTest, FinalStoppedReportCarriesTheStartUpFailuresCode) {
-    const uint32_t accessDenied = 5;
+    const uint32_t sharingViolation = 32;
     const std::vector<StartUpFailureCase> cases = {
         {"no schedule",
          [](StatusPlatform& p, const std::string& ini) {
@@ -241,8 +241,8 @@ TEST_F(ServiceRuntimeTest, FinalStoppedReportCarriesTheStartUpFailuresCode) {
          [](StatusPlatform&, const std::string& ini) { std::remove(ini.c_str()); },
          {kStartPendingFirst, kStartPendingSecond, Stopped(OutOfMemoryErrorCode())}},
         {"schedule's stamps unreadable",
-         [accessDenied](StatusPlatform& p, const std::string&) { p.Fail(FakeCall::ReadFileTimes, accessDenied); },
-         {kStartPendingFirst, kStartPendingSecond, Stopped(accessDenied)}},
+         [sharingViolation](StatusPlatform& p, const std::string&) { p.Fail(FakeCall::ReadFileTimes, sharingViolation); },
+         {kStartPendingFirst, kStartPendingSecond, Stopped(sharingViolation)}},
         {"running refused, event log failing too",
          [](StatusPlatform& p, const std::string&) {
              p.refuseReport = 3;
