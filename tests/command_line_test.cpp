@@ -114,7 +114,8 @@ TEST_F(HostTest, FirstWordChoosesTheAction) {
         ClearStop();
         std::string before = console_.Text();
 
-        EXPECT_EQ(Run(c.args), 0);
+        // remove fails here: nothing is installed.
+        EXPECT_EQ(Run(c.args), c.ran == Ran::kRemove ? 1 : 0);
 
         std::string output = console_.Text().substr(before.size());
         EXPECT_EQ(fresh.Calls(FakeCall::CreateManagedService), c.ran == Ran::kInstall ? 1 : 0);
@@ -296,6 +297,103 @@ TEST_F(HostTest, ConsoleRunShowsStartsUntilCtrlC) {
     EXPECT_NE(output.find("Exec [" + job + "]\n"), std::string::npos) << output;
     EXPECT_EQ(output.substr(output.size() - 26), "Stopping Morvane Execute.\n") << output;
     EXPECT_TRUE(fake_.statusReports.empty());
+}
+
+// A dispatcher that runs the service at once, on the calling thread, as if the
+// service manager had started it.
+class DispatchingPlatform : public FakePlatform {
+public:
+    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override {
+        if (!FakePlatform::StartDispatcher(serviceName, routine)) return false;
+        char name[] = "Morvane";
+        char* argv[] = {name, nullptr};
+        routine(1, argv);
+        return true;
+    }
+};
+
+struct ExitStatusCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(DispatchingPlatform&)> arrange;
+    int status;
+};
+
+// 0 only when the word did what it was asked; 1 for every failure; a service that
+// stopped with an error ends the process with its exit code where a status can carry it.
+TEST_F(HostTest, ExitStatusOfEveryWord) {
+    const uint32_t pending = kServiceStopPending;
+    const std::string noSchedule = dir_.File("elsewhere/morvane.exe");
+    auto installed = [](uint32_t state, std::vector<uint32_t> stopSequence) {
+        return [state, stopSequence](DispatchingPlatform& p) {
+            p.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"x\"", state, stopSequence};
+        };
+    };
+    auto failing = [](FakeCall call, uint32_t code) { return [call, code](DispatchingPlatform& p) { p.Fail(call, code); }; };
+    auto nothing = [](DispatchingPlatform&) {};
+    auto movedAway = [noSchedule](DispatchingPlatform& p) { p.executablePath = noSchedule; };
+    const std::vector<ExitStatusCase> cases = {
+        {"install", {"install"}, nothing, 0},
+        {"install, no executable name", {"install"}, failing(FakeCall::ExecutablePath, kAccessDeniedCode), 1},
+        {"install, no manager", {"-install"}, failing(FakeCall::OpenManager, kAccessDeniedCode), 1},
+        {"install, service exists", {"install"}, installed(kServiceStopped, {}), 1},
+        {"remove, stopped service", {"remove"}, installed(kServiceStopped, {}), 0},
+        {"remove, running service stops", {"remove"}, installed(kServiceRunning, {pending, kServiceStopped}), 0},
+        {"remove, no manager", {"remove"}, failing(FakeCall::OpenManager, kAccessDeniedCode), 1},
+        {"remove, not installed", {"/remove"}, nothing, 1},
+        {"remove, delete refused",
+         {"remove"},
+         [](DispatchingPlatform& p) {
+             p.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"x\"", kServiceStopped, {}};
+             p.Fail(FakeCall::DeleteManagedService, kMarkedForDeleteCode);
+         },
+         1},
+        {"remove, service failed to stop", {"remove"}, installed(kServiceRunning, {pending, kServiceRunning}), 1},
+        {"run, stopped by Ctrl+C", {"-run"}, nothing, 0},
+        {"debug, stopped by Ctrl+C", {"debug"}, nothing, 0},
+        {"run, no schedule", {"run"}, movedAway, 1},
+        {"debug, no schedule", {"-debug"}, movedAway, 1},
+        {"no word, service stopped normally", {}, nothing, 0},
+        {"no word, dispatcher not started", {}, failing(FakeCall::StartDispatcher, kNotConnectedCode), 1},
+        {"no word, service without a schedule", {}, movedAway, 2},
+        {"no word, service code beyond 255", {"-help"}, failing(FakeCall::ReadFileTimes, kNoSuchServiceCode), 1},
+    };
+    for (const ExitStatusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DispatchingPlatform fresh;
+        fresh.executablePath = fake_.executablePath;
+        fresh.errorTexts = fake_.errorTexts;
+        fresh.fileTimes = fake_.fileTimes;
+        // Whatever runs the schedule is stopped during its first sleep: Ctrl+C, or the manager's stop.
+        fresh.onSleep = [&fresh](uint32_t) {
+            if (StopRequested()) return;
+            if (fresh.consoleHandler) fresh.consoleHandler(kConsoleCtrlC);
+            if (fresh.controlHandler) fresh.controlHandler(kServiceControlStop);
+        };
+        c.arrange(fresh);
+        ScopedPlatform scoped(fresh);
+        ClearStop();
+        ResetServiceRuntime();
+
+        EXPECT_EQ(Run(c.args), c.status);
+    }
+}
+
+// A console whose stop events cannot be taken the usual way says so, and the
+// stop-only routine handed to the platform still ends the run after its pass.
+TEST_F(HostTest, ConsoleHandlerThatCannotBeInstalledIsReportedAndStopOnlyStillStops) {
+    fake_.Fail(FakeCall::InstallConsoleHandler, kAccessDeniedCode);
+    fake_.onSleep = [this](uint32_t) {
+        if (fake_.consoleStopOnly) fake_.consoleStopOnly();
+    };
+
+    EXPECT_EQ(Run({"-run"}), 0);
+
+    EXPECT_EQ(console_.Text(),
+              "Running Morvane Execute.\n"
+              "Console control handler failed - Access is denied. (0x5)\n"
+              "Unit is [60sec.]\nTask list\n\n");
+    EXPECT_EQ(fake_.sleeps.size(), 1u);
 }
 
 }  // namespace

@@ -2,18 +2,21 @@
 // simulated time on the fake platform.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "foundation/console.h"
 #include "host/service_runtime.h"
+#include "platform/error_codes.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
 namespace {
 
+constexpr uint32_t kFileNotFound = 2;
 constexpr uint32_t kInvalidHandle = 6;
 constexpr StatusHandle kFakeStatusHandle = 42;
 
@@ -136,8 +139,9 @@ TEST_F(ServiceRuntimeTest, InterrogationWhileRunningResendsRunning) {
 
 TEST_F(ServiceRuntimeTest, MissingConfigurationGoesFromStartPendingStraightToStopped) {
     std::remove(ini_.c_str());
+    fake_.fileTimes.erase(ini_);
     RunService();
-    EXPECT_EQ(Reports(), (std::vector<Report>{kStartPendingFirst, kStartPendingSecond, Stopped(0)}));
+    EXPECT_EQ(Reports(), (std::vector<Report>{kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}));
     EXPECT_NE(log_.Text().find("ini file load error : [" + ini_ + "]\n"), std::string::npos) << log_.Text();
     EXPECT_TRUE(fake_.events.empty());
 }
@@ -214,6 +218,69 @@ TEST(ServiceRuntimeRealPlatform, ErrorEventRecordsTheLastErrorAsStopExitCode) {
     ReportErrorEvent("service runtime test");
     EXPECT_EQ(StopExitCode(), 5);
     ResetServiceRuntime();
+}
+
+struct StartUpFailureCase {
+    const char* name;
+    std::function<void(StatusPlatform&, const std::string& ini)> arrange;
+    std::vector<Report> sent;
+};
+
+// A worker that cannot start stops the service with the system's code of the step
+// that failed; a normal stop keeps the code of an earlier error event.
+TEST_F(ServiceRuntimeTest, FinalStoppedReportCarriesTheStartUpFailuresCode) {
+    const uint32_t sharingViolation = 32;
+    const std::vector<StartUpFailureCase> cases = {
+        {"no schedule",
+         [](StatusPlatform& p, const std::string& ini) {
+             std::remove(ini.c_str());
+             p.fileTimes.erase(ini);
+         },
+         {kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}},
+        {"load failed, stamps readable: memory ran out",
+         [](StatusPlatform&, const std::string& ini) { std::remove(ini.c_str()); },
+         {kStartPendingFirst, kStartPendingSecond, Stopped(OutOfMemoryErrorCode())}},
+        {"schedule's stamps unreadable",
+         [sharingViolation](StatusPlatform& p, const std::string&) { p.Fail(FakeCall::ReadFileTimes, sharingViolation); },
+         {kStartPendingFirst, kStartPendingSecond, Stopped(sharingViolation)}},
+        {"running refused, event log failing too",
+         [](StatusPlatform& p, const std::string&) {
+             p.refuseReport = 3;
+             p.Fail(FakeCall::WriteErrorEvent, 1722);
+         },
+         {kStartPendingFirst, kStartPendingSecond, Stopped(kInvalidHandle)}},
+        {"normal stop after a refused interrogation",
+         [](StatusPlatform& p, const std::string&) {
+             p.refuseReport = 4;
+             p.onSleep = [&p](uint32_t) {
+                 if (p.sleeps.size() == 1) p.controlHandler(kServiceControlInterrogate);
+                 if (p.sleeps.size() == 2) p.controlHandler(kServiceControlStop);
+             };
+         },
+         {kStartPendingFirst, kStartPendingSecond, kRunning, Report{kServiceStopPending, 3, 0, kServiceAcceptStop, 0},
+          Stopped(kInvalidHandle)}},
+    };
+    for (const StartUpFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusPlatform fresh;
+        fresh.executablePath = fake_.executablePath;
+        WriteFile(ini_, "+task=1,0,x\n");
+        fresh.fileTimes[ini_] = FileTimes{1, 1, 1};
+        fresh.onSleep = [](uint32_t) { RequestStop(); };
+        c.arrange(fresh, ini_);
+        ScopedPlatform scoped(fresh);
+        ResetServiceRuntime();
+        ClearStop();
+
+        RunService();
+
+        std::vector<Report> reports;
+        for (const ServiceStatus& s : fresh.statusReports) {
+            reports.push_back(Report{s.currentState, s.checkPoint, s.waitHint, s.controlsAccepted, s.win32ExitCode});
+        }
+        EXPECT_EQ(reports, c.sent);
+        EXPECT_EQ(ServiceExitCode(), c.sent.back().exitCode);
+    }
 }
 
 }  // namespace

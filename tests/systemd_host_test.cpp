@@ -171,6 +171,7 @@ const std::string kStartPending2 = "STATUS=start-pending, checkpoint 2\nEXTEND_T
 const std::string kRunning = "READY=1\nSTATUS=running, checkpoint 0";
 const std::string kStopPending3 = "STOPPING=1\nSTATUS=stop-pending, checkpoint 3";
 const std::string kStopped = "STATUS=stopped, checkpoint 0, exit code 0";
+const std::string kStoppedFileNotFound = "STATUS=stopped, checkpoint 0, exit code 2\nERRNO=2";
 
 enum class Stop { kNone, kWhenReady, kBeforeStart, kWhileStarting };
 
@@ -194,7 +195,7 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
          {kStartPending1, kStartPending2, kRunning, kStopPending3, kStopped}},
         {"SIGTERM while start-pending", false, true, Stop::kWhileStarting,
          {kStartPending1, kStartPending2, kRunning, kStopPending3, kStopped}},
-        {"no schedule file", false, false, Stop::kNone, {kStartPending1, kStartPending2, kStopped}},
+        {"no schedule file", false, false, Stop::kNone, {kStartPending1, kStartPending2, kStoppedFileNotFound}},
     };
     ASSERT_TRUE(g_stopSignalBlocked);
     for (const NotifyCase& c : cases) {
@@ -235,7 +236,8 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
         platform_.beforeFileTimes = nullptr;
         systemd.join();
 
-        EXPECT_EQ(status, 0);
+        // The exit status carries the service's exit code, as systemd reads it.
+        EXPECT_EQ(status, c.withSchedule ? 0 : ENOENT);
         EXPECT_EQ(received, c.messages);
         EXPECT_EQ(StopExitCode(), 0);
         EXPECT_EQ(console_.Take(), kUsage);
@@ -254,7 +256,7 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
 // The first report cannot be sent: the service stops at once and records the error.
 TEST_F(SystemdTest, UnreachableNotifySocketStopsTheServiceWithItsError) {
     setenv(kNotifySocket, dir_.File("nobody-listens").c_str(), 1);
-    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(RunProgram(), ENOENT);
     EXPECT_EQ(StopExitCode(), ENOENT);
     EXPECT_EQ(log_.Text(), "");
 }
@@ -533,6 +535,42 @@ TEST(Systemctl, RunsAndReportsItsOutputAndFailure) {
 
     const char* const unknown[] = {"--no-such-option", nullptr};
     EXPECT_EQ(RunSystemctl(unknown, nullptr, 0), static_cast<int>(kSystemctlFailedError));
+}
+
+// The schedule's stamps cannot be read, with a code of the build's own.
+class UnreadableStampsPlatform : public RelocatedPlatform {
+public:
+    using RelocatedPlatform::RelocatedPlatform;
+    bool ReadFileTimes(const char*, FileTimes*) override {
+        SetLastErrorCode(kServiceNotActiveError);
+        return false;
+    }
+};
+
+// The stopped status names the start-up failure's code; the exit status carries it
+// where it fits 1..255, and is 1 where it does not.
+TEST_F(SystemdTest, StartUpFailureCodeThatNoExitStatusCanCarryEndsTheProcessWithOne) {
+    UnreadableStampsPlatform platform(dir_.File("morvane"));
+    ScopedPlatform scoped(platform);
+    WriteFile(dir_.File("morvane.ini"), "unit=1\n");
+    NotifyListener listener(dir_.File("notify"));
+    ASSERT_TRUE(listener.Bound()) << std::strerror(errno);
+    setenv(kNotifySocket, dir_.File("notify").c_str(), 1);
+    std::vector<std::string> received;
+    std::thread systemd([&] {
+        for (std::string message; (message = listener.Receive()) != "";) {
+            received.push_back(message);
+            if (message.rfind("STATUS=stopped", 0) == 0) break;
+        }
+    });
+
+    EXPECT_EQ(RunProgram(), 1);
+
+    systemd.join();
+    const std::string code = std::to_string(kServiceNotActiveError);
+    EXPECT_EQ(received, (std::vector<std::string>{kStartPending1, kStartPending2,
+                                                  "STATUS=stopped, checkpoint 0, exit code " + code + "\nERRNO=" + code}));
+    EXPECT_NE(log_.Text().find("ini file check error : ["), std::string::npos) << log_.Text();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ public:
     StatusHandle RegisterControlHandler(const char*, ServiceControlRoutine) override { return 1; }
     bool SendServiceStatus(StatusHandle, const ServiceStatus&) override { return true; }
     bool WriteErrorEvent(const char*, const char*, const char*) override { return true; }
-    bool InstallConsoleHandler(ConsoleStopRoutine) override { return true; }
+    bool InstallConsoleHandler(ConsoleStopRoutine, void (*)()) override { return true; }
     ManagerHandle OpenManager() override { return 0; }
     ManagerHandle CreateManagedService(ManagerHandle, const char*, const char*, const char*) override { return 0; }
     ManagerHandle OpenManagedService(ManagerHandle, const char*) override { return 0; }

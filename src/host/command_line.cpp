@@ -15,6 +15,9 @@ namespace {
 constexpr int kExitSuccess = 0;
 // The dispatcher could not be started: the process was not started by the service manager.
 constexpr int kExitDispatcherFailed = 1;
+// Every other failure, and a service's exit code that an exit status cannot carry.
+constexpr int kExitFailure = 1;
+constexpr uint32_t kLargestExitStatus = 255;
 
 enum class Action { kService, kInstall, kRemove, kConsole, kCheck };
 
@@ -51,6 +54,17 @@ Action ActionOf(int argc, char** argv) {
     return Action::kService;
 }
 
+int ExitStatusOf(bool succeeded) {
+    return succeeded ? kExitSuccess : kExitFailure;
+}
+
+// A service that stopped with an error ends the process with that code, so that a
+// manager that reads exit statuses sees the failure too.
+int ExitStatusOfService(uint32_t exitCode) {
+    if (exitCode == kNoError) return kExitSuccess;
+    return exitCode <= kLargestExitStatus ? static_cast<int>(exitCode) : kExitFailure;
+}
+
 void PrintUsage() {
     ConsolePrint(kUsageInstall, kProgramName);
     ConsolePrint(kUsageRemove, kProgramName);
@@ -63,7 +77,7 @@ void PrintUsage() {
 // Returns when the service has stopped, or at once when the process was not
 // started by the service manager.
 int RunServiceDispatcher() {
-    if (CurrentPlatform().StartDispatcher(kServiceName, ServiceMain)) return kExitSuccess;
+    if (CurrentPlatform().StartDispatcher(kServiceName, ServiceMain)) return ExitStatusOfService(ServiceExitCode());
     ReportErrorEvent(kDispatcherFailed);
     return kExitDispatcherFailed;
 }
@@ -73,15 +87,12 @@ int RunServiceDispatcher() {
 int MorvaneMain(int argc, char** argv) {
     switch (ActionOf(argc, argv)) {
         case Action::kInstall:
-            InstallService();
-            return kExitSuccess;
+            return ExitStatusOf(InstallService());
         case Action::kRemove:
-            RemoveService();
-            return kExitSuccess;
+            return ExitStatusOf(RemoveService());
         case Action::kConsole:
             SetConsoleMode(true);
-            RunConsole(argc, argv);
-            return kExitSuccess;
+            return ExitStatusOf(RunConsole(argc, argv));
         case Action::kCheck:
             return RunCheck(argc, argv);
         case Action::kService:

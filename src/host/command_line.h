@@ -4,7 +4,8 @@
 #include <cstdint>
 
 int MorvaneMain(int argc, char** argv);
-void RunConsole(int argc, char** argv);
+// Each true when it did what it was asked.
+bool RunConsole(int argc, char** argv);
 bool ConsoleCtrlHandler(uint32_t type);
-void InstallService();
-void RemoveService();
+bool InstallService();
+bool RemoveService();

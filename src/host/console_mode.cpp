@@ -1,15 +1,21 @@
 #include "foundation/console.h"
+#include "foundation/error_text.h"
+#include "foundation/limits.h"
 #include "host/command_line.h"
 #include "host/host_messages.h"
 #include "host/service_names.h"
 #include "platform/platform.h"
 #include "scheduler/worker.h"
 
-void RunConsole(int argc, char** argv) {
+// A run that started and was stopped succeeded; one that could not start failed.
+bool RunConsole(int argc, char** argv) {
     ConsolePrint(kRunningFormat, kServiceDisplayName);
-    // Without the handler Ctrl+C still ends the run, the platform's own way.
-    CurrentPlatform().InstallConsoleHandler(ConsoleCtrlHandler);
-    RunWorker(argc, argv);
+    // Without the handler the platform's stop-only routine, or its own default, still ends the run.
+    if (!CurrentPlatform().InstallConsoleHandler(ConsoleCtrlHandler, RequestStop)) {
+        char text[kLastErrorTextSize];
+        ConsolePrint(kConsoleHandlerFailed, LastErrorText(text, sizeof text));
+    }
+    return RunWorker(argc, argv) == kNoError;
 }
 
 // Runs on a thread of the platform's: it only prints and sets the stop flag; the

@@ -19,6 +19,8 @@ constexpr char kDispatcherFailed[] = "StartServiceCtrlDispatcher failed.";
 // Console mode, each with the display name.
 constexpr char kRunningFormat[] = "Running %s.\n";
 constexpr char kStoppingFormat[] = "Stopping %s.\n";
+// The console's stop events could not be taken the usual way: the last error's text and code.
+constexpr char kConsoleHandlerFailed[] = "Console control handler failed - %s\n";
 
 // Installation and removal: the display name or the last error's text and code.
 constexpr char kUnableToInstall[] = "Unable to install %s - %s\n";

@@ -18,28 +18,29 @@ const char* FailureText() {
 }
 
 // Sends the stop control and waits for as long as the service reports stop-pending.
-// A refused control (the service is not running) prints nothing.
-void StopRunningService(Platform& platform, ManagerHandle service) {
+// A refused control (the service is not running) prints nothing. False when it failed to stop.
+bool StopRunningService(Platform& platform, ManagerHandle service) {
     ServiceStatus status = {};
-    if (!platform.SendStopControl(service, &status)) return;
+    if (!platform.SendStopControl(service, &status)) return true;
     ConsolePrint(kStoppingServiceFormat, kServiceDisplayName);
     platform.SleepSeconds(1);
     while (platform.QueryManagedService(service, &status) && status.currentState == kServiceStopPending) {
         ConsolePrint(kStopWaitDot);
         platform.SleepSeconds(1);
     }
-    ConsolePrint(status.currentState == kServiceStopped ? kStoppedFormat : kFailedToStopFormat,
-                 kServiceDisplayName);
+    bool stopped = status.currentState == kServiceStopped;
+    ConsolePrint(stopped ? kStoppedFormat : kFailedToStopFormat, kServiceDisplayName);
+    return stopped;
 }
 
 }  // namespace
 
-void InstallService() {
+bool InstallService() {
     Platform& platform = CurrentPlatform();
     char path[kModuleFileNameSize];
     if (!platform.ExecutablePath(path, sizeof path)) {
         ConsolePrint(kUnableToInstall, kServiceDisplayName, FailureText());
-        return;
+        return false;
     }
     char commandLine[kQuotedCommandLineSize];
     std::snprintf(commandLine, sizeof commandLine, kQuotedCommandLine, path);
@@ -47,7 +48,7 @@ void InstallService() {
     ManagerHandle manager = platform.OpenManager();
     if (!manager) {
         ConsolePrint(kOpenManagerFailed, FailureText());
-        return;
+        return false;
     }
     ManagerHandle service = platform.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine);
     if (service) {
@@ -57,27 +58,30 @@ void InstallService() {
         ConsolePrint(kCreateServiceFailed, FailureText());
     }
     platform.CloseManagerHandle(manager);
+    return service != 0;
 }
 
-void RemoveService() {
+bool RemoveService() {
     Platform& platform = CurrentPlatform();
     ManagerHandle manager = platform.OpenManager();
     if (!manager) {
         ConsolePrint(kOpenManagerFailed, FailureText());
-        return;
+        return false;
     }
     ManagerHandle service = platform.OpenManagedService(manager, kServiceName);
     if (!service) {
         ConsolePrint(kOpenServiceFailed, FailureText());
         platform.CloseManagerHandle(manager);
-        return;
+        return false;
     }
-    StopRunningService(platform, service);
+    bool removed = StopRunningService(platform, service);
     if (platform.DeleteManagedService(service)) {
         ConsolePrint(kRemovedFormat, kServiceDisplayName);
     } else {
         ConsolePrint(kDeleteServiceFailed, FailureText());
+        removed = false;
     }
     platform.CloseManagerHandle(service);
     platform.CloseManagerHandle(manager);
+    return removed;
 }

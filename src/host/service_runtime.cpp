@@ -40,6 +40,11 @@ uint32_t CurrentState() {
     return g_status.currentState;
 }
 
+// A worker that could not start says why; otherwise the last error event's code, if any.
+uint32_t FinalExitCode(uint32_t workerCode) {
+    return workerCode != kNoError ? workerCode : static_cast<uint32_t>(StopExitCode());
+}
+
 }  // namespace
 
 void ServiceMain(int argc, char** argv) {
@@ -52,8 +57,9 @@ void ServiceMain(int argc, char** argv) {
         // A control that arrives before the first report must not answer "stopped".
         g_status.currentState = kServiceStartPending;
     }
-    if (ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) RunWorker(argc, argv);
-    ReportServiceStatus(kServiceStopped, static_cast<uint32_t>(StopExitCode()), 0);
+    uint32_t workerCode = kNoError;
+    if (ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) workerCode = RunWorker(argc, argv);
+    ReportServiceStatus(kServiceStopped, FinalExitCode(workerCode), 0);
 }
 
 void ServiceControlHandler(uint32_t control) {
@@ -84,6 +90,8 @@ bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint) {
     if (!sent) {
         platform.SetLastErrorCode(error);
         ReportErrorEvent(kSetServiceStatusCall);
+        // The caller takes the failed report's code, whatever the event log's calls left.
+        platform.SetLastErrorCode(error);
     }
     return sent;
 }
@@ -105,6 +113,11 @@ ServiceStatus CurrentServiceStatus() {
 
 int32_t StopExitCode() {
     return g_stopExitCode.load();
+}
+
+uint32_t ServiceExitCode() {
+    std::lock_guard<std::mutex> hold(g_statusLock);
+    return g_status.currentState == kServiceStopped ? g_status.win32ExitCode : kNoError;
 }
 
 void ResetServiceRuntime() {

@@ -10,10 +10,13 @@ constexpr uint32_t kStartPendingWaitHint = 3000;
 
 void ServiceMain(int argc, char** argv);
 void ServiceControlHandler(uint32_t control);
+// False, with the failed report's code as the last error, when the record could not be sent.
 bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint);
 void ReportErrorEvent(const char* text);
 
 // The record as last filled, the stop exit code, and a fresh start of the runtime's state.
 ServiceStatus CurrentServiceStatus();
 int32_t StopExitCode();
+// The exit code of the last stopped report: 0 after a normal stop or before any.
+uint32_t ServiceExitCode();
 void ResetServiceRuntime();

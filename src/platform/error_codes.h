@@ -5,3 +5,7 @@
 
 // A file name or command line longer than the system (or our own buffer) allows.
 uint32_t NameTooLongErrorCode();
+// Memory ran out where the system gives no code of its own.
+uint32_t OutOfMemoryErrorCode();
+// A call failed and left no code of the system's.
+uint32_t GeneralFailureErrorCode();

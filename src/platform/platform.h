@@ -97,8 +97,11 @@ public:
     // One error entry with two strings; false when the event source could not be registered.
     virtual bool WriteErrorEvent(const char* source, const char* first, const char* second) = 0;
 
-    // Console stop events (Ctrl+C, Ctrl+Break) go to routine on a thread of the platform's.
-    virtual bool InstallConsoleHandler(ConsoleStopRoutine routine) = 0;
+    // Console stop events (Ctrl+C, Ctrl+Break) go to routine on a thread of the platform's,
+    // and output to a console that has gone (a closed pipe) fails instead of ending the process.
+    // False, with the error, when that thread cannot be had; where the system allows, the
+    // events then go to stopOnly instead, in signal context (it must be async-signal-safe).
+    virtual bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) = 0;
 
     // Installer side of the service manager.
     virtual ManagerHandle OpenManager() = 0;

@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "host/service_runtime.h"
+#include "platform/error_codes.h"
 #include "platform/platform.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
@@ -66,25 +67,59 @@ void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp
     }
 }
 
+// The code of the step that failed just now: the platform's last error, or fallback
+// when the step left none.
+uint32_t FailureCode(uint32_t fallback) {
+    uint32_t code = CurrentPlatform().LastError();
+    return code != kNoError ? code : fallback;
+}
+
+// A load fails when the file cannot be opened or memory runs out. The reader opens
+// the file through the standard library, which leaves no code of the platform's:
+// the file's stamps, read as the capture reads them, say why it cannot be opened;
+// when they can be read, memory ran out.
+uint32_t LoadFailureCode(const char* path) {
+    FileTimes times;
+    if (CurrentPlatform().ReadFileTimes(path, &times)) return OutOfMemoryErrorCode();
+    return FailureCode(GeneralFailureErrorCode());
+}
+
+// From start-pending to running: 0, or the code of the step that failed, taken
+// before its message is logged.
+uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
+    if (!ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
+        return FailureCode(GeneralFailureErrorCode());
+    }
+    if (!BuildConfigPath(path)) {
+        ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
+        return OutOfMemoryErrorCode();
+    }
+    if (!table->Load(path->CStr(), false)) {
+        uint32_t code = LoadFailureCode(path->CStr());
+        ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
+        return code;
+    }
+    if (!current->Capture(path->CStr())) {
+        uint32_t code = FailureCode(GeneralFailureErrorCode());
+        ConsoleEcho(LogMessage(kMsgIniCheckError, current->ErrorText()));
+        return code;
+    }
+    if (!ReportServiceStatus(kServiceRunning, kNoError, 0)) return FailureCode(GeneralFailureErrorCode());
+    return kNoError;
+}
+
 }  // namespace
 
-void RunWorker(int, char**) {
+uint32_t RunWorker(int, char**) {
     TaskTable table;
     Text path;
     FileStamp current;
     FileStamp latest;
 
-    if (!ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) return;
-    if (!BuildConfigPath(&path) || !table.Load(path.CStr(), false)) {
-        ConsoleEcho(LogMessage(kMsgIniLoadError, path.CStr()));
-        return;
-    }
-    if (!current.Capture(path.CStr())) {
-        ConsoleEcho(LogMessage(kMsgIniCheckError, current.ErrorText()));
-        return;
-    }
-    if (!ReportServiceStatus(kServiceRunning, kNoError, 0)) return;
+    uint32_t code = StartUp(&table, &path, &current);
+    if (code != kNoError) return code;
     RunPasses(&table, path.CStr(), &current, &latest);
+    return kNoError;
 }
 
 void RequestStop() {

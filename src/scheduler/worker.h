@@ -1,8 +1,11 @@
 // The scheduler's main routine and its stop flag.
 #pragma once
 
-// Runs the schedule until the stop flag is set or start-up fails.
-void RunWorker(int argc, char** argv);
+#include <cstdint>
+
+// Runs the schedule until the stop flag is set or start-up fails: 0 after a stop,
+// else the system's error code of the start-up step that failed.
+uint32_t RunWorker(int argc, char** argv);
 void RequestStop();
 bool StopRequested();
 // Clears the stop flag (a new run in the same process).

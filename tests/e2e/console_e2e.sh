@@ -59,4 +59,62 @@ run_until_signal() {
 
 run_until_signal INT
 [ -n "$runner" ] || run_until_signal QUIT
+
+# Writes a schedule whose one task adds a line to ticks.txt every second.
+write_ticking_schedule() {
+    rm -f ticks.txt signals.txt out.txt err.txt
+    {
+        echo "unit=1"
+        echo "+task=1,0,\"$marker_name ticks.txt tick\""
+        [ -n "$runner" ] || echo "+task=B,0,\"$marker_name --signals signals.txt\""
+    } >"${name%.exe}.ini"
+}
+
+# Ends the run with SIGINT and checks that it ended normally.
+stop_with_sigint() {
+    kill -INT "$pid"
+    wait_until 30 ended "$pid" || fail "the run did not end after SIGINT"
+    local status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || { plain out.txt; plain err.txt; fail "exit status $status after SIGINT, expected 0"; }
+}
+
+echo "== a run that cannot start: no schedule"
+rm -f "${name%.exe}.ini" out.txt
+status=0
+$runner "./$name" -run >out.txt 2>err.txt </dev/null || status=$?
+expect_in out.txt "ini file load error : ["
+[ "$status" -eq 1 ] || { plain out.txt; fail "exit status $status without a schedule, expected 1"; }
+plain out.txt
+
+if [ -z "$runner" ]; then
+    echo "== output into a pipe whose reader has gone"
+    write_ticking_schedule
+    mkfifo pipe
+    "./$name" -run >pipe 2>err.txt </dev/null &
+    pid=$!
+    head -n 1 <pipe >out.txt
+    rm pipe
+    expect_in out.txt "Running Morvane Execute."
+    closed_at=$( [ -f ticks.txt ] && wc -l <ticks.txt || echo 0)
+    wait_until 30 has_lines ticks.txt $((closed_at + 2)) || fail "no task ran after the pipe's reader closed (the run ended: $(ended "$pid" && echo yes || echo no))"
+    # The run's own SIGPIPE stays its own: commands start with every signal at its
+    # default (the C library's own, from 32 up, aside).
+    ignored=$(awk '$1 == "SigIgn:" { print $2 }' signals.txt)
+    [ -n "$ignored" ] && (( (0x$ignored & 0x7fffffff) == 0 )) || { plain signals.txt; fail "a command started with signals ignored"; }
+    stop_with_sigint
+    echo "ticks.txt: $closed_at lines when the pipe closed, $(wc -l <ticks.txt) at SIGINT; status 0"
+
+    echo "== no thread can be created for the stop signals"
+    write_ticking_schedule
+    # A stack limit beyond the address space: every new thread's stack fails to map.
+    bash -c 'ulimit -s 1000000000000 && exec "$@"' - "./$name" -run >out.txt 2>err.txt </dev/null &
+    pid=$!
+    wait_until 60 has_lines ticks.txt 2 || { plain out.txt; fail "the task did not start twice"; }
+    expect_in out.txt "Console control handler failed - Resource temporarily unavailable (0xb)"
+    stop_with_sigint
+    echo "--- console output, stopped by SIGINT through the stop-only handler:"
+    plain out.txt
+fi
 echo "PASS: console run started, ran its tasks and stopped on the console stop signal with status 0"

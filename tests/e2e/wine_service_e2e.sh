@@ -41,6 +41,24 @@ not_installed() {
     ! timeout 60 "$runner" sc query Morvane </dev/null >/dev/null 2>&1
 }
 
+# Runs a Windows command as wine_do does and fails unless it exits with the status given first.
+wine_do_status() {
+    local expected=$1
+    shift
+    local status=0
+    wine_do "$@" || status=$?
+    [ "$status" -eq "$expected" ] || fail "exit status $status of $*, expected $expected"
+}
+
+# The WIN32_EXIT_CODE field of `sc query Morvane`.
+service_exit_code() {
+    timeout 60 "$runner" sc query Morvane </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "WIN32_EXIT_CODE" { print $3 }'
+}
+
+exit_code_is() {
+    [ "$(service_exit_code)" = "$1" ]
+}
+
 # Fails unless the last command printed exactly the lines given (as one string).
 expect_output() {
     [ "$(cat "$work/last.txt")" = "$1" ] || fail "expected output: $1"
@@ -65,11 +83,11 @@ not_installed || timeout 120 "$runner" "$exe" remove </dev/null >/dev/null 2>&1 
 wait_until 30 not_installed || fail "an earlier registration could not be removed"
 
 echo "== remove with nothing installed"
-wine_do "$exe" remove
+wine_do_status 1 "$exe" remove
 expect_output_matches 'OpenService failed - [^\n]+ \(0x424\)'
 
 echo "== install"
-wine_do "$exe" install
+wine_do_status 0 "$exe" install
 expect_output "Morvane Execute installed."
 wine_do reg query 'HKLM\System\CurrentControlSet\Services\Morvane'
 registration=$work/last.txt
@@ -81,7 +99,7 @@ grep -qE '^ +ObjectName +REG_SZ +LocalSystem$' "$registration" || fail "account 
 grep -qE '^ +DisplayName +REG_SZ +Morvane Execute$' "$registration" || fail "display name is not Morvane Execute"
 
 echo "== install again"
-wine_do "$exe" install
+wine_do_status 1 "$exe" install
 expect_output_matches 'CreateService failed - [^\n]+ \(0x431\)'
 
 echo "== start"
@@ -127,15 +145,26 @@ echo "== remove a running service"
 write_first_schedule
 wine_do net start Morvane || true
 wait_until 30 state_is RUNNING || fail "the service did not reach RUNNING again"
-wine_do "$exe" remove
+wine_do_status 0 "$exe" remove
 expect_output_matches 'Stopping Morvane Execute\.+\nMorvane Execute stopped\.\nMorvane Execute removed\.'
 wait_until 30 not_installed || fail "the removed service is still registered"
 
 echo "== remove a stopped service"
-wine_do "$exe" install
+wine_do_status 0 "$exe" install
 expect_output "Morvane Execute installed."
-wine_do "$exe" remove
+wine_do_status 0 "$exe" remove
 expect_output "Morvane Execute removed."
+wait_until 30 not_installed || fail "the removed service is still registered"
+
+echo "== a service without its schedule stops with the system's code for the missing file"
+wine_do_status 0 "$exe" install
+rm -f "$ini"
+wine_do net start Morvane || true
+wait_until 30 exit_code_is 2 || fail "exit code $(service_exit_code) after a start without a schedule, expected 2"
+wine_do sc query Morvane
+state_is STOPPED || fail "the service without a schedule is not STOPPED (state $(service_state))"
+wait_until 30 grep -q "ini file load error : \\[" "$work/bin/morvane.log" || fail "no load error in the log"
+wine_do_status 0 "$exe" remove
 wait_until 30 not_installed || fail "the removed service is still registered"
 
 echo "== started by hand: usage lines, then the dispatcher fails with an error event"

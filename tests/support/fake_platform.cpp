@@ -140,7 +140,8 @@ bool FakePlatform::WriteErrorEvent(const char* source, const char* first, const 
     return true;
 }
 
-bool FakePlatform::InstallConsoleHandler(ConsoleStopRoutine routine) {
+bool FakePlatform::InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) {
+    consoleStopOnly = stopOnly;
     if (Refuse(FakeCall::InstallConsoleHandler)) return false;
     consoleHandler = routine;
     return true;

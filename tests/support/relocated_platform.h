@@ -38,7 +38,9 @@ public:
     bool WriteErrorEvent(const char* source, const char* first, const char* second) override {
         return real_.WriteErrorEvent(source, first, second);
     }
-    bool InstallConsoleHandler(ConsoleStopRoutine routine) override { return real_.InstallConsoleHandler(routine); }
+    bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) override {
+        return real_.InstallConsoleHandler(routine, stopOnly);
+    }
     ManagerHandle OpenManager() override { return real_.OpenManager(); }
     ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
                                        const char* commandLine) override {

@@ -4,8 +4,12 @@
 // The routine prints, so it must not run in signal context: the two signals are
 // blocked in the calling thread, and so in every thread it starts afterwards, and a
 // thread of our own takes them with sigwait() and calls the routine, as Windows'
-// console thread does. Every other signal keeps its default.
+// console thread does. When that thread cannot be created, a plain handler of the two
+// signals calls the stop-only routine instead. SIGPIPE is ignored, so that output to
+// a closed pipe fails (EPIPE) as it does on Windows; children still start with every
+// signal at its default. Every other signal keeps its default.
 #include <atomic>
+#include <cerrno>
 #include <pthread.h>
 #include <signal.h>
 
@@ -14,6 +18,7 @@
 namespace {
 
 std::atomic<ConsoleStopRoutine> g_routine{nullptr};
+std::atomic<void (*)()> g_stopOnly{nullptr};
 std::atomic<bool> g_threadStarted{false};
 
 sigset_t StopSignals() {
@@ -66,12 +71,38 @@ bool StartSignalThread() {
     return true;
 }
 
+void CallStopOnly(int) {
+    int savedErrno = errno;
+    void (*stopOnly)() = g_stopOnly.load();
+    if (stopOnly) stopOnly();
+    errno = savedErrno;
+}
+
+void InstallStopOnlyHandler() {
+    struct sigaction action = {};
+    action.sa_handler = CallStopOnly;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGQUIT, &action, nullptr);
+}
+
+void IgnoreBrokenPipes() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 }  // namespace
 
-bool PosixPlatform::InstallConsoleHandler(ConsoleStopRoutine routine) {
+bool PosixPlatform::InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) {
     g_routine.store(routine);
+    g_stopOnly.store(stopOnly);
+    IgnoreBrokenPipes();
     if (g_threadStarted.load()) return true;
-    if (!StartSignalThread()) return false;
+    if (!StartSignalThread()) {
+        if (stopOnly) InstallStopOnlyHandler();
+        return false;
+    }
     g_threadStarted.store(true);
     return true;
 }

@@ -6,3 +6,11 @@
 uint32_t NameTooLongErrorCode() {
     return ENAMETOOLONG;
 }
+
+uint32_t OutOfMemoryErrorCode() {
+    return ENOMEM;
+}
+
+uint32_t GeneralFailureErrorCode() {
+    return EIO;
+}

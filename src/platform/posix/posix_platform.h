@@ -22,7 +22,7 @@ public:
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override;
     bool WriteErrorEvent(const char* source, const char* first, const char* second) override;
-    bool InstallConsoleHandler(ConsoleStopRoutine routine) override;
+    bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) override;
     ManagerHandle OpenManager() override;
     ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
                                        const char* commandLine) override;

@@ -26,7 +26,8 @@ BOOL WINAPI ConsoleEventTrampoline(DWORD type) {
 
 }  // namespace
 
-bool Win32Platform::InstallConsoleHandler(ConsoleStopRoutine routine) {
+// Windows calls the handler on a thread of its own, so the stop-only routine is never needed.
+bool Win32Platform::InstallConsoleHandler(ConsoleStopRoutine routine, void (*)()) {
     g_routine.store(routine);
     if (g_installed.load()) return true;
     if (!SetConsoleCtrlHandler(ConsoleEventTrampoline, TRUE)) return false;

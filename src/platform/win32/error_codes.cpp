@@ -6,3 +6,11 @@
 uint32_t NameTooLongErrorCode() {
     return ERROR_FILENAME_EXCED_RANGE;
 }
+
+uint32_t OutOfMemoryErrorCode() {
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+uint32_t GeneralFailureErrorCode() {
+    return ERROR_GEN_FAILURE;
+}
