@@ -6,6 +6,7 @@
 #include "host/command_line.h"
 #include "host/host_messages.h"
 #include "host/service_names.h"
+#include "platform/error_codes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -32,6 +33,28 @@ void StopRunningService(Platform& platform, ManagerHandle service) {
                  kServiceDisplayName);
 }
 
+// The description that the services console shows; a failure leaves the service installed.
+bool DescribeService(Platform& platform, ManagerHandle service) {
+    if (platform.DescribeManagedService(service, kServiceDescription)) return true;
+    ConsolePrint(kDescribeServiceFailed, FailureText());
+    return false;
+}
+
+// The event log's source, with the executable's own message table, so that the
+// viewer shows the events' strings; a failure leaves the service installed.
+bool AddEventSource(Platform& platform, const char* executable) {
+    if (platform.AddEventSource(kServiceName, executable)) return true;
+    ConsolePrint(kAddEventSourceFailed, FailureText());
+    return false;
+}
+
+// A source that is not there (the service was registered without one) is no failure.
+bool DeleteEventSource(Platform& platform) {
+    if (platform.DeleteEventSource(kServiceName) || platform.LastError() == NotFoundErrorCode()) return true;
+    ConsolePrint(kDeleteEventSourceFailed, FailureText());
+    return false;
+}
+
 }  // namespace
 
 void InstallService() {
@@ -52,7 +75,9 @@ void InstallService() {
     ManagerHandle service = platform.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine);
     if (service) {
         ConsolePrint(kInstalledFormat, kServiceDisplayName);
+        DescribeService(platform, service);
         platform.CloseManagerHandle(service);
+        AddEventSource(platform, path);
     } else {
         ConsolePrint(kCreateServiceFailed, FailureText());
     }
@@ -75,6 +100,7 @@ void RemoveService() {
     StopRunningService(platform, service);
     if (platform.DeleteManagedService(service)) {
         ConsolePrint(kRemovedFormat, kServiceDisplayName);
+        DeleteEventSource(platform);
     } else {
         ConsolePrint(kDeleteServiceFailed, FailureText());
     }

@@ -5,3 +5,5 @@
 
 // A file name or command line longer than the system (or our own buffer) allows.
 uint32_t NameTooLongErrorCode();
+// A file, registry key or other named object that is not there.
+uint32_t NotFoundErrorCode();

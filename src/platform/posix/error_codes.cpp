@@ -6,3 +6,7 @@
 uint32_t NameTooLongErrorCode() {
     return ENAMETOOLONG;
 }
+
+uint32_t NotFoundErrorCode() {
+    return ENOENT;
+}

@@ -6,3 +6,7 @@
 uint32_t NameTooLongErrorCode() {
     return ERROR_FILENAME_EXCED_RANGE;
 }
+
+uint32_t NotFoundErrorCode() {
+    return ERROR_FILE_NOT_FOUND;
+}
