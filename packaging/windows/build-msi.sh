@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the MSI from morvane.wxs with wixl, then writes into its tables what wixl cannot
-# take from the source (it drops Component/@NeverOverwrite, @Permanent, RegistryKey/@Action):
+# take from the source (it drops Component/@NeverOverwrite, @Permanent, RegistryKey/@Action,
+# and writes RegistryValue/@Type="expandable" as a plain string):
 #   build-msi.sh OUTPUT WXS VERSION PRODUCT_CODE DESCRIPTION EXECUTABLE SCHEDULE
 set -euo pipefail
 output=$1
@@ -23,6 +24,9 @@ cp "$schedule" "$stage/morvane.ini"
 
 # The program's version (wixl leaves the column empty), so the installer treats it as versioned.
 msibuild "$stage/package.msi" -q "UPDATE \`File\` SET \`Version\` = '$version.0' WHERE \`File\` = 'morvane.exe'"
+# The event source's message file as an expandable string, as the event log expects it
+# (wixl writes RegistryValue/@Type="expandable" as a plain string).
+msibuild "$stage/package.msi" -q "UPDATE \`Registry\` SET \`Value\` = '#%[#morvane.exe]' WHERE \`Name\` = 'EventMessageFile'"
 # The schedule's component: 64-bit (0x100), permanent (0x10), never overwritten (0x80).
 msibuild "$stage/package.msi" -q "UPDATE \`Component\` SET \`Attributes\` = 400 WHERE \`Component\` = 'Schedule'"
 # Uninstall deletes the event source's key ('-' as the name), not only the values written.
