@@ -57,6 +57,11 @@ no_key() {
     ! timeout 60 wine reg query "$1" </dev/null >/dev/null 2>&1
 }
 
+# Fails unless the last command printed exactly the lines given (as one string).
+expect_output_lines() {
+    [ "$(cat "$work/last.txt")" = "$1" ] || fail "expected output: $1"
+}
+
 # Fails unless `reg query KEY` shows the value NAME of TYPE as exactly VALUE.
 expect_value() {
     local key=$1 name=$2 type=$3 value=$4
@@ -74,15 +79,13 @@ expect_event_text() {
     local module=$1
     wine_do "$resources" message "$module" 0 "Morvane error: 1063" "StartServiceCtrlDispatcher failed." ||
         fail "the message table of $module does not format event 0"
+    echo
     [ "$(od -An -c "$work/last.raw" | tr -s ' ')" = "$(printf 'Morvane error: 1063\r\nStartServiceCtrlDispatcher failed.' | od -An -c | tr -s ' ')" ] ||
         fail "event 0 does not read as its two strings, one per line"
 }
 
 echo "== version information of morvane.exe"
 wine_do "$resources" version "$(windows_path "$program")"
-expect_output_lines() {
-    [ "$(cat "$work/last.txt")" = "$1" ] || fail "expected output: $1"
-}
 version=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductVersion" { print $2 }')
 expect_output_lines "FILEVERSION=$version.0
 ProductName=Morvane
@@ -113,6 +116,8 @@ wine_do msiexec /i "$(windows_path "$msi")" /qn || fail "msiexec /i failed"
 cmp -s "$installed/morvane.exe" "$(dirname "$msi")/morvane.exe" || fail "the installed program is not the build's"
 [ -f "$installed/morvane.ini" ] || fail "no morvane.ini was installed beside the program"
 installed_exe='C:\Program Files\Morvane\morvane.exe'
+wine_do reg query "$service_key"
+wine_do reg query "$source_key"
 expect_value "$service_key" Type REG_DWORD 0x10
 expect_value "$service_key" Start REG_DWORD 0x3
 expect_value "$service_key" ErrorControl REG_DWORD 0x1
@@ -154,6 +159,7 @@ old_product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "
 new_product=$(msiinfo export "$next_msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductCode" { print $2 }')
 next_version=$(msiinfo export "$next_msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductVersion" { print $2 }')
 wine_do msiexec /i "$(windows_path "$next_msi")" /qn || fail "msiexec /i of the newer version failed"
+wine_do reg query "$uninstall_key"
 expect_value "$uninstall_key\\$new_product" DisplayVersion REG_SZ "$next_version"
 no_key "$uninstall_key\\$old_product" || fail "the older version is still installed beside the newer"
 cmp -s "$installed/morvane.ini" "$work/edited.ini" || fail "the upgrade replaced the edited morvane.ini"
@@ -188,6 +194,7 @@ no_key "$source_key" || fail "uninstall left the event source"
 [ ! -e "$installed/morvane.exe" ] || fail "uninstall left morvane.exe"
 cmp -s "$installed/morvane.ini" "$work/edited.ini" || fail "uninstall removed or changed morvane.ini"
 [ -s "$installed/morvane.log" ] || fail "uninstall removed morvane.log"
+echo "left in C:\\Program Files\\Morvane: $(ls "$installed" | tr '\n' ' ')"
 [ "$(ls "$installed" | tr '\n' ' ')" = "morvane.ini morvane.log " ] || fail "left in the program's directory: $(ls "$installed")"
 
 echo "PASS: version, message table, install's event source and description, MSI install, upgrade and uninstall"
