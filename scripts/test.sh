@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 source scripts/packages.sh
-ensure_packages cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 procps
+ensure_packages cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 procps wixl msitools
 
 jobs=$(nproc)
 for preset in linux linux-asan; do
@@ -20,6 +20,8 @@ done
 echo "== windows: build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+echo "== windows: the MSI and the zip"
+cmake --build --preset windows -j "$jobs" --target msi zip
 echo "== windows: test under Wine"
 trap 'tests/wine/prefix.sh stop build/windows' EXIT
 tests/wine/prefix.sh start build/windows

@@ -396,4 +396,105 @@ TEST_F(HostTest, ConsoleHandlerThatCannotBeInstalledIsReportedAndStopOnlyStillSt
     EXPECT_EQ(fake_.sleeps.size(), 1u);
 }
 
+const char kDescription[] =
+    "Starts the command lines scheduled in morvane.ini beside the program; errors go to morvane.log.";
+
+// install also describes the service and registers the event source with the
+// executable as its message file (the plain path, not the quoted command line).
+TEST_F(HostTest, InstallDescribesTheServiceAndRegistersItsEventSource) {
+    InstallService();
+
+    EXPECT_EQ(console_.Text(), "Morvane Execute installed.\n");
+    EXPECT_EQ(fake_.descriptions["Morvane"], kDescription);
+    EXPECT_EQ(fake_.eventSources, (std::map<std::string, std::string>{{"Morvane", fake_.executablePath}}));
+    EXPECT_TRUE(fake_.openHandles.empty());
+}
+
+// code 0: no call is made to fail.
+struct InstallStepCase {
+    const char* name;
+    FakeCall failing;
+    uint32_t code;
+    bool installedBefore;
+    std::string output;
+    bool described;
+    bool sourceRegistered;
+};
+
+// A step after the service was created that fails is reported and undoes nothing;
+// a service that could not be created gets neither step.
+TEST_F(HostTest, InstallReportsAFailedDescriptionOrEventSourceAndKeepsTheService) {
+    const std::vector<InstallStepCase> cases = {
+        {"description refused", FakeCall::DescribeManagedService, kAccessDeniedCode, false,
+         "Morvane Execute installed.\nChangeServiceConfig2 failed - Access is denied. (0x5)\n", false, true},
+        {"event source refused", FakeCall::AddEventSource, kAccessDeniedCode, false,
+         "Morvane Execute installed.\nEvent source registration failed - Access is denied. (0x5)\n", true, false},
+        {"installed twice", FakeCall::OpenManager, 0, true,
+         "CreateService failed - The specified service already exists. (0x431)\n", false, false},
+    };
+    for (const InstallStepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fresh;
+        fresh.executablePath = fake_.executablePath;
+        fresh.errorTexts = fake_.errorTexts;
+        ScopedPlatform scoped(fresh);
+        if (c.installedBefore) fresh.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"old\"", kServiceStopped, {}};
+        if (c.code) fresh.Fail(c.failing, c.code);
+        std::string before = console_.Text();
+
+        // Every failure message makes the status a failure, though the service stays.
+        EXPECT_FALSE(InstallService());
+
+        EXPECT_EQ(console_.Text().substr(before.size()), c.output);
+        EXPECT_EQ(fresh.services.count("Morvane"), 1u);
+        EXPECT_EQ(fresh.descriptions.count("Morvane"), c.described ? 1u : 0u);
+        EXPECT_EQ(fresh.eventSources.count("Morvane"), c.sourceRegistered ? 1u : 0u);
+        EXPECT_EQ(fresh.Calls(FakeCall::AddEventSource), c.installedBefore ? 0 : 1);
+        EXPECT_TRUE(fresh.openHandles.empty());
+    }
+}
+
+// code 0: no call is made to fail.
+struct RemoveSourceCase {
+    const char* name;
+    bool installed;
+    bool sourceRegistered;
+    FakeCall failing;
+    uint32_t code;
+    std::string output;
+    bool sourceLeft;
+};
+
+// remove takes the event source back once the service is deleted; a service
+// registered without one (an older install) is removed without a complaint.
+TEST_F(HostTest, RemoveDeletesTheEventSourceAfterTheService) {
+    const std::vector<RemoveSourceCase> cases = {
+        {"source registered", true, true, FakeCall::OpenManager, 0, "Morvane Execute removed.\n", false},
+        {"no source", true, false, FakeCall::OpenManager, 0, "Morvane Execute removed.\n", false},
+        {"source removal refused", true, true, FakeCall::DeleteEventSource, kAccessDeniedCode,
+         "Morvane Execute removed.\nEvent source removal failed - Access is denied. (0x5)\n", true},
+        {"delete refused", true, true, FakeCall::DeleteManagedService, kMarkedForDeleteCode,
+         "DeleteService failed - The specified service has been marked for deletion. (0x430)\n", true},
+        {"not installed", false, true, FakeCall::OpenManager, 0,
+         "OpenService failed - The specified service does not exist as an installed service. (0x424)\n", true},
+    };
+    for (const RemoveSourceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fresh;
+        fresh.errorTexts = fake_.errorTexts;
+        ScopedPlatform scoped(fresh);
+        if (c.installed) fresh.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"x\"", kServiceStopped, {}};
+        if (c.sourceRegistered) fresh.eventSources["Morvane"] = fake_.executablePath;
+        if (c.code) fresh.Fail(c.failing, c.code);
+        std::string before = console_.Text();
+
+        // Removed cleanly exactly when no failure message was printed.
+        EXPECT_EQ(RemoveService(), c.output.find("failed") == std::string::npos);
+
+        EXPECT_EQ(console_.Text().substr(before.size()), c.output);
+        EXPECT_EQ(fresh.eventSources.count("Morvane"), c.sourceLeft ? 1u : 0u);
+        EXPECT_TRUE(fresh.openHandles.empty());
+    }
+}
+
 }  // namespace

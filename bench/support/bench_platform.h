@@ -47,6 +47,9 @@ public:
     bool QueryManagedService(ManagerHandle, ServiceStatus*) override { return false; }
     bool DeleteManagedService(ManagerHandle) override { return false; }
     void CloseManagerHandle(ManagerHandle) override {}
+    bool DescribeManagedService(ManagerHandle, const char*) override { return false; }
+    bool AddEventSource(const char*, const char*) override { return false; }
+    bool DeleteEventSource(const char*) override { return false; }
 
 private:
     Platform& system_;

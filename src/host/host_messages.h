@@ -39,3 +39,9 @@ constexpr char kDeleteServiceFailed[] = "DeleteService failed - %s\n";
 constexpr int kModuleFileNameSize = 512;
 constexpr char kQuotedCommandLine[] = "\"%s\"";
 constexpr int kQuotedCommandLineSize = kModuleFileNameSize + 2;
+
+// The service's description and the event log's source, written by install and
+// taken back by remove; a failure is reported and leaves the service as it is.
+constexpr char kDescribeServiceFailed[] = "ChangeServiceConfig2 failed - %s\n";
+constexpr char kAddEventSourceFailed[] = "Event source registration failed - %s\n";
+constexpr char kDeleteEventSourceFailed[] = "Event source removal failed - %s\n";

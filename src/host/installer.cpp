@@ -6,6 +6,7 @@
 #include "host/command_line.h"
 #include "host/host_messages.h"
 #include "host/service_names.h"
+#include "platform/error_codes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -33,6 +34,28 @@ bool StopRunningService(Platform& platform, ManagerHandle service) {
     return stopped;
 }
 
+// The description that the services console shows; a failure leaves the service installed.
+bool DescribeService(Platform& platform, ManagerHandle service) {
+    if (platform.DescribeManagedService(service, kServiceDescription)) return true;
+    ConsolePrint(kDescribeServiceFailed, FailureText());
+    return false;
+}
+
+// The event log's source, with the executable's own message table, so that the
+// viewer shows the events' strings; a failure leaves the service installed.
+bool AddEventSource(Platform& platform, const char* executable) {
+    if (platform.AddEventSource(kServiceName, executable)) return true;
+    ConsolePrint(kAddEventSourceFailed, FailureText());
+    return false;
+}
+
+// A source that is not there (the service was registered without one) is no failure.
+bool DeleteEventSource(Platform& platform) {
+    if (platform.DeleteEventSource(kServiceName) || platform.LastError() == NotFoundErrorCode()) return true;
+    ConsolePrint(kDeleteEventSourceFailed, FailureText());
+    return false;
+}
+
 }  // namespace
 
 bool InstallService() {
@@ -51,14 +74,18 @@ bool InstallService() {
         return false;
     }
     ManagerHandle service = platform.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine);
-    if (service) {
+    bool installed = service != 0;
+    if (installed) {
         ConsolePrint(kInstalledFormat, kServiceDisplayName);
+        // Each later step reports its own failure, counts as one, and never undoes the service.
+        installed = DescribeService(platform, service);
         platform.CloseManagerHandle(service);
+        installed = AddEventSource(platform, path) && installed;
     } else {
         ConsolePrint(kCreateServiceFailed, FailureText());
     }
     platform.CloseManagerHandle(manager);
-    return service != 0;
+    return installed;
 }
 
 bool RemoveService() {
@@ -77,6 +104,7 @@ bool RemoveService() {
     bool removed = StopRunningService(platform, service);
     if (platform.DeleteManagedService(service)) {
         ConsolePrint(kRemovedFormat, kServiceDisplayName);
+        removed = DeleteEventSource(platform) && removed;
     } else {
         ConsolePrint(kDeleteServiceFailed, FailureText());
         removed = false;

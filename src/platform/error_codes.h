@@ -9,3 +9,5 @@ uint32_t NameTooLongErrorCode();
 uint32_t OutOfMemoryErrorCode();
 // A call failed and left no code of the system's.
 uint32_t GeneralFailureErrorCode();
+// A file, registry key or other named object that is not there.
+uint32_t NotFoundErrorCode();

@@ -113,6 +113,11 @@ public:
     virtual bool QueryManagedService(ManagerHandle service, ServiceStatus* status) = 0;
     virtual bool DeleteManagedService(ManagerHandle service) = 0;
     virtual void CloseManagerHandle(ManagerHandle handle) = 0;
+    // The one-line description that the services console shows for service.
+    virtual bool DescribeManagedService(ManagerHandle service, const char* description) = 0;
+    // The application log's event source, with the file that holds its message table.
+    virtual bool AddEventSource(const char* source, const char* messageFile) = 0;
+    virtual bool DeleteEventSource(const char* source) = 0;
 };
 
 // The platform in use: the system's own unless a test put another in place.

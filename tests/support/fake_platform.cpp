@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/base_path.h"
+#include "platform/error_codes.h"
 
 namespace {
 constexpr uint32_t kFileNotFound = 2;
@@ -240,6 +241,32 @@ void FakePlatform::CloseManagerHandle(ManagerHandle handle) {
         }
     }
     handleNames_.erase(handle);
+}
+
+bool FakePlatform::DescribeManagedService(ManagerHandle handle, const char* description) {
+    if (Refuse(FakeCall::DescribeManagedService)) return false;
+    auto name = handleNames_.find(handle);
+    if (name == handleNames_.end() || !services.count(name->second)) {
+        lastError_ = kInvalidHandle;
+        return false;
+    }
+    descriptions[name->second] = description;
+    return true;
+}
+
+bool FakePlatform::AddEventSource(const char* source, const char* messageFile) {
+    if (Refuse(FakeCall::AddEventSource)) return false;
+    eventSources[source] = messageFile;
+    return true;
+}
+
+bool FakePlatform::DeleteEventSource(const char* source) {
+    if (Refuse(FakeCall::DeleteEventSource)) return false;
+    if (!eventSources.erase(source)) {
+        lastError_ = NotFoundErrorCode();
+        return false;
+    }
+    return true;
 }
 
 ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(SetPlatform(&platform)) {

@@ -28,6 +28,9 @@ enum class FakeCall {
     SendStopControl,
     QueryManagedService,
     DeleteManagedService,
+    DescribeManagedService,
+    AddEventSource,
+    DeleteEventSource,
 };
 
 struct FakeEvent {
@@ -102,6 +105,9 @@ public:
     bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override;
     bool DeleteManagedService(ManagerHandle service) override;
     void CloseManagerHandle(ManagerHandle handle) override;
+    bool DescribeManagedService(ManagerHandle service, const char* description) override;
+    bool AddEventSource(const char* source, const char* messageFile) override;
+    bool DeleteEventSource(const char* source) override;
 
     // The installer's view of the service manager.
     struct Service {
@@ -113,6 +119,9 @@ public:
     };
     std::map<std::string, Service> services;
     std::vector<ManagerHandle> openHandles;
+    // service name -> description; event source -> message file.
+    std::map<std::string, std::string> descriptions;
+    std::map<std::string, std::string> eventSources;
 
 private:
     struct Failure {

@@ -57,6 +57,13 @@ public:
     }
     bool DeleteManagedService(ManagerHandle service) override { return real_.DeleteManagedService(service); }
     void CloseManagerHandle(ManagerHandle handle) override { real_.CloseManagerHandle(handle); }
+    bool DescribeManagedService(ManagerHandle service, const char* description) override {
+        return real_.DescribeManagedService(service, description);
+    }
+    bool AddEventSource(const char* source, const char* messageFile) override {
+        return real_.AddEventSource(source, messageFile);
+    }
+    bool DeleteEventSource(const char* source) override { return real_.DeleteEventSource(source); }
 
 protected:
     Platform& real_ = SystemPlatform();

@@ -14,3 +14,7 @@ uint32_t OutOfMemoryErrorCode() {
 uint32_t GeneralFailureErrorCode() {
     return EIO;
 }
+
+uint32_t NotFoundErrorCode() {
+    return ENOENT;
+}

@@ -202,3 +202,17 @@ bool PosixPlatform::DeleteManagedService(ManagerHandle service) {
 void PosixPlatform::CloseManagerHandle(ManagerHandle handle) {
     delete HandleOf(handle);
 }
+
+// The unit's Description= already names the service, and systemd shows no second line.
+bool PosixPlatform::DescribeManagedService(ManagerHandle, const char*) {
+    return true;
+}
+
+// syslog needs no registration of a source: the tag of each entry is its source.
+bool PosixPlatform::AddEventSource(const char*, const char*) {
+    return true;
+}
+
+bool PosixPlatform::DeleteEventSource(const char*) {
+    return true;
+}

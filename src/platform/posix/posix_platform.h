@@ -31,6 +31,9 @@ public:
     bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override;
     bool DeleteManagedService(ManagerHandle service) override;
     void CloseManagerHandle(ManagerHandle handle) override;
+    bool DescribeManagedService(ManagerHandle service, const char* description) override;
+    bool AddEventSource(const char* source, const char* messageFile) override;
+    bool DeleteEventSource(const char* source) override;
 };
 
 // The calling thread's last error, kept like Windows keeps it: set by every failing call.

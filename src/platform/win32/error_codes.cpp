@@ -14,3 +14,7 @@ uint32_t OutOfMemoryErrorCode() {
 uint32_t GeneralFailureErrorCode() {
     return ERROR_GEN_FAILURE;
 }
+
+uint32_t NotFoundErrorCode() {
+    return ERROR_FILE_NOT_FOUND;
+}

@@ -1,4 +1,6 @@
 // May include: <windows.h>. The installer side of the service manager.
+#include <cstdio>
+#include <cstring>
 #include <windows.h>
 
 #include "platform/win32/win32_platform.h"
@@ -64,4 +66,66 @@ bool Win32Platform::DeleteManagedService(ManagerHandle service) {
 
 void Win32Platform::CloseManagerHandle(ManagerHandle handle) {
     if (handle) CloseServiceHandle(AsServiceHandle(handle));
+}
+
+bool Win32Platform::DescribeManagedService(ManagerHandle service, const char* description) {
+    SERVICE_DESCRIPTIONA text = {const_cast<LPSTR>(description)};
+    return ChangeServiceConfig2A(AsServiceHandle(service), SERVICE_CONFIG_DESCRIPTION, &text) != 0;
+}
+
+namespace {
+
+// The application log's sources are subkeys of this key.
+constexpr char kApplicationLogKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+constexpr int kEventSourceKeySize = 512;
+// The event types the source reports: error, warning and information.
+constexpr DWORD kTypesSupported = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+
+bool EventSourceKey(const char* source, char* key) {
+    int length = std::snprintf(key, kEventSourceKeySize, "%s%s", kApplicationLogKey, source);
+    if (length < 0 || length >= kEventSourceKeySize) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    return true;
+}
+
+// The registry routines return their error instead of setting the last error.
+bool Succeeded(LSTATUS status) {
+    if (status == ERROR_SUCCESS) return true;
+    SetLastError(static_cast<DWORD>(status));
+    return false;
+}
+
+bool WriteSourceValues(HKEY key, const char* messageFile) {
+    const DWORD fileSize = static_cast<DWORD>(std::strlen(messageFile) + 1);
+    if (!Succeeded(RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ,
+                                  reinterpret_cast<const BYTE*>(messageFile), fileSize))) {
+        return false;
+    }
+    return Succeeded(RegSetValueExA(key, "TypesSupported", 0, REG_DWORD,
+                                    reinterpret_cast<const BYTE*>(&kTypesSupported), sizeof kTypesSupported));
+}
+
+}  // namespace
+
+bool Win32Platform::AddEventSource(const char* source, const char* messageFile) {
+    char keyName[kEventSourceKeySize];
+    if (!EventSourceKey(source, keyName)) return false;
+    HKEY key = nullptr;
+    if (!Succeeded(RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                   nullptr, &key, nullptr))) {
+        return false;
+    }
+    bool written = WriteSourceValues(key, messageFile);
+    DWORD error = GetLastError();
+    RegCloseKey(key);
+    if (!written) SetLastError(error);
+    return written;
+}
+
+bool Win32Platform::DeleteEventSource(const char* source) {
+    char keyName[kEventSourceKeySize];
+    if (!EventSourceKey(source, keyName)) return false;
+    return Succeeded(RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyName));
 }

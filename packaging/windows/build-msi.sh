@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the MSI from morvane.wxs with wixl, then writes into its tables what wixl cannot
+# take from the source (it drops Component/@NeverOverwrite, @Permanent, RegistryKey/@Action,
+# and writes RegistryValue/@Type="expandable" as a plain string):
+#   build-msi.sh OUTPUT WXS VERSION PRODUCT_CODE DESCRIPTION EXECUTABLE SCHEDULE
+set -euo pipefail
+output=$1
+wxs=$2
+version=$3
+product_code=$4
+description=$5
+executable=$6
+schedule=$7
+
+# wixl finds the packaged files by names relative to its working directory.
+stage=$output.stage
+rm -rf "$stage" "$output"
+mkdir -p "$stage"
+cp "$executable" "$stage/morvane.exe"
+cp "$schedule" "$stage/morvane.ini"
+(cd "$stage" && wixl --arch x64 -D "Version=$version" -D "ProductCode=$product_code" \
+    -D "Description=$description" -D Executable=morvane.exe -D Schedule=morvane.ini \
+    -o package.msi "$wxs")
+
+# The program's version (wixl leaves the column empty), so the installer treats it as versioned.
+msibuild "$stage/package.msi" -q "UPDATE \`File\` SET \`Version\` = '$version.0' WHERE \`File\` = 'morvane.exe'"
+# The event source's message file as an expandable string, as the event log expects it
+# (wixl writes RegistryValue/@Type="expandable" as a plain string).
+msibuild "$stage/package.msi" -q "UPDATE \`Registry\` SET \`Value\` = '#%[#morvane.exe]' WHERE \`Name\` = 'EventMessageFile'"
+# The schedule's component: 64-bit (0x100), permanent (0x10), never overwritten (0x80).
+msibuild "$stage/package.msi" -q "UPDATE \`Component\` SET \`Attributes\` = 400 WHERE \`Component\` = 'Schedule'"
+# Uninstall deletes the event source's key ('-' as the name), not only the values written.
+msibuild "$stage/package.msi" -q "INSERT INTO \`Registry\` (\`Registry\`, \`Root\`, \`Key\`, \`Name\`, \`Component_\`) \
+VALUES ('EventSourceKey', 2, 'SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Morvane', '-', 'Program')"
+mv "$stage/package.msi" "$output"
+rm -rf "$stage"
