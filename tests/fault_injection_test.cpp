@@ -230,7 +230,7 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
         {"no fault", nullptr, nullptr, 3, 3, "", {}},
         {"process creation", [](FakePlatform& f) { f.Fail(FakeCall::StartProcess, kAccessDenied); }, nullptr, 3, 0,
          executeError + executeError + executeError, {}},
-        {"file times at start-up", [](FakePlatform& f) { f.Fail(FakeCall::ReadFileTimes, kFileNotFound, 1); },
+        {"file times at start-up", [](FakePlatform& f) { f.Fail(FakeCall::ReadFileTimes, kFileNotFound); },
          nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundText + " : " + ini_ + "]\n", {}},
         {"file times during the passes", nullptr,
          [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {}},
@@ -239,7 +239,7 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
              std::remove(ini_.c_str());
              fake_.fileTimes[ini_] = FileTimes{2, 2, 2};
          },
-         3, 3, "File open error : morvane.ini\n", {}},
+         3, 2, "File open error : morvane.ini\n", {}},  // the wait for the file to settle is the second sleep
         {"status report", [](FakePlatform& f) { f.Fail(FakeCall::SendServiceStatus, kAccessDenied); }, nullptr, 0,
          0, "", {"Morvane error: 5", "SetServiceStatus"}},
         {"status report and then the event log",

@@ -155,6 +155,8 @@ TEST_F(TaskTableTest, RunOnceTasksOnFirstLoadAndReload) {
     };
     for (const Case& c : {Case{false, TaskTable::kRunOnce}, Case{true, kSpent}, Case{false, TaskTable::kRunOnce}}) {
         SCOPED_TRACE(c.reload ? "reload" : "first load");
+        // The boot task has run by then: a reload does not make it pending again.
+        if (table.Count() > 0) table.Flags(0) |= TaskTable::kHasRun;
         ASSERT_TRUE(Load(content, c.reload));
         ASSERT_EQ(table.Count(), 3);
         EXPECT_EQ(table.Flags(0), c.bootFlags);

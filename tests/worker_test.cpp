@@ -50,11 +50,13 @@ protected:
     std::string Command(const std::string& name) const { return dir_.File(name); }
 
     // Runs the worker for `passes` passes; beforePass(t) runs during the sleep
-    // that ends at t, the time of the next pass (seconds after the start).
+    // that ends at t, the time of the next pass (seconds after the start). Only
+    // sleeps of passSeconds_ end a pass: the others wait for a changed file to settle.
     std::vector<Pass> Run(int passes, std::function<void(int64_t)> beforePass = nullptr) {
         std::vector<Pass> record;
         size_t seen = 0;
         fake_.onSleep = [&](uint32_t seconds) {
+            if (seconds != passSeconds_) return;
             Pass pass{fake_.now - seconds - kStart, {}};
             for (; seen < fake_.started.size(); ++seen) pass.started.push_back(NameOf(fake_.started[seen]));
             record.push_back(pass);
@@ -84,6 +86,7 @@ protected:
     ScopedPlatform scoped_;
     ScopedLog log_;
     std::string ini_;
+    uint32_t passSeconds_ = 8;  // the pass of the default unit
 };
 
 std::vector<int64_t> StartTimes(const std::vector<Pass>& passes, const std::string& name) {
@@ -121,6 +124,7 @@ TEST_F(WorkerTest, StartsPeriodicTaskAtFirstPassAtOrAfterEachInterval) {
         fake_.sleeps.clear();
         fake_.started.clear();
         ClearStop();
+        passSeconds_ = c.sleepSeconds;
         WriteIni(c.ini);
         std::vector<Pass> passes = Run(c.passes);
         ASSERT_EQ(passes.size(), static_cast<size_t>(c.passes));
@@ -155,38 +159,46 @@ TEST_F(WorkerTest, FailedRunOnceStartIsRetriedEachPassWhileFailedPeriodicStartWa
 
 constexpr char kBootInitPeriodic[] = "unit=60\n+task=B,0,boot\n+task=I,0,init\n+task=1,1,periodic\n";
 
-// Saved during the sleep before the pass at 104: that pass reloads, and every
-// delay counts from 104 (periodic: 164, so 168, then 224).
+// Saved during the sleep before the pass at 104: that pass waits a second for the
+// file to settle and reloads at 105; every delay counts from 105 and the passes
+// follow from there (periodic: 165, so 169, then 225).
 TEST_F(WorkerTest, ReloadCountsDelaysFromReloadAndStartsOnlyInitTasksAgain) {
     WriteIni(kBootInitPeriodic);
     std::vector<Pass> passes = Run(29, [&](int64_t next) {
         if (next == 104) WriteIni(kBootInitPeriodic, 2);
     });
     EXPECT_EQ(StartTimes(passes, "boot"), (std::vector<int64_t>{0}));
-    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0, 104}));
-    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 168, 224}));
+    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0, 105}));
+    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 169, 225}));
     EXPECT_EQ(log_.Text(), "");
 }
 
 // The stamps change but the file cannot be read: the old schedule runs on
-// (periodic at 120 and 184, no new start of init), and the reload is tried once.
-TEST_F(WorkerTest, FailedReloadKeepsOldSchedule) {
+// (periodic at 123), and the stamps stay as they were, so each pass tries again
+// (at 104, 113 and 122, each after its second of settling). The file is back,
+// stamps unchanged, for the pass at 131: that pass loads it (init at 132).
+TEST_F(WorkerTest, FailedReloadKeepsOldScheduleAndIsTriedAgainAtEachPass) {
     WriteIni(kBootInitPeriodic);
-    std::vector<Pass> passes = Run(25, [&](int64_t next) {
-        if (next != 104) return;
-        std::filesystem::remove(ini_);
-        SaveIni(2);
+    std::vector<Pass> passes = Run(26, [&](int64_t next) {
+        if (next == 104) {
+            std::filesystem::remove(ini_);
+            SaveIni(2);
+        }
+        if (next == 131) WriteFile(ini_, kBootInitPeriodic);
     });
-    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0}));
-    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 120, 184}));
+    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0, 132}));
+    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 123, 196}));
     std::string log = log_.Text();
-    size_t first = log.find("File open error");
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find("File open error", first + 1), std::string::npos) << log;
+    int failures = 0;
+    for (size_t at = log.find("File open error"); at != std::string::npos; at = log.find("File open error", at + 1)) {
+        ++failures;
+    }
+    EXPECT_EQ(failures, 3) << log;
 }
 
 // Three captures fail (passes 8 to 24) without a word; a change made meanwhile
-// is seen by the first capture that succeeds again (the reload at 32).
+// is seen by the first capture that succeeds again (pass 32), and loaded once it
+// has settled (33).
 TEST_F(WorkerTest, FailedCaptureChangesNothingAndSaysNothing) {
     struct Case {
         const char* name;
@@ -196,7 +208,7 @@ TEST_F(WorkerTest, FailedCaptureChangesNothingAndSaysNothing) {
     };
     const std::vector<Case> cases = {
         {"unchanged file", false, {0}, {0, 64}},
-        {"saved while captures fail", true, {0, 32}, {0, 32}},
+        {"saved while captures fail", true, {0, 33}, {0, 33}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +235,7 @@ TEST_F(WorkerTest, StopIsSeenBeforeTheFirstPassAndAfterEverySleep) {
     EXPECT_TRUE(fake_.started.empty());
 
     ClearStop();
+    passSeconds_ = 1;
     std::vector<Pass> passes = Run(3);
     EXPECT_EQ(passes.size(), 3u);
     EXPECT_EQ(fake_.sleeps.size(), 3u);

@@ -32,6 +32,8 @@ public:
     bool StartProcess(char* commandLine) override { return system_.StartProcess(commandLine); }
     int64_t Now() override { return system_.Now(); }
     void SleepSeconds(uint32_t seconds) override;
+    void InterruptSleeps() override {}
+    void ResumeSleeps() override {}
     bool StartDispatcher(const char*, ServiceMainRoutine) override { return false; }
     StatusHandle RegisterControlHandler(const char*, ServiceControlRoutine) override { return 1; }
     bool SendServiceStatus(StatusHandle, const ServiceStatus&) override { return true; }

@@ -39,13 +39,14 @@ bool FileStamp::Capture(const char* path) {
     accessHigh_ = HighHalf(times.lastAccess);
     writeLow_ = LowHalf(times.lastWrite);
     writeHigh_ = HighHalf(times.lastWrite);
+    size_ = times.size;
     valid_ = 1;
     return true;
 }
 
 bool FileStamp::SameAs(const FileStamp& other) const {
     return creationLow_ == other.creationLow_ && creationHigh_ == other.creationHigh_ &&
-           writeLow_ == other.writeLow_ && writeHigh_ == other.writeHigh_;
+           writeLow_ == other.writeLow_ && writeHigh_ == other.writeHigh_ && size_ == other.size_;
 }
 
 void FileStamp::CopyFrom(const FileStamp& other) {
@@ -56,4 +57,5 @@ void FileStamp::CopyFrom(const FileStamp& other) {
     accessHigh_ = other.accessHigh_;
     writeLow_ = other.writeLow_;
     writeHigh_ = other.writeHigh_;
+    size_ = other.size_;
 }

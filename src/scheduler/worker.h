@@ -3,7 +3,8 @@
 
 // Runs the schedule until the stop flag is set or start-up fails.
 void RunWorker(int argc, char** argv);
+// Sets the stop flag and ends the worker's current and later waits at once.
 void RequestStop();
 bool StopRequested();
-// Clears the stop flag (a new run in the same process).
+// Clears the stop flag, and waits last their full time again (a new run in the same process).
 void ClearStop();

@@ -72,6 +72,7 @@ bool FakePlatform::ComputerName(char* buffer, int size) {
 }
 
 bool FakePlatform::ReadFileTimes(const char* path, FileTimes* times) {
+    if (onReadFileTimes) onReadFileTimes(path);
     if (Refuse(FakeCall::ReadFileTimes)) return false;
     auto found = fileTimes.find(path);
     if (found == fileTimes.end()) {

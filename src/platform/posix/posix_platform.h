@@ -15,6 +15,8 @@ public:
     bool StartProcess(char* commandLine) override;
     int64_t Now() override;
     void SleepSeconds(uint32_t seconds) override;
+    void InterruptSleeps() override;
+    void ResumeSleeps() override;
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override;
