@@ -15,6 +15,7 @@
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/worker.h"
+#include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
@@ -365,6 +366,120 @@ TEST_F(WorkerTest, FileStampCopiesValidAndTimesButNotTheErrorText) {
     fake_.fileTimes.erase(present);
     EXPECT_FALSE(captured.Capture(present.c_str()));
     EXPECT_TRUE(failed.SameAs(captured));
+}
+
+// Saved (stamps 2) for the pass at 104; a writer changes the file again (stamps 3)
+// just before one of that pass's captures: the second, taken after the second of
+// settling, or the third, taken after the load. Either way that pass loads nothing
+// and the next one (113) loads the newest file, after its own second of settling.
+TEST_F(WorkerTest, ReloadWaitsForTheFileToSettleAndDropsALoadTheFileChangedUnder) {
+    struct Case {
+        const char* name;
+        int changeAtCapture;  // of the pass at 104; 0: no second change
+        std::vector<int64_t> secondStarts, thirdStarts;
+        int listings;
+    };
+    const std::vector<Case> cases = {
+        {"settled and unchanged through the load", 0, {105}, {}, 2},
+        {"changed while settling", 2, {}, {114}, 2},
+        {"changed during the load", 3, {}, {114}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.now = kStart;
+        fake_.started.clear();
+        ClearStop();
+        ScopedConsole console;
+        WriteIni("+task=I,0,first\n");
+        int captures = -1;  // counted from the pass at 104
+        fake_.onReadFileTimes = [&](const char*) {
+            if (captures < 0 || ++captures != c.changeAtCapture) return;
+            WriteIni("+task=I,0,third\n", 3);
+        };
+        std::vector<Pass> passes = Run(16, [&](int64_t next) {
+            if (next != 104) return;
+            WriteIni("+task=I,0,second\n", 2);
+            captures = 0;
+        });
+        fake_.onReadFileTimes = nullptr;
+        EXPECT_EQ(StartTimes(passes, "first"), (std::vector<int64_t>{0}));
+        EXPECT_EQ(StartTimes(passes, "second"), c.secondStarts);
+        EXPECT_EQ(StartTimes(passes, "third"), c.thirdStarts);
+        std::string shown = console.Text();
+        int listings = 0;
+        for (size_t at = shown.find("Task list\n"); at != std::string::npos; at = shown.find("Task list\n", at + 1)) {
+            ++listings;
+        }
+        EXPECT_EQ(listings, c.listings) << shown;
+    }
+}
+
+// The file changes while the first load reads it (between the captures before and
+// after it): that load is dropped, unlisted, and the file read again a second later.
+TEST_F(WorkerTest, FirstLoadDuringAChangeIsReadAgain) {
+    ScopedConsole console;
+    WriteIni("+task=I,0,first\n");
+    int captures = 0;
+    fake_.onReadFileTimes = [&](const char*) {
+        if (++captures == 2) WriteIni("+task=I,0,second\n", 2);
+    };
+    passSeconds_ = 8;
+    std::vector<Pass> passes = Run(2);
+    fake_.onReadFileTimes = nullptr;
+    ASSERT_FALSE(fake_.sleeps.empty());
+    EXPECT_EQ(fake_.sleeps[0], kSettleSeconds);
+    EXPECT_EQ(StartTimes(passes, "first"), (std::vector<int64_t>{}));
+    EXPECT_EQ(StartTimes(passes, "second"), (std::vector<int64_t>{1}));
+    std::string shown = console.Text();
+    EXPECT_EQ(shown.find("Task list"), shown.rfind("Task list")) << shown;
+    EXPECT_NE(shown.find("second"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("first"), std::string::npos) << shown;
+}
+
+// B,4,x under unit 60 is due at 240. A save at 104 keeps it pending from the first
+// load's time (the first pass at or after 240), not from the reload's (345).
+TEST_F(WorkerTest, ReloadBeforeABTaskRanKeepsItsDelay) {
+    WriteIni("+task=B,4,x\n");
+    std::vector<Pass> passes = Run(50, [&](int64_t next) {
+        if (next == 104) WriteIni("+task=B,4,x\n", 2);
+    });
+    EXPECT_EQ(StartTimes(passes, "x"), (std::vector<int64_t>{241}));
+}
+
+// A stop requested during the second of settling ends that wait and the worker:
+// nothing is loaded, and the run-once task whose first start failed is not tried
+// again after the stop. RequestStop wakes the platform's sleeps, ClearStop lets them last.
+TEST_F(WorkerTest, StopEndsTheSettlingWaitAndWakesThePlatformsSleeps) {
+    WriteIni("+task=I,0,first\n");
+    fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
+    int interruptsBefore = fake_.sleepInterrupts;
+    fake_.onSleep = [&](uint32_t seconds) {
+        if (seconds == kSettleSeconds) {
+            RequestStop();
+        } else {
+            WriteIni("+task=I,0,second\n", 2);
+        }
+    };
+    RunWorker(0, nullptr);
+    fake_.onSleep = nullptr;
+    EXPECT_EQ(fake_.sleeps, (std::vector<uint32_t>{8, kSettleSeconds}));
+    EXPECT_TRUE(fake_.started.empty());
+    EXPECT_EQ(fake_.sleepInterrupts, interruptsBefore + 1);
+    int resumesBefore = fake_.sleepResumes;
+    ClearStop();
+    EXPECT_EQ(fake_.sleepResumes, resumesBefore + 1);
+}
+
+TEST_F(WorkerTest, FileStampComparesTheSize) {
+    const std::string a = dir_.File("a"), b = dir_.File("b");
+    fake_.fileTimes[a] = FileTimes{1, 2, 3, 100};
+    fake_.fileTimes[b] = FileTimes{1, 2, 3, 101};
+    FileStamp first, second;
+    ASSERT_TRUE(first.Capture(a.c_str()));
+    ASSERT_TRUE(second.Capture(b.c_str()));
+    EXPECT_FALSE(first.SameAs(second));
+    second.CopyFrom(first);
+    EXPECT_TRUE(second.SameAs(first));
 }
 
 }  // namespace
