@@ -5,8 +5,9 @@
 #    tasks, every started command is one of the 8 whole commands, and each load's
 #    4 run-once-per-load tasks leave their 4 whole lines.
 # 2. (Linux) An edit saved while the file cannot be read is loaded once it can be:
-#    the run's capture of the stamps opens the file, so no stamps of the unreadable
-#    file are taken. Root reads any file, so the run drops to user nobody for it.
+#    the run's capture of the stamps opens the file, so the unreadable file has no
+#    stamps and no reload is tried (and fails) meanwhile. Root reads any file, so the
+#    run drops to user nobody for it.
 #   reload_e2e.sh PROGRAM MARKER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
@@ -133,5 +134,7 @@ if [ -z "$runner" ]; then
     wait_until 15 grep -qx "loaded 2" edit.txt || { plain out.txt; fail "the edit was not loaded once readable"; }
     stop_run
     echo "edit.txt: $(echo $(cat edit.txt))"
+    # Unreadable, the file has no stamps: no reload was tried meanwhile, so none failed.
+    ! grep -q "File open error" ./*.log 2>/dev/null || fail "a reload of the unreadable file was tried"
 fi
 echo "PASS: no partial load under a writer; an edit made while unreadable is loaded once readable"
