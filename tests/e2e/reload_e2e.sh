@@ -106,7 +106,7 @@ bad=$(listing_sizes | grep -vx 8 || true)
 [ -z "$bad" ] || fail "listings of other than 8 tasks: $(echo $bad)"
 bad=$(plain out.txt | grep '^Exec \[' | grep -vE " (loads|ticks)\.txt (load|tick) [1-4] END\]$" || true)
 [ -z "$bad" ] || fail "cut-off commands started: $bad"
-bad=$(cat loads.txt ticks.txt | grep -vxE "(load|tick) [1-4] END" || true)
+bad=$(cat loads.txt ticks.txt | tr -d "\r" | grep -vxE "(load|tick) [1-4] END" || true)
 [ -z "$bad" ] || fail "cut-off commands left: $bad"
 [ "$(wc -l <loads.txt)" -eq $((listings * 4)) ] || fail "$(wc -l <loads.txt) load lines for $listings listings"
 for f in *; do
@@ -137,4 +137,5 @@ if [ -z "$runner" ]; then
     # Unreadable, the file has no stamps: no reload was tried meanwhile, so none failed.
     ! grep -q "File open error" ./*.log 2>/dev/null || fail "a reload of the unreadable file was tried"
 fi
-echo "PASS: no partial load under a writer; an edit made while unreadable is loaded once readable"
+[ -n "$runner" ] || unreadable="; an edit made while unreadable is loaded once readable"
+echo "PASS: no partial load under a writer${unreadable:-}"
