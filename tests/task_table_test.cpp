@@ -550,4 +550,21 @@ TEST_F(TaskTableTest, ReloadKeepsBTasksThatHaveNotRunYet) {
     }
 }
 
+// A kept B task is listed with what remains of its delay: B,4,x of a load at 1000
+// (due at 1240) shows 2 units at a reload at 1100, and 0 once it is overdue.
+TEST_F(TaskTableTest, ListingShowsWhatRemainsOfAKeptBTasksDelay) {
+    fake.now = 1000;
+    ASSERT_TRUE(Load(TaskLine("B,4,x")));
+    const std::vector<std::pair<int64_t, std::string>> reloads = {{1100, "start after[2unit]"},
+                                                                  {1300, "start after[0unit]"}};
+    for (const auto& reload : reloads) {
+        SCOPED_TRACE(reload.first);
+        fake.now = reload.first;
+        ScopedConsole console;
+        ASSERT_TRUE(Load(TaskLine("B,4,x"), true));
+        EXPECT_NE(console.Text().find("#1 exec once only. " + reload.second + "\n"), std::string::npos)
+            << console.Text();
+    }
+}
+
 }  // namespace
