@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reloads of the real program in a foreground run with unit=1.
 # 1. A writer rewrites the schedule in place 100 times a second for 30 s (truncate,
-#    then each line in two parts): no load is partial. Every listing shows all 8
+#    then each line in two parts, the file incomplete about half the time): no load
+#    is partial. Every listing shows all 8
 #    tasks, every started command is one of the 8 whole commands, and each load's
 #    4 run-once-per-load tasks leave their 4 whole lines.
 # 2. (Linux) An edit saved while the file cannot be read is loaded once it can be:
@@ -43,22 +44,29 @@ write_whole() {
     printf '%s\n' "${lines[@]}" >"$ini"
 }
 
-# Rewrites the file in place (same file, truncated) 100 times a second for $1 seconds;
-# prints the count. Times are in microseconds.
+# Sleeps until the time given (microseconds since the epoch), unless it is past.
+pause_until() {
+    local now=${EPOCHREALTIME/./}
+    [ "$1" -le "$now" ] || sleep "$(printf '0.%06d' $(($1 - now)))"
+}
+
+# Rewrites the file in place (same file, truncated) 100 times a second for $1 seconds,
+# each line in two parts, and half-way through the lines waits for half of the 10 ms:
+# the file is incomplete about half the time. Prints the count of rewrites.
 rewrite_for() {
-    local start=${EPOCHREALTIME/./} count=0 line half due now
+    local start=${EPOCHREALTIME/./} count=0 i line half
     local end=$((start + $1 * 1000000))
-    while now=${EPOCHREALTIME/./}; [ "$now" -lt "$end" ]; do
+    while [ "${EPOCHREALTIME/./}" -lt "$end" ]; do
         : >"$ini"
-        for line in "${lines[@]}"; do
+        for i in "${!lines[@]}"; do
+            line=${lines[i]}
             half=$((${#line} / 2))
             printf '%s' "${line:0:half}" >>"$ini"
             printf '%s\n' "${line:half}" >>"$ini"
+            [ "$i" -ne 4 ] || pause_until $((start + count * 10000 + 5000))
         done
         count=$((count + 1))
-        due=$((start + count * 10000))
-        now=${EPOCHREALTIME/./}
-        [ "$due" -le "$now" ] || sleep "$(printf '0.%06d' $((due - now)))"
+        pause_until $((start + count * 10000))
     done
     echo "$count"
 }
