@@ -56,12 +56,15 @@ void PosixPlatform::SleepSeconds(uint32_t seconds) {
     }
 }
 
+// In a signal handler errno belongs to the code it interrupted: kept as it was.
 void PosixPlatform::InterruptSleeps() {
     g_interrupted.store(true);
     if (g_wakeDescriptor < 0) return;
+    int savedErrno = errno;
     const uint64_t one = 1;
     ssize_t written = write(g_wakeDescriptor, &one, sizeof one);
     (void)written;  // full already (EAGAIN): it is readable, which is all that counts
+    errno = savedErrno;
 }
 
 void PosixPlatform::ResumeSleeps() {
