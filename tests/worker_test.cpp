@@ -423,7 +423,6 @@ TEST_F(WorkerTest, FirstLoadDuringAChangeIsReadAgain) {
     fake_.onReadFileTimes = [&](const char*) {
         if (++captures == 2) WriteIni("+task=I,0,second\n", 2);
     };
-    passSeconds_ = 8;
     std::vector<Pass> passes = Run(2);
     fake_.onReadFileTimes = nullptr;
     ASSERT_FALSE(fake_.sleeps.empty());
