@@ -85,8 +85,8 @@ namespace {
 constexpr uint32_t kAccessDenied = 5;
 constexpr uint32_t kFileNotFound = 2;
 const char kAccessDeniedText[] = "Access is denied.";
-// The fake's text for code 2 as the log shows it: its CR as '?'.
-const char kNotFoundLogged[] = "The system cannot find the file specified.?\n";
+// The fake's text for code 2 as the log shows it: without its line break.
+const char kNotFoundLogged[] = "The system cannot find the file specified.";
 const char kOutOfMemory[] = "Task list load error : out of memory\n";
 
 // Counts, for one scope, the allocations that may fail, and fails the n-th (n > 0).
@@ -239,7 +239,7 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
         {"no fault", nullptr, nullptr, 3, 3, "", {}},
         {"process creation", [](FakePlatform& f) { f.Fail(FakeCall::StartProcess, kAccessDenied); }, nullptr, 3, 0,
          executeError + executeError + executeError, {}},
-        {"file times at start-up", [](FakePlatform& f) { f.Fail(FakeCall::ReadFileTimes, kFileNotFound, 1); },
+        {"file times at start-up", [](FakePlatform& f) { f.Fail(FakeCall::ReadFileTimes, kFileNotFound); },
          nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundLogged + " : " + ini_ + "]\n", {}},
         {"file times during the passes", nullptr,
          [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {}},
@@ -248,7 +248,7 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
              std::remove(ini_.c_str());
              fake_.fileTimes[ini_] = FileTimes{2, 2, 2};
          },
-         3, 3, "File open error : morvane.ini\n", {}},
+         3, 2, "File open error : morvane.ini\n", {}},  // the wait for the file to settle is the second sleep
         {"status report", [](FakePlatform& f) { f.Fail(FakeCall::SendServiceStatus, kAccessDenied); }, nullptr, 0,
          0, "", {"Morvane error: 5", "SetServiceStatus"}},
         {"status report and then the event log",

@@ -154,13 +154,13 @@ TEST_F(ServiceRuntimeTest, RefusedStatusReportEndsTheWorkerWithAnErrorEvent) {
         int refuseReport;
         bool eventSourceFails;
         std::vector<Report> sent;
-        int fileChecks;  // captures of the configuration's stamps
+        int fileChecks;  // captures of the configuration's stamps: before and after the first load, then the worker's
     };
     const std::vector<Case> cases = {
         {"first start-pending", 1, false, {Stopped(kInvalidHandle)}, 0},
         {"worker's start-pending", 2, false, {kStartPendingFirst, Stopped(kInvalidHandle)}, 0},
-        {"running", 3, false, {kStartPendingFirst, kStartPendingSecond, Stopped(kInvalidHandle)}, 1},
-        {"running, no event source", 3, true, {kStartPendingFirst, kStartPendingSecond, Stopped(kInvalidHandle)}, 1},
+        {"running", 3, false, {kStartPendingFirst, kStartPendingSecond, Stopped(kInvalidHandle)}, 3},
+        {"running, no event source", 3, true, {kStartPendingFirst, kStartPendingSecond, Stopped(kInvalidHandle)}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

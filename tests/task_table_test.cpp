@@ -155,6 +155,8 @@ TEST_F(TaskTableTest, RunOnceTasksOnFirstLoadAndReload) {
     };
     for (const Case& c : {Case{false, TaskTable::kRunOnce}, Case{true, kSpent}, Case{false, TaskTable::kRunOnce}}) {
         SCOPED_TRACE(c.reload ? "reload" : "first load");
+        // The boot task has run by then: a reload does not make it pending again.
+        if (table.Count() > 0) table.Flags(0) |= TaskTable::kHasRun;
         ASSERT_TRUE(Load(content, c.reload));
         ASSERT_EQ(table.Count(), 3);
         EXPECT_EQ(table.Flags(0), c.bootFlags);
@@ -501,6 +503,67 @@ TEST(ResolveCommandTest, RulesOfEachPathStyle) {
         if (result == CommandResolution::kResolved && c.result == CommandResolution::kResolved) {
             EXPECT_EQ(std::string(resolved), c.resolved);
         }
+    }
+}
+
+
+// At a reload a B task keeps its place when the B task of the same value it pairs
+// with, in order, had not run yet: pending again with that task's next-run time,
+// not one counted from the reload. The previous table holds B,4,x twice; the case
+// says which of the two ran.
+TEST_F(TaskTableTest, ReloadKeepsBTasksThatHaveNotRunYet) {
+    constexpr int32_t kKept = -1;  // pending, with the previous task's next-run time
+    struct Case {
+        const char* name;
+        std::vector<bool> ran;
+        std::string reload;
+        std::vector<int32_t> flags;  // of the reloaded tasks, in order
+    };
+    const std::vector<Case> cases = {
+        {"same value, not run", {false, false}, TaskLine("B,4,x"), {kKept}},
+        {"same value, run", {true, true}, TaskLine("B,4,x"), {kSpent}},
+        {"other values", {false, false}, TaskLine("B,5,x") + TaskLine("B,4,y") + TaskLine("I,4,x"),
+         {kSpent, kSpent, TaskTable::kRunOnce}},
+        {"duplicates pair up in order", {true, false}, TaskLine("B,4,x") + TaskLine("B,4,x") + TaskLine("B,4,x"),
+         {kSpent, kKept, kSpent}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.now = 1000;
+        ASSERT_TRUE(Load(TaskLine("1,0,a") + TaskLine("B,4,x") + TaskLine("B,4,x")));
+        for (int i = 0; i < 2; ++i) {
+            if (c.ran[i]) table.Flags(1 + i) |= TaskTable::kHasRun;
+        }
+        const int64_t previousNextRun = table.NextRun(1);
+        fake.now += 100;
+        ASSERT_TRUE(Load(c.reload, true));
+        ASSERT_EQ(table.Count(), static_cast<int>(c.flags.size()));
+        for (int i = 0; i < table.Count(); ++i) {
+            SCOPED_TRACE(i);
+            if (c.flags[i] == kKept) {
+                EXPECT_EQ(table.Flags(i), TaskTable::kRunOnce);
+                EXPECT_EQ(table.NextRun(i), previousNextRun);
+            } else {
+                EXPECT_EQ(table.Flags(i), c.flags[i]);
+            }
+        }
+    }
+}
+
+// A kept B task is listed with what remains of its delay: B,4,x of a load at 1000
+// (due at 1240) shows 2 units at a reload at 1100, and 0 once it is overdue.
+TEST_F(TaskTableTest, ListingShowsWhatRemainsOfAKeptBTasksDelay) {
+    fake.now = 1000;
+    ASSERT_TRUE(Load(TaskLine("B,4,x")));
+    const std::vector<std::pair<int64_t, std::string>> reloads = {{1100, "start after[2unit]"},
+                                                                  {1300, "start after[0unit]"}};
+    for (const auto& reload : reloads) {
+        SCOPED_TRACE(reload.first);
+        fake.now = reload.first;
+        ScopedConsole console;
+        ASSERT_TRUE(Load(TaskLine("B,4,x"), true));
+        EXPECT_NE(console.Text().find("#1 exec once only. " + reload.second + "\n"), std::string::npos)
+            << console.Text();
     }
 }
 

@@ -24,6 +24,7 @@
 #if !defined(_WIN32)
 #include <csignal>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -264,6 +265,69 @@ TEST_F(RealWorkerTest, ChildStartsWithDefaultSignalDispositionsAndEmptyMask) {
     constexpr unsigned long long kInternalSignals = (1ull << 31) | (1ull << 32);
     EXPECT_EQ(SignalMask(status, "SigIgn") & ~kInternalSignals, 0u) << status;
     EXPECT_EQ(SignalMask(status, "SigBlk"), 0u) << status;
+}
+
+#endif
+
+// The system's sleep is a wait that a stop request ends at once, in progress or
+// later, until the stop flag is cleared. The bounds are loose: an hour against seconds.
+TEST_F(RealWorkerTest, StopRequestEndsTheSystemsSleepsUntilCleared) {
+    using Clock = std::chrono::steady_clock;
+    const auto patience = std::chrono::seconds(10);
+    auto started = Clock::now();
+    std::thread sleeper([] { CurrentPlatform().SleepSeconds(3600); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    RequestStop();
+    sleeper.join();
+    EXPECT_LT(Clock::now() - started, patience);
+
+    started = Clock::now();
+    CurrentPlatform().SleepSeconds(3600);
+    EXPECT_LT(Clock::now() - started, patience) << "a sleep after the stop request";
+
+    ClearStop();
+    started = Clock::now();
+    CurrentPlatform().SleepSeconds(1);
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(900)) << "a sleep after the stop was cleared";
+}
+
+// The capture opens the file: a directory has no stamps; a file's size is part of them.
+TEST_F(RealWorkerTest, CaptureOpensARegularFileAndTakesItsSize) {
+    const std::string file = dir_.File("sized.txt");
+    WriteFile(file, "12345");
+    FileTimes times = {};
+    ASSERT_TRUE(CurrentPlatform().ReadFileTimes(file.c_str(), &times));
+    EXPECT_EQ(times.size, 5u);
+    fs::create_directory(dir_.File("folder"));
+    EXPECT_FALSE(CurrentPlatform().ReadFileTimes(dir_.File("folder").c_str(), &times));
+#if !defined(_WIN32)
+    // A FIFO neither blocks the capture nor passes for a file.
+    ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(CurrentPlatform().ReadFileTimes(dir_.File("fifo").c_str(), &times));
+#endif
+}
+
+#if !defined(_WIN32)
+
+void StopFromSignal(int) {
+    RequestStop();
+}
+
+// The Linux console's fallback handler calls RequestStop in signal context.
+TEST_F(RealWorkerTest, StopRequestedFromASignalHandlerEndsTheWorkersPause) {
+    SaveIni("unit=86400\n" + MarkerTask("I,0", dir_.File("started.txt"), "started"));
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = StopFromSignal;
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    StartWorker();
+    ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(dir_.File("started.txt")).empty(); })) << log_.Text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto started = std::chrono::steady_clock::now();
+    pthread_kill(worker_.native_handle(), SIGUSR1);
+    worker_.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    sigaction(SIGUSR1, &previous, nullptr);
+    ClearStop();
 }
 
 #endif

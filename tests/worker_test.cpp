@@ -15,6 +15,7 @@
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/worker.h"
+#include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
@@ -50,11 +51,13 @@ protected:
     std::string Command(const std::string& name) const { return dir_.File(name); }
 
     // Runs the worker for `passes` passes; beforePass(t) runs during the sleep
-    // that ends at t, the time of the next pass (seconds after the start).
+    // that ends at t, the time of the next pass (seconds after the start). Only
+    // sleeps of passSeconds_ end a pass: the others wait for a changed file to settle.
     std::vector<Pass> Run(int passes, std::function<void(int64_t)> beforePass = nullptr) {
         std::vector<Pass> record;
         size_t seen = 0;
         fake_.onSleep = [&](uint32_t seconds) {
+            if (seconds != passSeconds_) return;
             Pass pass{fake_.now - seconds - kStart, {}};
             for (; seen < fake_.started.size(); ++seen) pass.started.push_back(NameOf(fake_.started[seen]));
             record.push_back(pass);
@@ -84,6 +87,7 @@ protected:
     ScopedPlatform scoped_;
     ScopedLog log_;
     std::string ini_;
+    uint32_t passSeconds_ = 8;  // the pass of the default unit
 };
 
 std::vector<int64_t> StartTimes(const std::vector<Pass>& passes, const std::string& name) {
@@ -121,6 +125,7 @@ TEST_F(WorkerTest, StartsPeriodicTaskAtFirstPassAtOrAfterEachInterval) {
         fake_.sleeps.clear();
         fake_.started.clear();
         ClearStop();
+        passSeconds_ = c.sleepSeconds;
         WriteIni(c.ini);
         std::vector<Pass> passes = Run(c.passes);
         ASSERT_EQ(passes.size(), static_cast<size_t>(c.passes));
@@ -155,38 +160,46 @@ TEST_F(WorkerTest, FailedRunOnceStartIsRetriedEachPassWhileFailedPeriodicStartWa
 
 constexpr char kBootInitPeriodic[] = "unit=60\n+task=B,0,boot\n+task=I,0,init\n+task=1,1,periodic\n";
 
-// Saved during the sleep before the pass at 104: that pass reloads, and every
-// delay counts from 104 (periodic: 164, so 168, then 224).
+// Saved during the sleep before the pass at 104: that pass waits a second for the
+// file to settle and reloads at 105; every delay counts from 105 and the passes
+// follow from there (periodic: 165, so 169, then 225).
 TEST_F(WorkerTest, ReloadCountsDelaysFromReloadAndStartsOnlyInitTasksAgain) {
     WriteIni(kBootInitPeriodic);
     std::vector<Pass> passes = Run(29, [&](int64_t next) {
         if (next == 104) WriteIni(kBootInitPeriodic, 2);
     });
     EXPECT_EQ(StartTimes(passes, "boot"), (std::vector<int64_t>{0}));
-    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0, 104}));
-    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 168, 224}));
+    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0, 105}));
+    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 169, 225}));
     EXPECT_EQ(log_.Text(), "");
 }
 
 // The stamps change but the file cannot be read: the old schedule runs on
-// (periodic at 120 and 184, no new start of init), and the reload is tried once.
-TEST_F(WorkerTest, FailedReloadKeepsOldSchedule) {
+// (periodic at 123), and the stamps stay as they were, so each pass tries again
+// (at 104, 113 and 122, each after its second of settling). The file is back,
+// stamps unchanged, for the pass at 131: that pass loads it (init at 132).
+TEST_F(WorkerTest, FailedReloadKeepsOldScheduleAndIsTriedAgainAtEachPass) {
     WriteIni(kBootInitPeriodic);
-    std::vector<Pass> passes = Run(25, [&](int64_t next) {
-        if (next != 104) return;
-        std::filesystem::remove(ini_);
-        SaveIni(2);
+    std::vector<Pass> passes = Run(26, [&](int64_t next) {
+        if (next == 104) {
+            std::filesystem::remove(ini_);
+            SaveIni(2);
+        }
+        if (next == 131) WriteFile(ini_, kBootInitPeriodic);
     });
-    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0}));
-    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 120, 184}));
+    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0, 132}));
+    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 123, 196}));
     std::string log = log_.Text();
-    size_t first = log.find("File open error");
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find("File open error", first + 1), std::string::npos) << log;
+    int failures = 0;
+    for (size_t at = log.find("File open error"); at != std::string::npos; at = log.find("File open error", at + 1)) {
+        ++failures;
+    }
+    EXPECT_EQ(failures, 3) << log;
 }
 
 // Three captures fail (passes 8 to 24) without a word; a change made meanwhile
-// is seen by the first capture that succeeds again (the reload at 32).
+// is seen by the first capture that succeeds again (pass 32), and loaded once it
+// has settled (33).
 TEST_F(WorkerTest, FailedCaptureChangesNothingAndSaysNothing) {
     struct Case {
         const char* name;
@@ -196,7 +209,7 @@ TEST_F(WorkerTest, FailedCaptureChangesNothingAndSaysNothing) {
     };
     const std::vector<Case> cases = {
         {"unchanged file", false, {0}, {0, 64}},
-        {"saved while captures fail", true, {0, 32}, {0, 32}},
+        {"saved while captures fail", true, {0, 33}, {0, 33}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +236,7 @@ TEST_F(WorkerTest, StopIsSeenBeforeTheFirstPassAndAfterEverySleep) {
     EXPECT_TRUE(fake_.started.empty());
 
     ClearStop();
+    passSeconds_ = 1;
     std::vector<Pass> passes = Run(3);
     EXPECT_EQ(passes.size(), 3u);
     EXPECT_EQ(fake_.sleeps.size(), 3u);
@@ -238,9 +252,9 @@ TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
     };
     const std::vector<Case> cases = {
         {"missing file", [] {}, "ini file load error : [" + ini_ + "]\n"},
-        {"stamps unreadable, the system's text kept with its line break",
+        {"stamps unreadable, the system's text without its line break",
          [&] { WriteFile(ini_, "+task=1,0,x\n"); },
-         "ini file check error : [The system cannot find the file specified.?\n : " + ini_ + "]\n"},
+         "ini file check error : [The system cannot find the file specified. : " + ini_ + "]\n"},
         {"stamps unreadable, no text for the error",
          [&] {
              WriteIni("+task=1,0,x\n");
@@ -339,19 +353,132 @@ TEST_F(WorkerTest, FileStampCopiesValidAndTimesButNotTheErrorText) {
     FileStamp failed;
     EXPECT_FALSE(failed.Capture(missing.c_str()));
     EXPECT_FALSE(failed.Valid());
-    EXPECT_EQ(std::string(failed.ErrorText()), "The system cannot find the file specified.\r\n : " + missing);
+    EXPECT_EQ(std::string(failed.ErrorText()), "The system cannot find the file specified. : " + missing);
 
     FileStamp captured;
     ASSERT_TRUE(captured.Capture(present.c_str()));
     failed.CopyFrom(captured);
     EXPECT_TRUE(failed.Valid());
     EXPECT_TRUE(failed.SameAs(captured));
-    EXPECT_EQ(std::string(failed.ErrorText()), "The system cannot find the file specified.\r\n : " + missing);
+    EXPECT_EQ(std::string(failed.ErrorText()), "The system cannot find the file specified. : " + missing);
 
     // A failed capture leaves the times it had.
     fake_.fileTimes.erase(present);
     EXPECT_FALSE(captured.Capture(present.c_str()));
     EXPECT_TRUE(failed.SameAs(captured));
+}
+
+// Saved (stamps 2) for the pass at 104; a writer changes the file again (stamps 3)
+// just before one of that pass's captures: the second, taken after the second of
+// settling, or the third, taken after the load. Either way that pass loads nothing
+// and the next one (113) loads the newest file, after its own second of settling.
+TEST_F(WorkerTest, ReloadWaitsForTheFileToSettleAndDropsALoadTheFileChangedUnder) {
+    struct Case {
+        const char* name;
+        int changeAtCapture;  // of the pass at 104; 0: no second change
+        std::vector<int64_t> secondStarts, thirdStarts;
+        int listings;
+    };
+    const std::vector<Case> cases = {
+        {"settled and unchanged through the load", 0, {105}, {}, 2},
+        {"changed while settling", 2, {}, {114}, 2},
+        {"changed during the load", 3, {}, {114}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.now = kStart;
+        fake_.started.clear();
+        ClearStop();
+        ScopedConsole console;
+        WriteIni("+task=I,0,first\n");
+        int captures = -1;  // counted from the pass at 104
+        fake_.onReadFileTimes = [&](const char*) {
+            if (captures < 0 || ++captures != c.changeAtCapture) return;
+            WriteIni("+task=I,0,third\n", 3);
+        };
+        std::vector<Pass> passes = Run(16, [&](int64_t next) {
+            if (next != 104) return;
+            WriteIni("+task=I,0,second\n", 2);
+            captures = 0;
+        });
+        fake_.onReadFileTimes = nullptr;
+        EXPECT_EQ(StartTimes(passes, "first"), (std::vector<int64_t>{0}));
+        EXPECT_EQ(StartTimes(passes, "second"), c.secondStarts);
+        EXPECT_EQ(StartTimes(passes, "third"), c.thirdStarts);
+        std::string shown = console.Text();
+        int listings = 0;
+        for (size_t at = shown.find("Task list\n"); at != std::string::npos; at = shown.find("Task list\n", at + 1)) {
+            ++listings;
+        }
+        EXPECT_EQ(listings, c.listings) << shown;
+    }
+}
+
+// The file changes while the first load reads it (between the captures before and
+// after it): that load is dropped, unlisted, and the file read again a second later.
+TEST_F(WorkerTest, FirstLoadDuringAChangeIsReadAgain) {
+    ScopedConsole console;
+    WriteIni("+task=I,0,first\n");
+    int captures = 0;
+    fake_.onReadFileTimes = [&](const char*) {
+        if (++captures == 2) WriteIni("+task=I,0,second\n", 2);
+    };
+    std::vector<Pass> passes = Run(2);
+    fake_.onReadFileTimes = nullptr;
+    ASSERT_FALSE(fake_.sleeps.empty());
+    EXPECT_EQ(fake_.sleeps[0], kSettleSeconds);
+    EXPECT_EQ(StartTimes(passes, "first"), (std::vector<int64_t>{}));
+    EXPECT_EQ(StartTimes(passes, "second"), (std::vector<int64_t>{1}));
+    std::string shown = console.Text();
+    EXPECT_EQ(shown.find("Task list"), shown.rfind("Task list")) << shown;
+    EXPECT_NE(shown.find("second"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("first"), std::string::npos) << shown;
+}
+
+// B,4,x under unit 60 is due at 240. A save at 104 keeps it pending from the first
+// load's time (the first pass at or after 240), not from the reload's (345).
+TEST_F(WorkerTest, ReloadBeforeABTaskRanKeepsItsDelay) {
+    WriteIni("+task=B,4,x\n");
+    std::vector<Pass> passes = Run(50, [&](int64_t next) {
+        if (next == 104) WriteIni("+task=B,4,x\n", 2);
+    });
+    EXPECT_EQ(StartTimes(passes, "x"), (std::vector<int64_t>{241}));
+}
+
+// A stop requested during the second of settling ends that wait and the worker:
+// nothing is loaded, and the run-once task whose first start failed is not tried
+// again after the stop. RequestStop wakes the platform's sleeps, ClearStop lets them last.
+TEST_F(WorkerTest, StopEndsTheSettlingWaitAndWakesThePlatformsSleeps) {
+    WriteIni("+task=I,0,first\n");
+    fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
+    int interruptsBefore = fake_.sleepInterrupts;
+    fake_.onSleep = [&](uint32_t seconds) {
+        if (seconds == kSettleSeconds) {
+            RequestStop();
+        } else {
+            WriteIni("+task=I,0,second\n", 2);
+        }
+    };
+    RunWorker(0, nullptr);
+    fake_.onSleep = nullptr;
+    EXPECT_EQ(fake_.sleeps, (std::vector<uint32_t>{8, kSettleSeconds}));
+    EXPECT_TRUE(fake_.started.empty());
+    EXPECT_EQ(fake_.sleepInterrupts, interruptsBefore + 1);
+    int resumesBefore = fake_.sleepResumes;
+    ClearStop();
+    EXPECT_EQ(fake_.sleepResumes, resumesBefore + 1);
+}
+
+TEST_F(WorkerTest, FileStampComparesTheSize) {
+    const std::string a = dir_.File("a"), b = dir_.File("b");
+    fake_.fileTimes[a] = FileTimes{1, 2, 3, 100};
+    fake_.fileTimes[b] = FileTimes{1, 2, 3, 101};
+    FileStamp first, second;
+    ASSERT_TRUE(first.Capture(a.c_str()));
+    ASSERT_TRUE(second.Capture(b.c_str()));
+    EXPECT_FALSE(first.SameAs(second));
+    second.CopyFrom(first);
+    EXPECT_TRUE(second.SameAs(first));
 }
 
 }  // namespace

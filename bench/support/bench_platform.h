@@ -35,6 +35,8 @@ public:
     FILE* OpenScratchStream() override { return system_.OpenScratchStream(); }
     int64_t Now() override { return system_.Now(); }
     void SleepSeconds(uint32_t seconds) override;
+    void InterruptSleeps() override {}
+    void ResumeSleeps() override {}
     bool StartDispatcher(const char*, ServiceMainRoutine) override { return false; }
     StatusHandle RegisterControlHandler(const char*, ServiceControlRoutine) override { return 1; }
     bool SendServiceStatus(StatusHandle, const ServiceStatus&) override { return true; }

@@ -18,8 +18,8 @@ bool RunConsole(int argc, char** argv) {
     return RunWorker(argc, argv) == kNoError;
 }
 
-// Runs on a thread of the platform's: it only prints and sets the stop flag; the
-// worker sees the flag after its current sleep.
+// Runs on a thread of the platform's: it only prints and requests the stop, which
+// ends the worker's current sleep.
 bool ConsoleCtrlHandler(uint32_t type) {
     if (type != kConsoleCtrlC && type != kConsoleCtrlBreak) return false;
     ConsolePrint(kStoppingFormat, kServiceDisplayName);

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
-// A file's three stamps, each a 64-bit count in the system's own file-time unit.
+// A file's three stamps, each a 64-bit count in the system's own file-time unit, and its size.
 struct FileTimes {
     uint64_t creation;
     uint64_t lastAccess;
     uint64_t lastWrite;
+    uint64_t size = 0;  // in bytes
 };
 
 // The service status record, field for field as the service manager keeps it.
@@ -89,6 +90,11 @@ public:
     // Time.
     virtual int64_t Now() = 0;
     virtual void SleepSeconds(uint32_t seconds) = 0;
+    // Every SleepSeconds in progress and every later one returns at once. Safe to
+    // call from any thread and, on POSIX, from a signal handler.
+    virtual void InterruptSleeps() = 0;
+    // Undoes InterruptSleeps: later sleeps last their full time again.
+    virtual void ResumeSleeps() = 0;
 
     // Service side of the service manager.
     virtual bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) = 0;

@@ -1,5 +1,6 @@
 #include "scheduler/file_stamp.h"
 
+#include "foundation/error_text.h"
 #include "platform/platform.h"
 #include "scheduler/worker_messages.h"
 
@@ -13,12 +14,11 @@ uint32_t HighHalf(uint64_t time) {
     return static_cast<uint32_t>(time >> 32);
 }
 
-// The system's text for the last error, as the system gives it (line break
-// included), then " : " and the path; only " : " and the path when there is no text.
+// The system's text for the last error without its trailing line break, which would
+// split the log's line, then " : " and the path; only " : " and the path when there is no text.
 void DescribeFailure(const char* path, Text* description) {
-    Platform& platform = CurrentPlatform();
     char systemText[kFileStampErrorTextSize];
-    platform.ErrorText(platform.LastError(), systemText, sizeof systemText);
+    SystemErrorText(systemText, sizeof systemText);
     description->Clear();
     description->AppendCStr(systemText);
     description->AppendCStr(kFileStampErrorSeparator);
@@ -39,13 +39,14 @@ bool FileStamp::Capture(const char* path) {
     accessHigh_ = HighHalf(times.lastAccess);
     writeLow_ = LowHalf(times.lastWrite);
     writeHigh_ = HighHalf(times.lastWrite);
+    size_ = times.size;
     valid_ = 1;
     return true;
 }
 
 bool FileStamp::SameAs(const FileStamp& other) const {
     return creationLow_ == other.creationLow_ && creationHigh_ == other.creationHigh_ &&
-           writeLow_ == other.writeLow_ && writeHigh_ == other.writeHigh_;
+           writeLow_ == other.writeLow_ && writeHigh_ == other.writeHigh_ && size_ == other.size_;
 }
 
 void FileStamp::CopyFrom(const FileStamp& other) {
@@ -56,4 +57,5 @@ void FileStamp::CopyFrom(const FileStamp& other) {
     accessHigh_ = other.accessHigh_;
     writeLow_ = other.writeLow_;
     writeHigh_ = other.writeHigh_;
+    size_ = other.size_;
 }

@@ -19,7 +19,8 @@ bool InRange(int64_t value, int32_t low, int32_t high) {
 // not after a reload) or I (once after every load).
 bool ReadInterval(const char* value, int32_t unit, bool reload, TaskEntry* entry) {
     char first = value[0];
-    if (first == 'B' || first == 'b') {
+    entry->bootOnly = first == 'B' || first == 'b';
+    if (entry->bootOnly) {
         entry->interval = 0;
         entry->flags = reload ? TaskTable::kRunOnce | TaskTable::kHasRun : TaskTable::kRunOnce;
         return true;

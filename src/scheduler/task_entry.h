@@ -10,6 +10,7 @@ struct TaskEntry {
     int32_t interval;  // seconds; 0 for a task that runs once
     int32_t delay;     // seconds after the load before the first start
     int32_t flags;
+    bool bootOnly;        // a B task: once after the service starts
     const char* command;  // the command line: inside the value, or in resolved
     char resolved[kResolvedCommandSize];
 };

@@ -22,7 +22,9 @@ void PrintTask(FILE* stream, const TaskTable& table, int i, int64_t loadTime) {
     } else {
         std::fprintf(stream, "interval[%dunit] ", table.Commands().Value(i) / unit);
     }
-    int startAfter = static_cast<int>((table.NextRun(i) - loadTime) / unit);
+    // A B task kept from the previous load may be due already: it starts after 0 units.
+    int64_t waiting = table.NextRun(i) > loadTime ? table.NextRun(i) - loadTime : 0;
+    int startAfter = static_cast<int>(waiting / unit);
     std::fprintf(stream, "start after[%dunit]\no", startAfter);
     std::fprintf(stream, "command [%s]", table.Commands().CStr(i));
     EndLine(stream);

@@ -21,15 +21,22 @@ struct AcceptedTasks {
     int count = 0;
 };
 
+// The lists a load fills: the commands, and the B tasks' values (a reload pairs them up).
+struct TaskLists {
+    TextList* commands;
+    TextList* bootTasks;
+};
+
 // Adds one "task" value; false only when memory ran out.
-bool AddTask(const char* value, int32_t unit, bool reload, TextList* commands, AcceptedTasks* accepted) {
+bool AddTask(const char* value, int32_t unit, bool reload, TaskLists lists, AcceptedTasks* accepted) {
     if (accepted->count == kMaxTasks) {
         ConsoleEcho(LogMessage(kMsgTooManyTasks, value));
         return true;
     }
     TaskEntry entry;
     if (!ReadTaskEntry(value, unit, reload, &entry)) return true;
-    if (!commands->Add(entry.command, entry.interval)) return false;
+    if (entry.bootOnly && !lists.bootTasks->Add(value, accepted->count)) return false;
+    if (!lists.commands->Add(entry.command, entry.interval)) return false;
     accepted->delays[accepted->count] = entry.delay;
     accepted->flags[accepted->count] = entry.flags;
     ++accepted->count;
@@ -37,14 +44,14 @@ bool AddTask(const char* value, int32_t unit, bool reload, TextList* commands, A
 }
 
 // Walks the entries in the reader's order, so a unit applies to the tasks after it.
-bool ReadEntries(const ConfigReader& reader, bool reload, int32_t* unit, TextList* commands,
+bool ReadEntries(const ConfigReader& reader, bool reload, int32_t* unit, TaskLists lists,
                  AcceptedTasks* accepted) {
     const TextList& keys = reader.Keys();
     const TextList& values = reader.Values();
     for (int i = 0; i < keys.Count(); ++i) {
         const char* value = values.CStr(i);
         if (keys.At(i).Equals(kTaskKey)) {
-            if (!AddTask(value, *unit, reload, commands, accepted)) return false;
+            if (!AddTask(value, *unit, reload, lists, accepted)) return false;
         } else if (keys.At(i).Equals(kUnitKey)) {
             *unit = ReadUnit(value);
         }
@@ -71,15 +78,17 @@ bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* ar
     return true;
 }
 
-void FreeArrays(TaskArrays* arrays) {
-    std::free(arrays->nextRun);
-    std::free(arrays->flags);
-    *arrays = TaskArrays{};
-}
-
 bool ReportOutOfMemory() {
     ConsoleEcho(LogMessage(kMsgOutOfMemory));
     return false;
+}
+
+// Index of the first B task of tasks with value text, not yet paired; -1 when none.
+int FindUnpaired(const TextList& tasks, const char* value, const bool* paired) {
+    for (int i = 0; i < tasks.Count(); ++i) {
+        if (!paired[i] && tasks.At(i).Equals(value)) return i;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -88,51 +97,81 @@ TaskTable::~TaskTable() {
     Clear();
 }
 
+void TaskTable::Free(Schedule* schedule) {
+    schedule->commands.Clear();
+    schedule->bootTasks.Clear();
+    std::free(schedule->nextRun);
+    schedule->nextRun = nullptr;
+    std::free(schedule->flags);
+    schedule->flags = nullptr;
+    schedule->unit = kDefaultUnit;
+}
+
 void TaskTable::Clear() {
-    lists_[0].Clear();
-    lists_[1].Clear();
-    std::free(nextRun_);
-    nextRun_ = nullptr;
-    std::free(flags_);
-    flags_ = nullptr;
-    unit_ = kDefaultUnit;
+    DropPrepared();
+    Free(&InUse());
 }
 
 bool TaskTable::IsDue(int i, int64_t now) const {
     const int32_t spent = kRunOnce | kHasRun;
-    return (flags_[i] & spent) != spent && nextRun_[i] <= now;
+    return (Flags(i) & spent) != spent && NextRun(i) <= now;
 }
 
-// The new schedule is built beside the one in use and replaces it only when
-// complete: a load that fails, for want of the file or of memory, changes nothing.
 bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings) {
+    if (!Prepare(path, reload, settings)) return false;
+    TakePrepared();
+    return true;
+}
+
+bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* settings) {
+    DropPrepared();
     ConfigReader reader;
     reader.UseSettings(settings);
     if (!reader.Load(path)) return false;
     // A file read without all its entries is no schedule to run.
     if (reader.OutOfMemory()) return ReportOutOfMemory();
-    TextList& commands = lists_[1 - current_];
-    commands.Clear();
-    int32_t unit = kDefaultUnit;
+    Schedule& next = Prepared();
     TaskArrays arrays;
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
-    bool built = accepted && ReadEntries(reader, reload, &unit, &commands, accepted);
-    int64_t loadTime = CurrentPlatform().Now();
-    built = built && BuildArrays(*accepted, loadTime, &arrays);
+    bool built = accepted && ReadEntries(reader, reload, &next.unit, {&next.commands, &next.bootTasks}, accepted);
+    next.loadTime = CurrentPlatform().Now();
+    built = built && BuildArrays(*accepted, next.loadTime, &arrays);
     delete accepted;
+    next.nextRun = arrays.nextRun;
+    next.flags = arrays.flags;
     if (!built) {
-        commands.Clear();
-        FreeArrays(&arrays);
+        Free(&next);
         return ReportOutOfMemory();
     }
-    lists_[current_].Clear();
-    std::free(nextRun_);
-    std::free(flags_);
-    current_ = 1 - current_;
-    unit_ = unit;
-    nextRun_ = arrays.nextRun;
-    flags_ = arrays.flags;
-    loadTime_ = loadTime;
-    if (ConsoleMode()) PrintTaskListing(*this, loadTime);
+    prepared_ = true;
     return true;
+}
+
+// A reload gives every B task flags 6 (spent); it is pending again (flags 2) when the
+// B task of the same value that it pairs with, in order, had not run yet.
+void TaskTable::TakePrepared() {
+    if (!prepared_) return;
+    Schedule& previous = InUse();
+    Schedule& next = Prepared();
+    bool paired[kMaxTasks] = {};
+    for (int b = 0; b < next.bootTasks.Count(); ++b) {
+        int task = next.bootTasks.Value(b);
+        if (next.flags[task] != (kRunOnce | kHasRun)) continue;  // a first load: not spent
+        int match = FindUnpaired(previous.bootTasks, next.bootTasks.CStr(b), paired);
+        if (match < 0) continue;
+        paired[match] = true;
+        int old = previous.bootTasks.Value(match);
+        if (previous.flags[old] & kHasRun) continue;
+        next.nextRun[task] = previous.nextRun[old];
+        next.flags[task] = kRunOnce;
+    }
+    Free(&previous);
+    current_ = 1 - current_;
+    prepared_ = false;
+    if (ConsoleMode()) PrintTaskListing(*this, InUse().loadTime);
+}
+
+void TaskTable::DropPrepared() {
+    if (prepared_) Free(&Prepared());
+    prepared_ = false;
 }

@@ -19,31 +19,52 @@ public:
     TaskTable(const TaskTable&) = delete;
     TaskTable& operator=(const TaskTable&) = delete;
 
+    // Clears the schedule in use (unit 60 again) and drops a prepared one.
     void Clear();
     // reload: false for the first load after start, true for every later one.
-    // A failed load keeps the previous contents.
+    // A failed load keeps the previous contents. Prepare, then TakePrepared.
     // settings: how the reader reads the file (null: as the computer it runs on).
     bool Load(const char* path, bool reload, const LoadSettings* settings = nullptr);
+    // Builds a schedule from the file beside the one in use, which runs on
+    // unchanged; false, with nothing prepared, when the file or memory failed.
+    bool Prepare(const char* path, bool reload, const LoadSettings* settings = nullptr);
+    // The prepared schedule replaces the one in use and, in console mode, is listed.
+    // A B task that a reload spent stays pending when a B task of the same value
+    // in the schedule replaced has not run yet, with that task's next-run time.
+    void TakePrepared();
+    // Frees the prepared schedule; the one in use runs on.
+    void DropPrepared();
     bool IsDue(int i, int64_t now) const;
 
     int Count() const { return Commands().Count(); }
-    int32_t Unit() const { return unit_; }
-    int64_t& NextRun(int i) { return nextRun_[i]; }
-    int32_t& Flags(int i) { return flags_[i]; }
-    int64_t NextRun(int i) const { return nextRun_[i]; }
-    int32_t Flags(int i) const { return flags_[i]; }
+    int32_t Unit() const { return InUse().unit; }
+    int64_t& NextRun(int i) { return InUse().nextRun[i]; }
+    int32_t& Flags(int i) { return InUse().flags[i]; }
+    int64_t NextRun(int i) const { return InUse().nextRun[i]; }
+    int32_t Flags(int i) const { return InUse().flags[i]; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
-    const TextList& Commands() const { return lists_[current_]; }
+    const TextList& Commands() const { return InUse().commands; }
     // The calendar time of the last successful load, from which the delays count.
-    int64_t LoadTime() const { return loadTime_; }
+    int64_t LoadTime() const { return InUse().loadTime; }
 
 private:
-    int32_t unit_ = kDefaultUnit;
-    int64_t* nextRun_ = nullptr;
-    int32_t* flags_ = nullptr;
-    // The commands in use, and the list a load builds its commands in, so that
-    // a load that runs out of memory leaves the schedule in use as it was.
-    TextList lists_[2];
+    struct Schedule {
+        int32_t unit = kDefaultUnit;
+        int64_t* nextRun = nullptr;
+        int32_t* flags = nullptr;
+        TextList commands;
+        // The B tasks: each one's whole value text, with its task index as value.
+        TextList bootTasks;
+        int64_t loadTime = 0;
+    };
+    static void Free(Schedule* schedule);
+    Schedule& InUse() { return schedules_[current_]; }
+    const Schedule& InUse() const { return schedules_[current_]; }
+    Schedule& Prepared() { return schedules_[1 - current_]; }
+
+    // The schedule in use, and the one a load builds beside it, so that a load
+    // that fails or is dropped leaves the schedule in use as it was.
+    Schedule schedules_[2];
     int current_ = 0;
-    int64_t loadTime_ = 0;
+    bool prepared_ = false;
 };

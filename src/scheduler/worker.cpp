@@ -18,7 +18,8 @@
 
 namespace {
 
-// Written by the control handlers' threads, read by the worker at the top of every pass.
+// Written by the control handlers' threads, read by the worker at the top of every pass
+// and after every wait.
 std::atomic<bool> g_stopRequested{false};
 
 bool BuildConfigPath(Text* path) {
@@ -30,11 +31,53 @@ uint32_t PassSeconds(int32_t unit) {
     return static_cast<uint32_t>((unit + kPassesPerUnit - 1) / kPassesPerUnit);
 }
 
-// A failed capture changes nothing and says nothing; a failed reload keeps the old schedule.
+// A wait that a stop request ends at once; false when a stop was requested.
+bool PauseUnlessStopped(uint32_t seconds) {
+    CurrentPlatform().SleepSeconds(seconds);
+    return !StopRequested();
+}
+
+// True when a capture now gives the stamps seen: the file did not change since.
+bool UnchangedSince(const char* path, const FileStamp& seen) {
+    FileStamp now;
+    return now.Capture(path) && now.SameAs(seen);
+}
+
+// A writer may be half-way through the file: a change is loaded only once the file has
+// settled (the same stamps a moment apart), and taken only when the file did not change
+// during the load either. Only a schedule taken moves current on, so a reload that failed
+// or was dropped is tried again at the next pass. A failed capture changes nothing and
+// says nothing; meanwhile the old schedule runs on.
 void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest) {
-    if (!latest->Capture(path)) return;
-    if (!latest->SameAs(*current)) table->Load(path, true);
+    if (!latest->Capture(path) || latest->SameAs(*current)) return;
+    if (!PauseUnlessStopped(kSettleSeconds) || !UnchangedSince(path, *latest)) return;
+    if (!table->Prepare(path, true)) return;
+    if (!UnchangedSince(path, *latest)) {
+        table->DropPrepared();
+        return;
+    }
+    table->TakePrepared();
     current->CopyFrom(*latest);
+}
+
+// The first load is taken once a load saw the file unchanged from before it to after it;
+// one during which the file changed is dropped and read again a moment later, until a
+// stop is requested (true then, with nothing loaded: the worker stops before any pass).
+// Stamps that cannot be captured cannot tell: that load is taken, and the worker's own
+// capture reports them. false when the file could not be loaded.
+bool LoadFirstSchedule(TaskTable* table, const char* path) {
+    for (;;) {
+        FileStamp before;
+        bool comparable = before.Capture(path);
+        if (!table->Prepare(path, false)) return false;
+        FileStamp after;
+        if (!comparable || !after.Capture(path) || after.SameAs(before)) {
+            table->TakePrepared();
+            return true;
+        }
+        table->DropPrepared();
+        if (!PauseUnlessStopped(kSettleSeconds)) return true;
+    }
 }
 
 void StartTask(TaskTable* table, int i) {
@@ -62,6 +105,7 @@ void StartDueTasks(TaskTable* table) {
 void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest) {
     while (!StopRequested()) {
         ReloadWhenChanged(table, path, current, latest);
+        if (StopRequested()) return;  // seen during the wait for the file to settle
         StartDueTasks(table);
         CurrentPlatform().SleepSeconds(PassSeconds(table->Unit()));
     }
@@ -94,7 +138,7 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
         ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
         return OutOfMemoryErrorCode();
     }
-    if (!table->Load(path->CStr(), false)) {
+    if (!LoadFirstSchedule(table, path->CStr())) {
         uint32_t code = LoadFailureCode(path->CStr());
         ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
         return code;
@@ -122,8 +166,11 @@ uint32_t RunWorker(int, char**) {
     return kNoError;
 }
 
+// Also called from a plain signal handler: an atomic store and the platform's
+// async-signal-safe wake-up only.
 void RequestStop() {
     g_stopRequested.store(true);
+    CurrentPlatform().InterruptSleeps();
 }
 
 bool StopRequested() {
@@ -132,4 +179,5 @@ bool StopRequested() {
 
 void ClearStop() {
     g_stopRequested.store(false);
+    CurrentPlatform().ResumeSleeps();
 }

@@ -6,6 +6,8 @@
 constexpr char kConfigExtension[] = ".ini";
 // One pass every eighth of a unit, rounded up to whole seconds.
 constexpr int32_t kPassesPerUnit = 8;
+// A changed file is loaded once its stamps stayed the same across this wait.
+constexpr uint32_t kSettleSeconds = 1;
 // The system's text for a failed file-stamp capture is read into a buffer of this size.
 constexpr int kFileStampErrorTextSize = 256;
 

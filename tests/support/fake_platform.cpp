@@ -78,6 +78,7 @@ FILE* FakePlatform::OpenLogFile(const char* path) {
 }
 
 bool FakePlatform::ReadFileTimes(const char* path, FileTimes* times) {
+    if (onReadFileTimes) onReadFileTimes(path);
     if (Refuse(FakeCall::ReadFileTimes)) return false;
     auto found = fileTimes.find(path);
     if (found == fileTimes.end()) {

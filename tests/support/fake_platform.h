@@ -67,10 +67,14 @@ public:
     // Called after every simulated sleep (the clock has moved already).
     std::function<void(uint32_t seconds)> onSleep;
     std::function<void(uint32_t control)> controlRoutineSink;
+    // Called at every ReadFileTimes, before it answers.
+    std::function<void(const char* path)> onReadFileTimes;
 
     // What was done.
     std::vector<std::string> started;
     std::vector<uint32_t> sleeps;
+    int sleepInterrupts = 0;
+    int sleepResumes = 0;
     std::vector<ServiceStatus> statusReports;
     std::vector<FakeEvent> events;
     ServiceMainRoutine serviceMain = nullptr;
@@ -92,6 +96,9 @@ public:
     FILE* OpenScratchStream() override;
     int64_t Now() override { return now; }
     void SleepSeconds(uint32_t seconds) override;
+    // Recorded only: the simulated clock is unchanged by them.
+    void InterruptSleeps() override { ++sleepInterrupts; }
+    void ResumeSleeps() override { ++sleepResumes; }
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override;

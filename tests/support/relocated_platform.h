@@ -26,6 +26,8 @@ public:
     FILE* OpenScratchStream() override { return real_.OpenScratchStream(); }
     int64_t Now() override { return real_.Now(); }
     void SleepSeconds(uint32_t seconds) override { real_.SleepSeconds(seconds); }
+    void InterruptSleeps() override { real_.InterruptSleeps(); }
+    void ResumeSleeps() override { real_.ResumeSleeps(); }
     bool StartDispatcher(const char* name, ServiceMainRoutine routine) override {
         return real_.StartDispatcher(name, routine);
     }

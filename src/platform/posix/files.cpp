@@ -48,16 +48,27 @@ bool PosixPlatform::DirectoryEntryName(const char* path, char* name, int size) {
     return true;
 }
 
+// Opened for reading, as the Windows capture opens the file, so a file that cannot be
+// read has no stamps; never blocking (a FIFO), and a regular file only.
 bool PosixPlatform::ReadFileTimes(const char* path, FileTimes* times) {
-    struct statx status;
-    if (statx(AT_FDCWD, path, 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) {
+    int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
         SetPosixLastError(errno);
+        return false;
+    }
+    struct statx status;
+    int error = statx(file, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0 ? errno : 0;
+    close(file);
+    if (error == 0 && !S_ISREG(status.stx_mode)) error = S_ISDIR(status.stx_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        SetPosixLastError(error);
         return false;
     }
     const struct statx_timestamp& born = (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_ctime;
     times->creation = Ticks(born.tv_sec, born.tv_nsec);
     times->lastAccess = Ticks(status.stx_atime.tv_sec, status.stx_atime.tv_nsec);
     times->lastWrite = Ticks(status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec);
+    times->size = status.stx_size;
     return true;
 }
 

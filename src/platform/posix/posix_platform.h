@@ -18,6 +18,8 @@ public:
     FILE* OpenScratchStream() override;
     int64_t Now() override;
     void SleepSeconds(uint32_t seconds) override;
+    void InterruptSleeps() override;
+    void ResumeSleeps() override;
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override;

@@ -39,7 +39,8 @@ bool Win32Platform::ReadFileTimes(const char* path, FileTimes* times) {
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     FILETIME creation, access, write;
-    BOOL read = GetFileTime(file, &creation, &access, &write);
+    LARGE_INTEGER size = {};
+    BOOL read = GetFileTime(file, &creation, &access, &write) && GetFileSizeEx(file, &size);
     DWORD error = GetLastError();
     CloseHandle(file);
     if (!read) {
@@ -49,6 +50,7 @@ bool Win32Platform::ReadFileTimes(const char* path, FileTimes* times) {
     times->creation = Combine(creation);
     times->lastAccess = Combine(access);
     times->lastWrite = Combine(write);
+    times->size = static_cast<uint64_t>(size.QuadPart);
     return true;
 }
 

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# A stop ends the pause between passes at once: with unit=86400 the pause is three
+# hours, yet Ctrl+C (SIGINT to the process) ends a foreground run within seconds and,
+# in the Windows build, `net stop` brings the service to STOPPED within seconds.
+#   prompt_stop_e2e.sh PROGRAM MARKER [RUNNER WORK_DIR]    (RUNNER: the build's wine-run)
+# The Windows build's Wine prefix must have been started (tests/wine/prefix.sh start BUILD_DIR).
+set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
+program=$1
+marker=$2
+runner=${3:-}
+work=${4:-$(mktemp -d "${TMPDIR:-/tmp}/morvane-prompt-stop-e2e.XXXXXX")}
+# Far below the three hours of the pause, far above what a loaded machine needs.
+patience=10
+
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    if [ -n "$runner" ]; then
+        timeout 60 "$runner" "$work/bin/$(basename "$program")" remove </dev/null >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+rm -rf "$work"
+mkdir -p "$work/bin"
+cp "$program" "$marker" "$work/bin/"
+name=$(basename "$program")
+marker_name=$(basename "$marker")
+ini=$work/bin/${name%.exe}.ini
+cd "$work/bin"
+
+# The schedule: unit=86400 and one task that notes the first pass in started.txt, which
+# a service finds through its full path.
+write_schedule() {
+    printf 'unit=86400\n+task=I,0,"%s %s started"\n' "$marker_name" "$1" >"$ini"
+}
+
+seconds_since() {
+    echo $(($(date +%s) - $1))
+}
+
+echo "== Ctrl+C during a pause of three hours"
+write_schedule started.txt
+$runner "./$name" -run >out.txt 2>err.txt </dev/null &
+pid=$!
+wait_until 60 has_lines started.txt 1 || { plain out.txt; fail "the first pass did not start its task"; }
+sleep 1
+started=$(date +%s)
+kill -INT "$pid"
+wait_until 30 ended "$pid" || fail "the run did not end within 30 s of SIGINT"
+elapsed=$(seconds_since "$started")
+wait "$pid" || true
+pid=
+expect_in out.txt "Stopping Morvane Execute."
+[ "$elapsed" -lt "$patience" ] || fail "the run took ${elapsed} s to end after SIGINT"
+echo "the foreground run ended ${elapsed} s after SIGINT"
+
+if [ -n "$runner" ]; then
+    service_state() {
+        timeout 60 "$runner" sc query Morvane </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "STATE" { print $4 }'
+    }
+    state_is() {
+        [ "$(service_state)" = "$1" ]
+    }
+
+    echo "== net stop during a pause of three hours"
+    rm -f started.txt
+    write_schedule "Z:${work//\//\\}\\bin\\started.txt"
+    timeout 120 "$runner" "./$name" remove </dev/null >/dev/null 2>&1 || true
+    timeout 60 "$runner" "./$name" install </dev/null | tr -d '\r'
+    timeout 60 "$runner" net start Morvane </dev/null >/dev/null 2>&1 || true
+    wait_until 30 state_is RUNNING || fail "the service did not reach RUNNING (state $(service_state))"
+    wait_until 30 has_lines started.txt 1 || fail "the service's first pass did not start its task"
+    sleep 1
+    started=$(date +%s)
+    timeout 60 "$runner" net stop Morvane </dev/null >/dev/null 2>&1 || true
+    wait_until 30 state_is STOPPED || fail "the service did not reach STOPPED (state $(service_state))"
+    elapsed=$(seconds_since "$started")
+    [ "$elapsed" -lt "$patience" ] || fail "the service took ${elapsed} s to reach STOPPED"
+    echo "the service reached STOPPED ${elapsed} s after net stop"
+    timeout 120 "$runner" "./$name" remove </dev/null | tr -d '\r'
+fi
+echo "PASS: a stop ends the pause of a unit of 86400 seconds within seconds"
