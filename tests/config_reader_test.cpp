@@ -393,9 +393,9 @@ std::string Lines(const std::string& line, int count) {
 TEST_F(ConfigDirectivesTest, NestingStopsAt31Levels) {
     ExpectDirectives(
         {
-            {"31 levels open, the 32nd is refused",
-             Lines("#if 1", 31) + "#if 0\na=1\n" + Lines("#endif", 32), {"a"},
-             "Ini perse error : #if 0\n\nIni perse error : #endif\n\n"},
+            {"31 levels open, the 32nd is refused and closed by its own #endif",
+             Lines("#if 1", 31) + "#if 0\na=1\n" + Lines("#endif", 32) + "b=2\n", {"b"},
+             "Ini perse error : #if 0\n\n"},
             {"31 levels of skipping close again", Lines("#if 0", 31) + "a=1\n" + Lines("#endif", 31) + "b=2\n",
              {"b"}, ""},
         });
@@ -457,6 +457,10 @@ TEST(ConditionStackTest, DeepestLevelUsesBit31) {
     EXPECT_FALSE(stack.Push(true));
     EXPECT_EQ(stack.Depth(), 31);
     EXPECT_EQ(stack.SkipMask(), 0u);
+    EXPECT_TRUE(stack.Skipping());
+    ASSERT_TRUE(stack.Pop());  // closes the refused level only
+    EXPECT_EQ(stack.Depth(), 31);
+    EXPECT_FALSE(stack.Skipping());
     ASSERT_TRUE(stack.Set(true));
     EXPECT_EQ(stack.SkipMask(), 0x80000000u);
     ASSERT_TRUE(stack.Pop());
@@ -594,6 +598,31 @@ TEST_F(ConfigReaderTest, ManyKeysKeepTheirFirstEntry) {
     EXPECT_STREQ(reader_.Keys().CStr(3000), "k5");
     EXPECT_STREQ(reader_.Values().CStr(3000), "again");
     EXPECT_STREQ(reader_.Values().CStr(3001), "2999new");
+}
+
+// ---------------------------------------------------------------- refused levels
+
+// An #if refused past level 31 pairs with its own #endif: what lies between is
+// skipped, and its #elif and #else leave the 31 open levels alone.
+TEST_F(ConfigDirectivesTest, RefusedLevelPairsWithItsOwnEndif) {
+    const std::string open31 = Lines("#if 1", 31);
+    const std::string close31 = Lines("#endif", 31);
+    const std::string refusedIf = "Ini perse error : #if 1\n\n";
+    ExpectDirectives(
+        {
+            {"a task inside a refused #if never runs",
+             open31 + "#if defined(NOSUCHHOST)\n+task=B,0,x\n#endif\nc=3\n" + close31 + "d=4\n", {"c", "d"},
+             "Ini perse error : #if defined(NOSUCHHOST)\n\n"},
+            {"its #else and #elif belong to it", open31 + "#if 1\n#else\nx=1\n#elif 1\ny=2\n#endif\nz=3\n" + close31,
+             {"z"}, refusedIf},
+            {"the outer chain goes on after it",
+             Lines("#if 1", 30) + "#if 0\n#if 1\n#else\n#endif\na=1\n#else\nb=2\n#endif\n" + Lines("#endif", 30),
+             {"b"}, refusedIf},
+            {"refused levels nest", open31 + "#if 1\n#if 1\na=1\n#endif\nb=2\n#endif\nc=3\n" + close31, {"c"},
+             refusedIf + refusedIf},
+            {"#define inside defines nothing",
+             open31 + "#if 1\n#define X\n#endif\n" + close31 + "#if defined(X)\na=1\n#endif\n", {}, refusedIf},
+        });
 }
 
 }  // namespace
