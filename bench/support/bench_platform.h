@@ -29,6 +29,7 @@ public:
     bool DirectoryEntryName(const char* path, char* name, int size) override;
     bool ComputerName(char* buffer, int size) override { return system_.ComputerName(buffer, size); }
     bool ReadFileTimes(const char* path, FileTimes* times) override;
+    FILE* OpenReadFile(const char* path) override { return system_.OpenReadFile(path); }
     bool StartProcess(char* commandLine) override { return system_.StartProcess(commandLine); }
     int64_t Now() override { return system_.Now(); }
     void SleepSeconds(uint32_t seconds) override;

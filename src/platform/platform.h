@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // A file's three stamps, each a 64-bit count in the system's own file-time unit.
 struct FileTimes {
@@ -64,6 +65,10 @@ public:
     virtual bool DirectoryEntryName(const char* path, char* name, int size) = 0;
     virtual bool ComputerName(char* buffer, int size) = 0;
     virtual bool ReadFileTimes(const char* path, FileTimes* times) = 0;
+    // An existing regular file opened for reading in binary mode, never blocking;
+    // null, with the last error set, when it cannot be opened or is anything but
+    // a regular file (a directory, a FIFO, a device). The caller fcloses it.
+    virtual FILE* OpenReadFile(const char* path) = 0;
 
     // Processes: start commandLine as an independent process, never waited for.
     // The buffer is the caller's and may be written into.

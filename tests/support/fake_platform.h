@@ -13,6 +13,7 @@ enum class FakeCall {
     DirectoryEntryName,
     ComputerName,
     ReadFileTimes,
+    OpenReadFile,
     StartProcess,
     StartDispatcher,
     RegisterControlHandler,
@@ -72,6 +73,8 @@ public:
     bool DirectoryEntryName(const char* path, char* name, int size) override;
     bool ComputerName(char* buffer, int size) override;
     bool ReadFileTimes(const char* path, FileTimes* times) override;
+    // The file itself, opened with fopen in binary mode.
+    FILE* OpenReadFile(const char* path) override;
     bool StartProcess(char* commandLine) override;
     int64_t Now() override { return now; }
     void SleepSeconds(uint32_t seconds) override;

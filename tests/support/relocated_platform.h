@@ -20,6 +20,7 @@ public:
     }
     bool ComputerName(char* buffer, int size) override { return real_.ComputerName(buffer, size); }
     bool ReadFileTimes(const char* path, FileTimes* times) override { return real_.ReadFileTimes(path, times); }
+    FILE* OpenReadFile(const char* path) override { return real_.OpenReadFile(path); }
     bool StartProcess(char* commandLine) override { return real_.StartProcess(commandLine); }
     int64_t Now() override { return real_.Now(); }
     void SleepSeconds(uint32_t seconds) override { real_.SleepSeconds(seconds); }

@@ -1,6 +1,7 @@
-// May include: <unistd.h>, <fcntl.h>, <sys/stat.h>. The executable's path, directory
-// entries and file stamps.
+// May include: <unistd.h>, <fcntl.h>, <sys/stat.h>, <cstdio>. The executable's path,
+// directory entries, file stamps and the opening of a file for reading.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,4 +60,43 @@ bool PosixPlatform::ReadFileTimes(const char* path, FileTimes* times) {
     times->lastAccess = Ticks(status.stx_atime.tv_sec, status.stx_atime.tv_nsec);
     times->lastWrite = Ticks(status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec);
     return true;
+}
+
+namespace {
+// errno for a path that opens but is no regular file.
+int NotARegularFileError(const struct stat& status) {
+    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
+void CloseKeepingError(int fd, int error) {
+    close(fd);
+    SetPosixLastError(error);
+}
+}  // namespace
+
+// O_NONBLOCK keeps a FIFO without a writer from holding the open; it is cleared
+// again once the file is known to be a regular one.
+FILE* PosixPlatform::OpenReadFile(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        SetPosixLastError(errno);
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        CloseKeepingError(fd, errno);
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        CloseKeepingError(fd, NotARegularFileError(status));
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        CloseKeepingError(fd, errno);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) CloseKeepingError(fd, errno);
+    return file;
 }

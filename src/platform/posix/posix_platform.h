@@ -12,6 +12,7 @@ public:
     bool DirectoryEntryName(const char* path, char* name, int size) override;
     bool ComputerName(char* buffer, int size) override;
     bool ReadFileTimes(const char* path, FileTimes* times) override;
+    FILE* OpenReadFile(const char* path) override;
     bool StartProcess(char* commandLine) override;
     int64_t Now() override;
     void SleepSeconds(uint32_t seconds) override;
