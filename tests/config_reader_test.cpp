@@ -744,4 +744,39 @@ TEST(SystemOpenReadFileTest, RefusesAFifoWithoutWaiting) {
 }
 #endif
 
+// ---------------------------------------------------------------- defined names
+
+TEST(KeyIndexTest, AnIndexIgnoringCaseFindsTheFirstOfEveryFolding) {
+    TextList names;
+    KeyIndex ignoring(KeyCase::kIgnored);
+    KeyIndex matching;
+    const std::vector<std::string> added = {"Alpha", "ALPHA", "beta", "", "g\xe9"};
+    for (size_t i = 0; i < added.size(); ++i) {
+        ASSERT_TRUE(names.Add(added[i].c_str(), 0));
+        ignoring.Note(names, static_cast<int>(i));
+        matching.Note(names, static_cast<int>(i));
+    }
+    const struct {
+        const char* key;
+        int ignoringCase;
+        int matchingCase;
+    } cases[] = {
+        {"ALPHA", 0, 1}, {"alpha", 0, -1}, {"BETA", 2, -1}, {"", 3, 3}, {"G\xe9", 4, -1}, {"alph", -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ignoring.Find(names, c.key), c.ignoringCase) << c.key;
+        EXPECT_EQ(matching.Find(names, c.key), c.matchingCase) << c.key;
+    }
+}
+
+// Every name stays findable, in either case, however many there are.
+TEST_F(ConfigReaderTest, ManyDefinedNamesAreFoundIgnoringCase) {
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += "#define Name" + std::to_string(i) + "\n";
+    content += "#if defined(name2999)\na=1\n#endif\n#if defined(NAME0)\nb=2\n#endif\n#if defined(NAME3000)\nc=3\n#endif\n";
+    LoadText(content);
+    EXPECT_EQ(NamesOf(reader_.Keys()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(reader_.DefinedNames().Count(), 3001);
+}
+
 }  // namespace

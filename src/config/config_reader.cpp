@@ -114,7 +114,11 @@ void ConfigReader::AppendEntry(const char* key, const char* value) {
 }
 
 void ConfigReader::AddDefinedName(const char* name) {
-    if (!definedNames_.Add(name, 0)) outOfMemory_ = true;
+    if (!definedNames_.Add(name, 0)) {
+        outOfMemory_ = true;
+        return;
+    }
+    definedIndex_.Note(definedNames_, definedNames_.Count() - 1);
 }
 
 void ConfigReader::DefineComputerName() {

@@ -57,5 +57,7 @@ private:
     TextList definedNames_;
     // The first entry of every key in keys_, kept in step by AppendEntry.
     KeyIndex keyIndex_;
+    // The first of every defined name, ignoring case; kept in step by AddDefinedName.
+    KeyIndex definedIndex_{KeyCase::kIgnored};
     bool outOfMemory_ = false;
 };
