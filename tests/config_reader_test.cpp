@@ -773,7 +773,9 @@ TEST(KeyIndexTest, AnIndexIgnoringCaseFindsTheFirstOfEveryFolding) {
 TEST_F(ConfigReaderTest, ManyDefinedNamesAreFoundIgnoringCase) {
     std::string content;
     for (int i = 0; i < 3000; ++i) content += "#define Name" + std::to_string(i) + "\n";
-    content += "#if defined(name2999)\na=1\n#endif\n#if defined(NAME0)\nb=2\n#endif\n#if defined(NAME3000)\nc=3\n#endif\n";
+    content += "#if defined(name2999)\na=1\n#endif\n";
+    content += "#if defined(NAME0)\nb=2\n#endif\n";
+    content += "#if defined(NAME3000)\nc=3\n#endif\n";
     LoadText(content);
     EXPECT_EQ(NamesOf(reader_.Keys()), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(reader_.DefinedNames().Count(), 3001);
