@@ -276,11 +276,10 @@ TEST(Console, EchoOnlyInConsoleModePrintAlways) {
 // By the POSIX rules only '/' separates: a backslash belongs to a name.
 TEST(ModuleBasePath, PosixRulesSeparateAtSlashesOnly) {
     const std::vector<BasePathCase> cases = {
-        {"backslash in a directory name", "/srv/we\\ird/morvane", {}, "/srv/we\\ird/morvane"},
+        {"dot in a directory name with a backslash", "/srv/we\\ird.d/morvane", {}, "/srv/we\\ird.d/morvane"},
         {"stored name after a backslash directory", "/srv/we\\ird/MORV~1", {{"/srv/we\\ird/MORV~1", "morvane"}},
          "/srv/we\\ird/morvane"},
-        {"dot in a directory with a backslash", "/srv/a\\b.c/run.x", {}, "/srv/a\\b.c/run"},
-        {"backslashes only", "we\\ird\\morvane", {}, "we\\ird\\morvane"},
+        {"no slash: one name, cut at its last dot", "we\\ird.d\\morvane", {}, "we\\ird"},
     };
     for (const BasePathCase& c : cases) {
         SCOPED_TRACE(c.name);
