@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "support/in_process_bench.h"
 #include "support/ratio_reporter.h"
@@ -19,19 +20,21 @@ const char* Verdict(bool met) {
     return met ? "met" : "NOT MET";
 }
 
+// The three load sizes, each ten times the one before.
 void PrintLoadRatios(const RatioReporter& report) {
-    std::printf("\nLoad cost (us per load; ratio = time of ten times the entries; target <= %.0f)\n",
+    const std::vector<int>& sizes = LoadSizes();
+    std::printf("\nLoad cost (ms per load; ratio = time of ten times the entries; target <= %.0f)\n",
                 kMaxTenfoldCost);
-    std::printf("%-10s %10s %10s %10s %10s %10s  %s\n", "kind", "100", "1000", "10000", "x10", "x10 again",
+    std::printf("%-10s %10d %10d %10d %10s %10s  %s\n", "kind", sizes[0], sizes[1], sizes[2], "x10", "x10 again",
                 "verdict");
     for (const std::string& kind : ScheduleKinds()) {
-        double t100 = report.Nanoseconds(LoadBenchmarkName(kind, 100));
-        double t1000 = report.Nanoseconds(LoadBenchmarkName(kind, 1000));
-        double t10000 = report.Nanoseconds(LoadBenchmarkName(kind, 10000));
-        if (t100 == 0 || t1000 == 0 || t10000 == 0) continue;
-        double first = t1000 / t100, second = t10000 / t1000;
-        std::printf("%-10s %10.1f %10.1f %10.1f %10.2f %10.2f  %s\n", kind.c_str(), t100 / 1e3, t1000 / 1e3,
-                    t10000 / 1e3, first, second, Verdict(first <= kMaxTenfoldCost && second <= kMaxTenfoldCost));
+        double small = report.Nanoseconds(LoadBenchmarkName(kind, sizes[0]));
+        double middle = report.Nanoseconds(LoadBenchmarkName(kind, sizes[1]));
+        double large = report.Nanoseconds(LoadBenchmarkName(kind, sizes[2]));
+        if (small == 0 || middle == 0 || large == 0) continue;
+        double first = middle / small, second = large / middle;
+        std::printf("%-10s %10.2f %10.2f %10.2f %10.2f %10.2f  %s\n", kind.c_str(), small / 1e6, middle / 1e6,
+                    large / 1e6, first, second, Verdict(first <= kMaxTenfoldCost && second <= kMaxTenfoldCost));
     }
     double table100 = report.Nanoseconds(TableBenchmarkName(100));
     double table1000 = report.Nanoseconds(TableBenchmarkName(1000));

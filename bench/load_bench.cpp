@@ -1,4 +1,6 @@
 // Load cost: the configuration reader and the task table over generated files.
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 #include "config/config_reader.h"
@@ -7,8 +9,15 @@
 #include "support/schedule_files.h"
 
 namespace {
+// Each load starts from a heap that keeps no free pages, as the service's first
+// load does. Without this, glibc keeps the pages of a small load for the next one
+// but hands those of a large one back (its trim threshold), so that only the
+// large loads paid for fresh pages and the ratio measured the allocator.
 void LoadReader(benchmark::State& state, std::string path) {
     for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
         ConfigReader reader;
         if (reader.Load(path.c_str()) != 1) {
             state.SkipWithError("the file could not be read");
@@ -31,7 +40,7 @@ void LoadTable(benchmark::State& state, std::string path) {
 }  // namespace
 
 const std::vector<int>& LoadSizes() {
-    static const std::vector<int> sizes = {100, 1000, 10000};
+    static const std::vector<int> sizes = {10000, 100000, 1000000};
     return sizes;
 }
 
@@ -54,7 +63,7 @@ bool RegisterLoadBenchmarks(const std::string& directory) {
             std::string path = directory + "/" + kind + "-" + std::to_string(entries) + ".ini";
             if (!WriteTextFile(path, ScheduleText(kind, entries))) return false;
             benchmark::RegisterBenchmark(LoadBenchmarkName(kind, entries).c_str(), LoadReader, path)
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kMillisecond);
         }
     }
     for (int tasks : TableSizes()) {

@@ -206,7 +206,7 @@ TEST_F(CheckTest, AFileThatCannotBeReadIsAnError) {
 
     EXPECT_EQ(Check({missing}), kErrors);
 
-    EXPECT_EQ(output(), "Checking [" + missing + "] as host [TESTBOX]\nFile open error : absent.ini\nErrors [1] warnings [0]\n");
+    EXPECT_EQ(output(), "Checking [" + missing + "] as host [TESTBOX]\nFile open error : " + missing + "\nErrors [1] warnings [0]\n");
     ExpectNoSideEffects();
 }
 

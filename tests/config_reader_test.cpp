@@ -19,6 +19,11 @@
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
+#if !defined(_WIN32)
+#include <cerrno>
+#include <sys/stat.h>
+#endif
+
 // Allocations that may fail ("new (std::nothrow)") can be made to fail on
 // purpose: the n-th one after arming returns null. The memory itself comes from
 // the ordinary operator new, so that every release pairs with its allocation.
@@ -218,10 +223,11 @@ TEST_F(ConfigReaderTest, KeyKeeps127Characters) {
     EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{Repeat('k', 127), "v"}}));
 }
 
-TEST_F(ConfigReaderTest, LineOf1500CharactersIsReadAsTwo) {
-    // The first read takes 1023 characters: "a=" and 1021 x; the rest starts anew.
-    LoadText("a=" + Repeat('x', 1021) + "b=" + Repeat('y', 475) + "\n");
-    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"a", Repeat('x', 1021)}, {"b", Repeat('y', 475)}}));
+TEST_F(ConfigReaderTest, LineOf1500CharactersKeepsItsFirst1023) {
+    // The read takes 1023 characters: "a=" and 1021 x; the rest is thrown away.
+    EXPECT_EQ(LoadInto(reader_, "a=" + Repeat('x', 1021) + "b=" + Repeat('y', 475) + "\nc=3\n"),
+              "Line too long error : a=" + Repeat('x', 38) + "...\n");
+    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"a", Repeat('x', 1021)}, {"c", "3"}}));
 }
 
 // A reader that keeps its own record instead of storing.
@@ -393,9 +399,9 @@ std::string Lines(const std::string& line, int count) {
 TEST_F(ConfigDirectivesTest, NestingStopsAt31Levels) {
     ExpectDirectives(
         {
-            {"31 levels open, the 32nd is refused",
-             Lines("#if 1", 31) + "#if 0\na=1\n" + Lines("#endif", 32), {"a"},
-             "Ini perse error : #if 0\n\nIni perse error : #endif\n\n"},
+            {"31 levels open, the 32nd is refused and closed by its own #endif",
+             Lines("#if 1", 31) + "#if 0\na=1\n" + Lines("#endif", 32) + "b=2\n", {"b"},
+             "Ini perse error : #if 0\n\n"},
             {"31 levels of skipping close again", Lines("#if 0", 31) + "a=1\n" + Lines("#endif", 31) + "b=2\n",
              {"b"}, ""},
         });
@@ -457,6 +463,10 @@ TEST(ConditionStackTest, DeepestLevelUsesBit31) {
     EXPECT_FALSE(stack.Push(true));
     EXPECT_EQ(stack.Depth(), 31);
     EXPECT_EQ(stack.SkipMask(), 0u);
+    EXPECT_TRUE(stack.Skipping());
+    ASSERT_TRUE(stack.Pop());  // closes the refused level only
+    EXPECT_EQ(stack.Depth(), 31);
+    EXPECT_FALSE(stack.Skipping());
     ASSERT_TRUE(stack.Set(true));
     EXPECT_EQ(stack.SkipMask(), 0x80000000u);
     ASSERT_TRUE(stack.Pop());
@@ -466,7 +476,7 @@ TEST(ConditionStackTest, DeepestLevelUsesBit31) {
 
 // ---------------------------------------------------------------- opening the file
 
-// Runs the test in a directory of its own, where bare names are looked for.
+// Runs the test in a directory of its own, where bare names would be found.
 class ScopedCurrentDirectory {
 public:
     explicit ScopedCurrentDirectory(const std::string& path) : previous_(std::filesystem::current_path()) {
@@ -485,15 +495,15 @@ struct OpenCase {
     std::string log;
 };
 
-TEST_F(ConfigReaderTest, FailedOpenFallsBackToTheBareName) {
+// A name that does not open is never retried as a bare name in the current directory.
+TEST_F(ConfigReaderTest, OpensOnlyTheNameItIsGiven) {
     TempDir current;
     ScopedCurrentDirectory inside(current.Path());
     WriteFile(current.File("present.ini"), "a=1\n");
     const std::vector<OpenCase> cases = {
-        {"after the last '/'", "no/such/dir/present.ini", 1, ""},
-        {"after the last backslash", "C:\\no\\such\\dir\\present.ini", 1, ""},
-        {"backslash before '/'", "x\\no/present.ini", 0, "File open error : no/present.ini\n"},
-        {"bare name missing too", "no/such/dir/absent.ini", 0, "File open error : absent.ini\n"},
+        {"after the last '/'", "no/such/dir/present.ini", 0, "File open error : no/such/dir/present.ini\n"},
+        {"after the last backslash", "C:\\no\\such\\dir\\present.ini", 0,
+         "File open error : C:\\no\\such\\dir\\present.ini\n"},
         {"no separator", "absent.ini", 0, "File open error : absent.ini\n"},
         {"a name that opens as given", "present.ini", 1, ""},
     };
@@ -594,6 +604,181 @@ TEST_F(ConfigReaderTest, ManyKeysKeepTheirFirstEntry) {
     EXPECT_STREQ(reader_.Keys().CStr(3000), "k5");
     EXPECT_STREQ(reader_.Values().CStr(3000), "again");
     EXPECT_STREQ(reader_.Values().CStr(3001), "2999new");
+}
+
+// ---------------------------------------------------------------- refused levels
+
+// An #if refused past level 31 pairs with its own #endif: what lies between is
+// skipped, and its #elif and #else leave the 31 open levels alone.
+TEST_F(ConfigDirectivesTest, RefusedLevelPairsWithItsOwnEndif) {
+    const std::string open31 = Lines("#if 1", 31);
+    const std::string close31 = Lines("#endif", 31);
+    const std::string refusedIf = "Ini perse error : #if 1\n\n";
+    ExpectDirectives(
+        {
+            {"a task inside a refused #if never runs",
+             open31 + "#if defined(NOSUCHHOST)\n+task=B,0,x\n#endif\nc=3\n" + close31 + "d=4\n", {"c", "d"},
+             "Ini perse error : #if defined(NOSUCHHOST)\n\n"},
+            {"its #else and #elif belong to it", open31 + "#if 1\n#else\nx=1\n#elif 1\ny=2\n#endif\nz=3\n" + close31,
+             {"z"}, refusedIf},
+            {"the outer chain goes on after it",
+             Lines("#if 1", 30) + "#if 0\n#if 1\n#else\n#endif\na=1\n#else\nb=2\n#endif\n" + Lines("#endif", 30),
+             {"b"}, refusedIf},
+            {"refused levels nest", open31 + "#if 1\n#if 1\na=1\n#endif\nb=2\n#endif\nc=3\n" + close31, {"c"},
+             refusedIf + refusedIf},
+            {"#define inside defines nothing",
+             open31 + "#if 1\n#define X\n#endif\n" + close31 + "#if defined(X)\na=1\n#endif\n", {}, refusedIf},
+        });
+}
+
+// ---------------------------------------------------------------- lines as read
+
+struct LineCase {
+    const char* name;
+    std::string content;
+    std::vector<Entry> entries;
+    std::string log;
+};
+
+class ConfigLinesTest : public ConfigReaderTest {
+protected:
+    void ExpectLines(const std::vector<LineCase>& cases) {
+        for (const LineCase& c : cases) {
+            ConfigReader reader;
+            EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
+            EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
+        }
+    }
+};
+
+// The rest of a line past 1023 characters is thrown away, never read as a line.
+TEST_F(ConfigLinesTest, OverlongLinesLoseTheirTailOnly) {
+    const std::string comment = "//" + Repeat('c', 1021);  // 1023 characters
+    const std::string cutComment = "Line too long error : //" + Repeat('c', 38) + "...\n";
+    ExpectLines(
+        {
+            {"a comment's tail is no task", comment + "+task=B,0,x\nk=1\n", {{"k", "1"}}, cutComment},
+            {"a directive's tail is no directive", "#if 1" + Repeat(' ', 1018) + "#endif\nk=1\n#endif\n",
+             {{"k", "1"}}, "Line too long error : #if 1" + Repeat(' ', 35) + "...\n"},
+            {"1023 characters lose nothing", comment + "\nk=" + Repeat('v', 1021) + "\r\nn=1\n",
+             {{"k", Repeat('v', 1021)}, {"n", "1"}}, ""},
+            {"1024 characters lose one", "k=" + Repeat('v', 1022) + "\nn=1\n", {{"k", Repeat('v', 1021)}, {"n", "1"}},
+             "Line too long error : k=" + Repeat('v', 38) + "...\n"},
+            {"one message for a line of 5000", comment + Repeat('c', 4000) + "\rk=1", {{"k", "1"}}, cutComment},
+        });
+}
+
+// CR LF, LF and a lone CR each end a line; a line is handed on ending in one line
+// feed, which the refusal of a directive shows.
+TEST_F(ConfigLinesTest, EveryLineEndEndsALine) {
+    ExpectLines(
+        {
+            {"lone CR", "a=1\rb=2\rc=3\r", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, ""},
+            {"CR LF", "a=1\r\nb=2\r\n", {{"a", "1"}, {"b", "2"}}, ""},
+            {"mixed, CR before CR LF", "a=1\r\r\nb=2\nc=3", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, ""},
+            {"directive ended by CR LF", "#bogus\r\nk=1\r\n", {{"k", "1"}}, "Ini perse error : #bogus\n\n"},
+            {"directive ended by a lone CR", "#bogus\rk=1\r", {{"k", "1"}}, "Ini perse error : #bogus\n\n"},
+            {"conditions across lone CRs", "#if 0\ra=1\r#else\rb=2\r#endif\rc=3\r", {{"b", "2"}, {"c", "3"}}, ""},
+        });
+}
+
+// Both builds read the same bytes: a leading UTF-8 byte-order mark is passed
+// over, and Ctrl+Z is an ordinary control character.
+TEST_F(ConfigLinesTest, ByteOrderMarkAndCtrlZ) {
+    const std::string mark = "\xEF\xBB\xBF";
+    ExpectLines(
+        {
+            {"mark before a key", mark + "unit=1\n", {{"unit", "1"}}, ""},
+            {"mark before a directive", mark + "#if defined(OTHERHOST)\n+task=x\n#endif\nk=1\n", {{"k", "1"}}, ""},
+            {"mark alone", mark, {}, ""},
+            {"mark later in the file is kept", "a=1\n" + mark + "b=2\n", {{"a", "1"}, {mark + "b", "2"}}, ""},
+            {"half a mark is kept", "\xEF\xBBk=1\n", {{"\xEF\xBBk", "1"}}, ""},
+            {"Ctrl+Z in a comment", "// note \x1A end\nk=1\n", {{"k", "1"}}, ""},
+            {"Ctrl+Z ends a value like any control character", "k=a\x1A" "b\nn=2\n", {{"k", "a"}, {"n", "2"}}, ""},
+        });
+}
+
+// ---------------------------------------------------------------- opening through the platform
+
+TEST_F(ConfigReaderTest, FileThePlatformRefusesIsNotRead) {
+    const std::string path = dir_.File("morvane.ini");
+    WriteFile(path, "a=1\n");
+    platform_.Fail(FakeCall::OpenReadFile, 5, 1);
+    EXPECT_EQ(reader_.Load(path.c_str()), 0);
+    EXPECT_EQ(log_.Text(), "File open error : " + path + "\n");
+    EXPECT_EQ(reader_.Keys().Count(), 0);
+    EXPECT_EQ(reader_.DefinedNames().Count(), 0);
+    EXPECT_EQ(reader_.Load(path.c_str()), 1);
+    EXPECT_EQ(platform_.Calls(FakeCall::OpenReadFile), 2);
+}
+
+// The system's own platform: bytes as stored, and only regular files.
+TEST(SystemOpenReadFileTest, ReadsBytesAsStoredAndRefusesADirectory) {
+    TempDir dir;
+    const std::string bytes = "a\r\nb\rc\x1A" "d\n";
+    WriteFile(dir.File("bytes.ini"), bytes);
+    FILE* file = SystemPlatform().OpenReadFile(dir.File("bytes.ini").c_str());
+    ASSERT_NE(file, nullptr);
+    char read[64];
+    const size_t length = std::fread(read, 1, sizeof read, file);
+    std::fclose(file);
+    EXPECT_EQ(std::string(read, length), bytes);
+
+    SystemPlatform().SetLastErrorCode(0);
+    EXPECT_EQ(SystemPlatform().OpenReadFile(dir.Path().c_str()), nullptr);
+    EXPECT_NE(SystemPlatform().LastError(), 0u);
+    EXPECT_EQ(SystemPlatform().OpenReadFile(dir.File("absent.ini").c_str()), nullptr);
+    EXPECT_EQ(SystemPlatform().LastError(), 2u);  // ENOENT and ERROR_FILE_NOT_FOUND alike
+}
+
+#if !defined(_WIN32)
+// A FIFO without a writer would hold a blocking open for ever.
+TEST(SystemOpenReadFileTest, RefusesAFifoWithoutWaiting) {
+    TempDir dir;
+    const std::string fifo = dir.File("morvane.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(SystemPlatform().OpenReadFile(fifo.c_str()), nullptr);
+    EXPECT_EQ(SystemPlatform().LastError(), static_cast<uint32_t>(EINVAL));
+    EXPECT_EQ(SystemPlatform().OpenReadFile(dir.Path().c_str()), nullptr);
+    EXPECT_EQ(SystemPlatform().LastError(), static_cast<uint32_t>(EISDIR));
+}
+#endif
+
+// ---------------------------------------------------------------- defined names
+
+TEST(KeyIndexTest, AnIndexIgnoringCaseFindsTheFirstOfEveryFolding) {
+    TextList names;
+    KeyIndex ignoring(KeyCase::kIgnored);
+    KeyIndex matching;
+    const std::vector<std::string> added = {"Alpha", "ALPHA", "beta", "", "g\xe9"};
+    for (size_t i = 0; i < added.size(); ++i) {
+        ASSERT_TRUE(names.Add(added[i].c_str(), 0));
+        ignoring.Note(names, static_cast<int>(i));
+        matching.Note(names, static_cast<int>(i));
+    }
+    const struct {
+        const char* key;
+        int ignoringCase;
+        int matchingCase;
+    } cases[] = {
+        {"ALPHA", 0, 1}, {"alpha", 0, -1}, {"BETA", 2, -1}, {"", 3, 3}, {"G\xe9", 4, -1}, {"alph", -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ignoring.Find(names, c.key), c.ignoringCase) << c.key;
+        EXPECT_EQ(matching.Find(names, c.key), c.matchingCase) << c.key;
+    }
+}
+
+// Every name stays findable, in either case, however many there are.
+TEST_F(ConfigReaderTest, ManyDefinedNamesAreFoundIgnoringCase) {
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += "#define Name" + std::to_string(i) + "\n";
+    content += "#if defined(name2999)\na=1\n#endif\n";
+    content += "#if defined(NAME0)\nb=2\n#endif\n";
+    content += "#if defined(NAME3000)\nc=3\n#endif\n";
+    LoadText(content);
+    EXPECT_EQ(NamesOf(reader_.Keys()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(reader_.DefinedNames().Count(), 3001);
 }
 
 }  // namespace

@@ -176,16 +176,17 @@ TEST(TextList, WritesOutsideTheListChangeNothing) {
     EXPECT_EQ(list.Value(0), -4);
 }
 
-TEST(TextList, GrowsByTenSlotsAndKeepsOrder) {
+// Ten slots first, then as many again as the list has: 10, 20, 40, 80.
+TEST(TextList, GrowsGeometricallyAndKeepsOrder) {
     TextList list;
     EXPECT_EQ(list.Capacity(), 0);
-    for (int i = 0; i < 21; ++i) {
+    for (int i = 0; i < 41; ++i) {
         ASSERT_TRUE(list.Add(std::to_string(i).c_str(), i * 100));
-        int expected = i < 10 ? 10 : (i < 20 ? 20 : 30);
+        int expected = i < 10 ? 10 : (i < 20 ? 20 : (i < 40 ? 40 : 80));
         EXPECT_EQ(list.Capacity(), expected) << "after push " << i + 1;
     }
-    ASSERT_EQ(list.Count(), 21);
-    for (int i = 0; i < 21; ++i) {
+    ASSERT_EQ(list.Count(), 41);
+    for (int i = 0; i < 41; ++i) {
         EXPECT_STREQ(list.CStr(i), std::to_string(i).c_str());
         EXPECT_EQ(list.Value(i), i * 100);
     }

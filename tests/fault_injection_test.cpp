@@ -171,7 +171,8 @@ struct LoadFault {
 TEST_F(FaultInjection, LoadKeepsGoingOrKeepsThePreviousSchedule) {
     const std::vector<LoadFault> cases = {
         {"no fault", nullptr, nullptr, true, {"job.exe", "abs.exe", "host.exe"}, ""},
-        {"configuration file missing", nullptr, "missing.ini", false, {"old.exe"}, "File open error : missing.ini\n"},
+        {"configuration file missing", nullptr, "missing.ini", false, {"old.exe"},
+         "File open error : " + dir_.File("missing.ini") + "\n"},
         {"computer name", [](FakePlatform& f) { f.Fail(FakeCall::ComputerName, kAccessDenied); }, nullptr, true,
          {"job.exe", "abs.exe"}, ""},
         {"executable path", [](FakePlatform& f) { f.Fail(FakeCall::ExecutablePath, kAccessDenied); }, nullptr, true,
@@ -248,7 +249,7 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
              std::remove(ini_.c_str());
              fake_.fileTimes[ini_] = FileTimes{2, 2, 2};
          },
-         3, 2, "File open error : morvane.ini\n", {}},  // the wait for the file to settle is the second sleep
+         3, 2, "File open error : " + ini_ + "\n", {}},  // the wait for the file to settle is the second sleep
         {"status report", [](FakePlatform& f) { f.Fail(FakeCall::SendServiceStatus, kAccessDenied); }, nullptr, 0,
          0, "", {"Morvane error: 5", "SetServiceStatus"}},
         {"status report and then the event log",

@@ -12,6 +12,7 @@
 #include "foundation/console.h"
 #include "foundation/error_text.h"
 #include "foundation/foundation_texts.h"
+#include "foundation/limits.h"
 #include "foundation/log.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -34,6 +35,7 @@ struct BasePathCase {
     std::string expected;
 };
 
+// By the Windows path rules, in both builds.
 TEST(ModuleBasePath, DerivesFromTheExecutablesPath) {
     const std::vector<BasePathCase> cases = {
         {"extension cut", "C:\\Tools\\runner.exe", {}, "C:\\Tools\\runner"},
@@ -54,10 +56,11 @@ TEST(ModuleBasePath, DerivesFromTheExecutablesPath) {
     for (const BasePathCase& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform fake;
-        fake.executablePath = c.executable;
         fake.entryNames = c.entryNames;
         ScopedPlatform scope(fake);
-        EXPECT_EQ(std::string(ModuleBasePath()), c.expected);
+        char base[kPathSize];
+        ASSERT_TRUE(BuildBasePath(c.executable.c_str(), PathStyle::kWindows, base));
+        EXPECT_EQ(std::string(base), c.expected);
         EXPECT_EQ(fake.Calls(FakeCall::DirectoryEntryName), 1);
     }
 }
@@ -85,7 +88,8 @@ TEST(ModuleBasePath, UnknownExecutableIsDefaultAndAskedAgain) {
 // A base path must leave room for ".log" and ".ini" in a 260-byte path: one of
 // 255 characters is kept, a longer one is refused for good.
 TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
-    const std::string dir255 = "C:\\" + std::string(248, 'd') + "\\";  // 252 characters
+    // 252 characters, with this system's separator
+    const std::string dir255 = "C:" + std::string(1, PathSeparator()) + std::string(248, 'd') + PathSeparator();
     struct Case {
         const char* name;
         std::string executable;
@@ -384,5 +388,43 @@ TEST(LogFileOnLinux, RefusesASymlinkAndCreatesTheLogMode0640) {
 }
 
 #endif
+// ---- Base path by each system's path rules ----
+
+// By the POSIX rules only '/' separates: a backslash belongs to a name.
+TEST(ModuleBasePath, PosixRulesSeparateAtSlashesOnly) {
+    const std::vector<BasePathCase> cases = {
+        {"dot in a directory name with a backslash", "/srv/we\\ird.d/morvane", {}, "/srv/we\\ird.d/morvane"},
+        {"stored name after a backslash directory", "/srv/we\\ird/MORV~1", {{"/srv/we\\ird/MORV~1", "morvane"}},
+         "/srv/we\\ird/morvane"},
+        {"no slash: one name, cut at its last dot", "we\\ird.d\\morvane", {}, "we\\ird"},
+    };
+    for (const BasePathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        fake.entryNames = c.entryNames;
+        ScopedPlatform scope(fake);
+        char base[kPathSize];
+        ASSERT_TRUE(BuildBasePath(c.executable.c_str(), PathStyle::kPosix, base));
+        EXPECT_EQ(std::string(base), c.expected);
+    }
+}
+
+// The program at /srv/we\ird/ keeps its files there on Linux; Windows takes the
+// backslash as the separator it is there.
+TEST(ModuleBasePath, FollowsThisSystemsPathRules) {
+    FakePlatform fake;
+    fake.executablePath = "/srv/we\\ird/MORV~1.EXE";
+    fake.entryNames[fake.executablePath] = "morvane.exe";
+    ScopedPlatform scope(fake);
+#if defined(_WIN32)
+    const std::string expected = "/srv/we\\morvane";
+#else
+    const std::string expected = "/srv/we\\ird/morvane";
+#endif
+    EXPECT_EQ(std::string(ModuleBasePath()), expected);
+    DefaultLogPath();
+    EXPECT_EQ(std::string(SetLogPath(nullptr)), expected + ".log");
+    ResetLogPath();
+}
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #if !defined(_WIN32)
 #include <csignal>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,6 +266,59 @@ TEST_F(RealWorkerTest, ChildStartsWithDefaultSignalDispositionsAndEmptyMask) {
     constexpr unsigned long long kInternalSignals = (1ull << 31) | (1ull << 32);
     EXPECT_EQ(SignalMask(status, "SigIgn") & ~kInternalSignals, 0u) << status;
     EXPECT_EQ(SignalMask(status, "SigBlk"), 0u) << status;
+}
+
+// A reader blocked in opening the FIFO at path goes on once a writer came and went.
+void ReleaseFifoReader(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+}
+
+// A FIFO at the configuration path, at start or swapped in later, is refused
+// without waiting for a writer, and so is a directory: the schedule that ran
+// before goes on until a regular file comes back. Swapped in, either one fails
+// the capture of the stamps, which says nothing, as a deleted file does.
+TEST_F(RealWorkerTest, FifoOrDirectoryAtTheConfigurationPathIsRefusedWithoutBlocking) {
+    const std::string refused = "File open error : " + ini_;
+    auto refusals = [&] { return Count(Lines(log_.Text()), refused); };
+    ASSERT_EQ(mkfifo(ini_.c_str(), 0600), 0);
+    bool ended = false;
+    worker_ = std::thread([&ended] {
+        RunWorker(0, nullptr);
+        ended = true;
+    });
+    bool returned = WaitUntil([&] { return log_.Text().find("ini file load error") != std::string::npos; });
+    if (!returned) ReleaseFifoReader(ini_);
+    StopWorker();
+    ASSERT_TRUE(returned && ended) << "the worker waited in opening the FIFO";
+    EXPECT_EQ(log_.Text(), refused + "\nini file load error : [" + ini_ + "]\n");
+
+    const std::string loads = dir_.File("loads.txt"), ticks = dir_.File("ticks.txt");
+    auto ticksOf = [&](const std::string& version) { return Count(Lines(ReadTextFile(ticks)), version); };
+    ASSERT_EQ(unlink(ini_.c_str()), 0);
+    SaveIni(Schedule(dir_, 1));
+    StartWorker();
+    ASSERT_TRUE(WaitUntil([&] { return ticksOf("1") >= 1; })) << log_.Text();
+
+    const std::string swap = dir_.File("swap.ini");
+    ASSERT_EQ(mkfifo(swap.c_str(), 0600), 0);
+    ASSERT_EQ(rename(swap.c_str(), ini_.c_str()), 0);
+    int ticksAtSwap = ticksOf("1");
+    bool ranOn = WaitUntil([&] { return ticksOf("1") >= ticksAtSwap + 3; });
+    if (!ranOn) ReleaseFifoReader(ini_);
+    ASSERT_TRUE(ranOn) << log_.Text();
+
+    ASSERT_EQ(unlink(ini_.c_str()), 0);
+    ASSERT_EQ(mkdir(ini_.c_str(), 0700), 0);
+    ticksAtSwap = ticksOf("1");
+    ASSERT_TRUE(WaitUntil([&] { return ticksOf("1") >= ticksAtSwap + 3; })) << log_.Text();
+
+    ASSERT_EQ(rmdir(ini_.c_str()), 0);
+    SaveIni(Schedule(dir_, 2));
+    ASSERT_TRUE(WaitUntil([&] { return ticksOf("2") >= 1; })) << log_.Text();
+    StopWorker();
+    EXPECT_EQ(Lines(ReadTextFile(loads)), (std::vector<std::string>{"loaded 1", "loaded 2"}));
+    EXPECT_EQ(refusals(), 1) << log_.Text();
 }
 
 #endif

@@ -30,6 +30,7 @@ public:
     bool ComputerName(char* buffer, int size) override { return system_.ComputerName(buffer, size); }
     FILE* OpenLogFile(const char* path) override { return system_.OpenLogFile(path); }
     bool ReadFileTimes(const char* path, FileTimes* times) override;
+    FILE* OpenReadFile(const char* path) override { return system_.OpenReadFile(path); }
     bool StartProcess(char* commandLine) override { return system_.StartProcess(commandLine); }
     bool ProbeProgram(const char* path, ProgramProbe* probe) override { return system_.ProbeProgram(path, probe); }
     FILE* OpenScratchStream() override { return system_.OpenScratchStream(); }

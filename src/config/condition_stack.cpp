@@ -1,12 +1,17 @@
 #include "config/condition_stack.h"
 
 bool ConditionStack::Push(bool skip) {
-    if (depth_ >= kMaxDepth) return false;
+    if (depth_ >= kMaxDepth) {
+        if (refusedDepth_ < INT32_MAX) ++refusedDepth_;
+        return false;
+    }
     ++depth_;
     return Set(skip);
 }
 
+// Inside a refused level the chain belongs to that level: the open levels stay as they are.
 bool ConditionStack::Set(bool skip) {
+    if (refusedDepth_ > 0) return true;
     if (depth_ == 0) return false;
     const uint32_t bit = 1u << depth_;
     if (!skip && (takenMask_ & bit) == 0) {
@@ -19,6 +24,10 @@ bool ConditionStack::Set(bool skip) {
 }
 
 bool ConditionStack::Pop() {
+    if (refusedDepth_ > 0) {
+        --refusedDepth_;
+        return true;
+    }
     if (depth_ == 0) return false;
     --depth_;
     // Keeps bits 0 to depth_; depth_ is at most 30 here, so the shift stays in range.

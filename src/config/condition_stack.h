@@ -1,5 +1,7 @@
 // The nesting state of #if/#elif/#else/#endif during one load.
-// Bit d of each mask belongs to level d (1 to 31; bit 0 is never used).
+// Bit d of each mask belongs to level d (1 to 31; bit 0 is never used). An #if
+// past level 31 is refused, yet counted, so that its own #endif closes it; its
+// lines are skipped and its #elif and #else leave the open levels alone.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +14,8 @@ public:
     bool Set(bool skip);
     bool Pop();
     bool IsTaken() const;
-    // Lines are skipped while any open level skips.
-    bool Skipping() const { return skipMask_ != 0; }
+    // Lines are skipped while any open level skips, or inside a refused level.
+    bool Skipping() const { return skipMask_ != 0 || refusedDepth_ > 0; }
 
     int32_t Depth() const { return depth_; }
     uint32_t SkipMask() const { return skipMask_; }
@@ -23,4 +25,6 @@ private:
     int32_t depth_ = 0;
     uint32_t skipMask_ = 0;
     uint32_t takenMask_ = 0;
+    // Levels refused beyond kMaxDepth that are still open.
+    int32_t refusedDepth_ = 0;
 };

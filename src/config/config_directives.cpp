@@ -11,15 +11,6 @@ bool IsWord(const char* word, const char* expected) {
     return std::strcmp(word, expected) == 0;
 }
 
-bool EqualsIgnoringCase(const char* left, const char* right) {
-    for (;; ++left, ++right) {
-        const int a = std::toupper(static_cast<unsigned char>(*left));
-        const int b = std::toupper(static_cast<unsigned char>(*right));
-        if (a != b) return false;
-        if (a == 0) return true;
-    }
-}
-
 void ToUpperCase(char* text) {
     for (; *text; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
 }
@@ -35,11 +26,9 @@ void NoteName(TextList* list, const char* name) {
 
 }  // namespace
 
+// Compared ignoring case, through the index rather than name by name.
 bool ConfigReader::IsDefined(const char* name) const {
-    for (int i = 0; i < definedNames_.Count(); ++i) {
-        if (EqualsIgnoringCase(definedNames_.CStr(i), name)) return true;
-    }
-    return false;
+    return definedIndex_.Find(definedNames_, name) >= 0;
 }
 
 // Whether the lines after "#if expression" or "#elif expression" are skipped.

@@ -9,8 +9,15 @@ constexpr char kFileOpenError[] = "File open error : %s\n";
 constexpr char kIniParseError[] = "Ini perse error : %s\n";
 // The key and its value as it stood when the replacements were given up.
 constexpr char kReferenceLoopError[] = "Reference loop error : key [%s] : [%s]\n";
+// The first kCutLineShown characters of a line longer than a line read: the
+// rest of that line is thrown away.
+constexpr char kLineTooLongError[] = "Line too long error : %s...\n";
+constexpr int kCutLineShown = 40;
 
 constexpr char kConfigExtension[] = ".ini";
+
+// The bytes the reader takes from the file at a time.
+constexpr int kReadChunkSize = 4096;
 
 // A value of 1023 bytes holds at most 255 references (the shortest is "%%%%"),
 // so even references nested several values deep stay far below this bound;

@@ -5,19 +5,12 @@
 
 #include "config/computer_name.h"
 #include "config/config_messages.h"
+#include "config/line_reader.h"
 #include "foundation/base_path.h"
 #include "foundation/log.h"
 #include "platform/platform.h"
 
 namespace {
-
-// The name after the last backslash or, without one, after the last '/';
-// null when the name has neither.
-const char* BareName(const char* fileName) {
-    const char* separator = std::strrchr(fileName, '\\');
-    if (separator == nullptr) separator = std::strrchr(fileName, '/');
-    return separator == nullptr ? nullptr : separator + 1;
-}
 
 bool HasRoomForOneMore(TextList& list) {
     return list.Capacity() > list.Count() || list.Grow() != 0;
@@ -35,15 +28,8 @@ Text* NewText(const char* cstr) {
 }  // namespace
 
 FILE* ConfigReader::OpenFile(const char* fileName) {
-    FILE* file = std::fopen(fileName, "r");
-    if (file != nullptr) return file;
-    const char* bareName = BareName(fileName);
-    if (bareName == nullptr) {
-        LogMessage(kFileOpenError, fileName);
-        return nullptr;
-    }
-    file = std::fopen(bareName, "r");
-    if (file == nullptr) LogMessage(kFileOpenError, bareName);
+    FILE* file = CurrentPlatform().OpenReadFile(fileName);
+    if (file == nullptr) LogMessage(kFileOpenError, fileName);
     return file;
 }
 
@@ -61,11 +47,22 @@ int ConfigReader::Load(const char* fileName) {
     return 1;
 }
 
-// A line longer than the buffer arrives in pieces, each read as a line of its own.
 void ConfigReader::ReadLines(FILE* file) {
     ConditionStack stack;
+    LineReader lines(file);
     char line[kLineSize];
-    while (std::fgets(line, sizeof line, file) != nullptr) ProcessLine(line, stack);
+    bool cut = false;
+    while (lines.Next(line, sizeof line, &cut)) {
+        if (cut) ReportCutLine(line);
+        ProcessLine(line, stack);
+    }
+}
+
+void ConfigReader::ReportCutLine(const char* line) {
+    char start[kCutLineShown + 1];
+    std::strncpy(start, line, kCutLineShown);
+    start[kCutLineShown] = '\0';
+    LogMessage(kLineTooLongError, start);
 }
 
 void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
@@ -118,7 +115,11 @@ void ConfigReader::AppendEntry(const char* key, const char* value) {
 }
 
 void ConfigReader::AddDefinedName(const char* name) {
-    if (!definedNames_.Add(name, 0)) outOfMemory_ = true;
+    if (!definedNames_.Add(name, 0)) {
+        outOfMemory_ = true;
+        return;
+    }
+    definedIndex_.Note(definedNames_, definedNames_.Count() - 1);
 }
 
 void ConfigReader::DefineComputerName() {

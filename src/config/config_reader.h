@@ -41,10 +41,12 @@ public:
     bool OutOfMemory() const { return outOfMemory_; }
 
 private:
-    // The open file, trying the bare name in the current directory when the
-    // name as given fails; null (with the message logged) when neither opens.
+    // The file of that very name, opened for reading; null, with the message
+    // logged, when it cannot be opened or is not a regular file.
     static FILE* OpenFile(const char* fileName);
     void ReadLines(FILE* file);
+    // Says that the rest of line was thrown away, naming its start.
+    static void ReportCutLine(const char* line);
     void ProcessLine(const char* line, ConditionStack& stack);
     // ExpandReference until it finds nothing more, at most a bounded number of times.
     void ExpandReferences(const char* key, char* value, int size);
@@ -58,6 +60,8 @@ private:
     TextList definedNames_;
     // The first entry of every key in keys_, kept in step by AppendEntry.
     KeyIndex keyIndex_;
+    // The first of every defined name, ignoring case; kept in step by AddDefinedName.
+    KeyIndex definedIndex_{KeyCase::kIgnored};
     bool outOfMemory_ = false;
     const LoadSettings* settings_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "config/key_index.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,14 +8,27 @@
 
 namespace {
 
-// FNV-1a over the key's bytes.
-uint32_t HashKey(const char* key) {
+int Folded(unsigned char c, KeyCase keyCase) {
+    return keyCase == KeyCase::kIgnored ? std::toupper(c) : c;
+}
+
+// FNV-1a over the key's bytes, each folded as the index compares it.
+uint32_t HashKey(const char* key, KeyCase keyCase) {
     uint32_t hash = 2166136261u;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p) {
-        hash ^= *p;
+        hash ^= static_cast<uint32_t>(Folded(*p, keyCase));
         hash *= 16777619u;
     }
     return hash;
+}
+
+bool EqualsIgnoringCase(const char* left, const char* right) {
+    for (;; ++left, ++right) {
+        const int a = std::toupper(static_cast<unsigned char>(*left));
+        const int b = std::toupper(static_cast<unsigned char>(*right));
+        if (a != b) return false;
+        if (a == 0) return true;
+    }
 }
 
 }  // namespace
@@ -23,9 +37,19 @@ KeyIndex::~KeyIndex() {
     std::free(slots_);
 }
 
+uint32_t KeyIndex::Hash(const char* key) const {
+    return HashKey(key, keyCase_);
+}
+
+// A text that never held a buffer matches no key, as Text::Equals has it.
+bool KeyIndex::Same(const Text& text, const char* key) const {
+    if (keyCase_ == KeyCase::kMatches) return text.Equals(key);
+    return text.Data() != nullptr && EqualsIgnoringCase(text.Data(), key);
+}
+
 int KeyIndex::ScanFind(const TextList& keys, const char* key) const {
     for (int i = 0; i < keys.Count(); ++i) {
-        if (keys.At(i).Equals(key)) return i;
+        if (Same(keys.At(i), key)) return i;
     }
     return -1;
 }
@@ -33,12 +57,12 @@ int KeyIndex::ScanFind(const TextList& keys, const char* key) const {
 int KeyIndex::Find(const TextList& keys, const char* key) const {
     if (scanning_) return ScanFind(keys, key);
     if (slotCount_ == 0) return -1;
-    const uint32_t hash = HashKey(key);
+    const uint32_t hash = Hash(key);
     const uint32_t mask = static_cast<uint32_t>(slotCount_) - 1u;
     for (uint32_t at = hash & mask;; at = (at + 1u) & mask) {
         const Slot& slot = slots_[at];
         if (slot.entry < 0) return -1;
-        if (slot.hash == hash && keys.At(slot.entry).Equals(key)) return slot.entry;
+        if (slot.hash == hash && Same(keys.At(slot.entry), key)) return slot.entry;
     }
 }
 
@@ -53,7 +77,7 @@ void KeyIndex::Note(const TextList& keys, int entry) {
         }
     }
     const char* key = keys.CStr(entry);
-    const uint32_t hash = HashKey(key);
+    const uint32_t hash = Hash(key);
     const uint32_t mask = static_cast<uint32_t>(slotCount_) - 1u;
     for (uint32_t at = hash & mask;; at = (at + 1u) & mask) {
         Slot& slot = slots_[at];
@@ -63,7 +87,7 @@ void KeyIndex::Note(const TextList& keys, int entry) {
             ++used_;
             return;
         }
-        if (slot.hash == hash && keys.At(slot.entry).Equals(key)) return;
+        if (slot.hash == hash && Same(keys.At(slot.entry), key)) return;
     }
 }
 

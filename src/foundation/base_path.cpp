@@ -4,24 +4,25 @@
 
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 
 namespace {
 char g_basePath[kPathSize];
 bool g_basePathComputed = false;
 
-// The file-name part: after the last backslash; without one, after the last '/';
-// without either, the whole path.
-const char* FileNamePart(const char* path) {
-    const char* separator = std::strrchr(path, '\\');
+// The file-name part: after the last separator, or the whole path without one.
+// Windows paths: the last backslash, else the last '/'. POSIX paths: the last
+// '/' only, a backslash being an ordinary character of a name.
+const char* FileNamePart(const char* path, PathStyle style) {
+    const char* separator = style == PathStyle::kWindows ? std::strrchr(path, '\\') : nullptr;
     if (!separator) separator = std::strrchr(path, '/');
     return separator ? separator + 1 : path;
 }
+}  // namespace
 
-// Builds the base path from the executable's full path into out; false when it
-// would leave no room for an extension.
-bool BuildBasePath(const char* executable, char* out) {
-    const char* fileName = FileNamePart(executable);
+bool BuildBasePath(const char* executable, PathStyle style, char* out) {
+    const char* fileName = FileNamePart(executable, style);
     size_t directoryLength = static_cast<size_t>(fileName - executable);
 
     // The name as the directory stores it, so an 8.3 alias or another letter
@@ -38,7 +39,6 @@ bool BuildBasePath(const char* executable, char* out) {
     out[directoryLength + nameLength] = '\0';
     return true;
 }
-}  // namespace
 
 const char* ModuleBasePath() {
     if (g_basePathComputed) return g_basePath;
@@ -50,7 +50,7 @@ const char* ModuleBasePath() {
     executable[kPathSize - 1] = '\0';
     // A path too long for its extensions stays "default" for good: the
     // executable's path will not get shorter by asking again.
-    if (!BuildBasePath(executable, g_basePath)) std::strcpy(g_basePath, kDefaultBasePath);
+    if (!BuildBasePath(executable, SystemPathStyle(), g_basePath)) std::strcpy(g_basePath, kDefaultBasePath);
     g_basePathComputed = true;
     return g_basePath;
 }

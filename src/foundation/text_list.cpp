@@ -20,9 +20,11 @@ void TextList::Clear() {
     items_ = nullptr;
 }
 
+// The list at least doubles, so n pushes copy fewer than 2n slots in all.
 int TextList::Grow() {
-    if (capacity_ > INT32_MAX - kGrowStep) return 0;
-    size_t slots = static_cast<size_t>(capacity_) + kGrowStep;
+    const int32_t step = capacity_ > kGrowStep ? capacity_ : kGrowStep;
+    if (capacity_ > INT32_MAX - step) return 0;
+    size_t slots = static_cast<size_t>(capacity_) + static_cast<size_t>(step);
     int32_t* values = static_cast<int32_t*>(std::calloc(slots, sizeof *values));
     Text** items = static_cast<Text**>(std::calloc(slots, sizeof *items));
     if (!values || !items) {
@@ -38,7 +40,7 @@ int TextList::Grow() {
     std::free(items_);
     values_ = values;
     items_ = items;
-    capacity_ += kGrowStep;
+    capacity_ += step;
     return 1;
 }
 

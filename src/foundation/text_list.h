@@ -8,13 +8,15 @@
 
 class TextList : public BaseObject {
 public:
+    // Each growth adds this many slots, or as many as the list has when that is more.
     static constexpr int kGrowStep = 10;
 
     TextList() = default;
     ~TextList() override;
 
     void Clear();
-    // 0 when the arrays could not be allocated (the list is unchanged).
+    // Capacity + max(kGrowStep, capacity) slots; 0 when the arrays could not be
+    // allocated (the list is unchanged).
     int Grow();
     // Takes ownership of item; false (item destroyed) when there was no room.
     bool Push(Text* item, int32_t value);

@@ -77,6 +77,10 @@ public:
     // The log file opened for appending, created when absent; null when it cannot be opened.
     virtual FILE* OpenLogFile(const char* path) = 0;
     virtual bool ReadFileTimes(const char* path, FileTimes* times) = 0;
+    // An existing regular file opened for reading in binary mode, never blocking;
+    // null, with the last error set, when it cannot be opened or is anything but
+    // a regular file (a directory, a FIFO, a device). The caller fcloses it.
+    virtual FILE* OpenReadFile(const char* path) = 0;
 
     // Processes: start commandLine as an independent process, never waited for.
     // The buffer is the caller's and may be written into.

@@ -118,10 +118,9 @@ uint32_t FailureCode(uint32_t fallback) {
     return code != kNoError ? code : fallback;
 }
 
-// A load fails when the file cannot be opened or memory runs out. The reader opens
-// the file through the standard library, which leaves no code of the platform's:
-// the file's stamps, read as the capture reads them, say why it cannot be opened;
-// when they can be read, memory ran out.
+// A load fails when the file cannot be opened or memory runs out. The file's stamps,
+// read as the capture reads them (it opens the file the same way), say why it cannot
+// be opened, whatever the load logged meanwhile; when they can be read, memory ran out.
 uint32_t LoadFailureCode(const char* path) {
     FileTimes times;
     if (CurrentPlatform().ReadFileTimes(path, &times)) return OutOfMemoryErrorCode();

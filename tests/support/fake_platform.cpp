@@ -89,6 +89,13 @@ bool FakePlatform::ReadFileTimes(const char* path, FileTimes* times) {
     return true;
 }
 
+FILE* FakePlatform::OpenReadFile(const char* path) {
+    if (Refuse(FakeCall::OpenReadFile)) return nullptr;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) lastError_ = kFileNotFound;
+    return file;
+}
+
 bool FakePlatform::StartProcess(char* commandLine) {
     if (Refuse(FakeCall::StartProcess)) return false;
     started.emplace_back(commandLine);

@@ -14,6 +14,7 @@ enum class FakeCall {
     ComputerName,
     OpenLogFile,
     ReadFileTimes,
+    OpenReadFile,
     StartProcess,
     ProbeProgram,
     OpenScratchStream,
@@ -90,6 +91,8 @@ public:
     bool ComputerName(char* buffer, int size) override;
     FILE* OpenLogFile(const char* path) override;
     bool ReadFileTimes(const char* path, FileTimes* times) override;
+    // The file itself, opened with fopen in binary mode.
+    FILE* OpenReadFile(const char* path) override;
     bool StartProcess(char* commandLine) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     // A real scratch file of the system's.

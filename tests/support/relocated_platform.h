@@ -21,6 +21,7 @@ public:
     bool ComputerName(char* buffer, int size) override { return real_.ComputerName(buffer, size); }
     FILE* OpenLogFile(const char* path) override { return real_.OpenLogFile(path); }
     bool ReadFileTimes(const char* path, FileTimes* times) override { return real_.ReadFileTimes(path, times); }
+    FILE* OpenReadFile(const char* path) override { return real_.OpenReadFile(path); }
     bool StartProcess(char* commandLine) override { return real_.StartProcess(commandLine); }
     bool ProbeProgram(const char* path, ProgramProbe* probe) override { return real_.ProbeProgram(path, probe); }
     FILE* OpenScratchStream() override { return real_.OpenScratchStream(); }

@@ -1,6 +1,7 @@
-// May include: <unistd.h>, <fcntl.h>, <sys/stat.h>. The executable's path, directory
-// entries and file stamps.
+// May include: <unistd.h>, <fcntl.h>, <sys/stat.h>, <cstdio>. The executable's path,
+// directory entries, file stamps and the opening of a file for reading.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,18 +73,57 @@ bool PosixPlatform::ReadFileTimes(const char* path, FileTimes* times) {
     return true;
 }
 
-// A symlink at the log's name is refused, never followed: the service may run as root.
-FILE* PosixPlatform::OpenLogFile(const char* path) {
-    int descriptor = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
-    if (descriptor < 0) {
+namespace {
+// errno for a path that opens but is no regular file.
+int NotARegularFileError(const struct stat& status) {
+    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
+void CloseKeepingError(int fd, int error) {
+    close(fd);
+    SetPosixLastError(error);
+}
+
+// The stream of fd once it is known to be a regular file, opened with O_NONBLOCK so
+// that a FIFO cannot hold the open; the flag is cleared again. Null, with fd closed
+// and the last error set, for anything else.
+FILE* StreamOfRegularFile(int fd, const char* mode) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        CloseKeepingError(fd, errno);
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        CloseKeepingError(fd, NotARegularFileError(status));
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        CloseKeepingError(fd, errno);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, mode);
+    if (file == nullptr) CloseKeepingError(fd, errno);
+    return file;
+}
+}  // namespace
+
+FILE* PosixPlatform::OpenReadFile(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         SetPosixLastError(errno);
         return nullptr;
     }
-    FILE* file = fdopen(descriptor, "a");
-    if (!file) {
-        int error = errno;
-        close(descriptor);
-        SetPosixLastError(error);
+    return StreamOfRegularFile(fd, "rb");
+}
+
+// A symlink at the log's name is refused, never followed: the service may run as root.
+// Nor does a FIFO or a device there hold the open or take the messages.
+FILE* PosixPlatform::OpenLogFile(const char* path) {
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0640);
+    if (fd < 0) {
+        SetPosixLastError(errno);
+        return nullptr;
     }
-    return file;
+    return StreamOfRegularFile(fd, "a");
 }

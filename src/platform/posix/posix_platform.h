@@ -13,6 +13,7 @@ public:
     bool ComputerName(char* buffer, int size) override;
     FILE* OpenLogFile(const char* path) override;
     bool ReadFileTimes(const char* path, FileTimes* times) override;
+    FILE* OpenReadFile(const char* path) override;
     bool StartProcess(char* commandLine) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     FILE* OpenScratchStream() override;

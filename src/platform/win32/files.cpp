@@ -1,5 +1,9 @@
-// May include: <windows.h>. The executable's path, directory entries and file stamps.
+// May include: <windows.h>, <io.h>, <fcntl.h>, <cstdio>. The executable's path,
+// directory entries, file stamps and the opening of a file for reading.
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include "platform/win32/win32_platform.h"
@@ -56,4 +60,37 @@ bool Win32Platform::ReadFileTimes(const char* path, FileTimes* times) {
 
 FILE* Win32Platform::OpenLogFile(const char* path) {
     return std::fopen(path, "a");
+}
+
+namespace {
+// The handle as a stream of the C library, which then owns it; null, with the
+// handle closed, when the library has no room for another stream.
+FILE* StreamOf(HANDLE handle) {
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "rb");
+    if (file == nullptr) {
+        _close(fd);
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    }
+    return file;
+}
+}  // namespace
+
+// Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open (access denied);
+// pipes and character devices open, but are refused by their type.
+FILE* Win32Platform::OpenReadFile(const char* path) {
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return StreamOf(handle);
 }
