@@ -54,7 +54,7 @@ UnitHandle* HandleOf(ManagerHandle handle) {
 }
 
 bool SystemdManagesUnits() {
-    return IsDefaultUnitDirectory() && SystemdRunning();
+    return (IsDefaultUnitDirectory() || SystemctlStandsIn()) && SystemdRunning();
 }
 
 int ReloadSystemd() {
