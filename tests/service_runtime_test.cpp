@@ -231,7 +231,7 @@ TEST_F(ServiceRuntimeTest, ConsoleModeReportsNothingAndWritesNoEvent) {
     EXPECT_EQ(StopExitCode(), 0);
 }
 
-// The system's own event log (syslog on Linux) takes the event.
+// Through the system's own platform the event keeps the last error as the stop exit code.
 TEST(ServiceRuntimeRealPlatform, ErrorEventRecordsTheLastErrorAsStopExitCode) {
     ResetServiceRuntime();
     EXPECT_TRUE(SystemPlatform().WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test"));

@@ -121,6 +121,16 @@ int QueryActiveState(const UnitHandle& service, uint32_t* state) {
     return EPROTO;
 }
 
+// systemd keeps no registration marked for deletion as Windows' manager does: the
+// unit of a service that has not stopped stays, and its deletion is refused.
+int CheckStopped(const UnitHandle& service) {
+    if (!SystemdManagesUnits()) return 0;
+    uint32_t state = kServiceStopped;
+    int error = QueryActiveState(service, &state);
+    if (error == 0 && state != kServiceStopped) error = EBUSY;
+    return error;
+}
+
 void FillStatus(uint32_t state, ServiceStatus* status) {
     *status = ServiceStatus{};
     status->serviceType = kServiceWin32OwnProcess;
@@ -193,8 +203,10 @@ bool PosixPlatform::QueryManagedService(ManagerHandle service, ServiceStatus* st
 }
 
 bool PosixPlatform::DeleteManagedService(ManagerHandle service) {
+    int error = CheckStopped(*HandleOf(service));
+    if (error != 0) return Refuse(error);
     if (unlink(HandleOf(service)->path) != 0) return Refuse(errno);
-    int error = ReloadSystemd();
+    error = ReloadSystemd();
     if (error != 0) return Refuse(error);
     return true;
 }
