@@ -241,13 +241,27 @@ void* operator new(std::size_t size) {
     if (!p) throw std::bad_alloc();
     return p;
 }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept {
     NoteRelease(p);
     std::free(p);
 }
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
 void operator delete(void* p, std::size_t) noexcept {
-    NoteRelease(p);
-    std::free(p);
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete(p);
 }
 #pragma GCC diagnostic pop
 
