@@ -3,8 +3,9 @@
 // the unit directory, and systemctl reloads, stops and queries.
 //
 // systemd is told about unit files only when it runs and the unit directory is
-// its own; elsewhere (a directory chosen for a test) no service of ours can run,
-// so a stop control is refused and the service counts as stopped.
+// its own (or a test's stand-in systemctl plays systemd); elsewhere (a directory
+// chosen for a test) no service of ours can run, so a stop control is refused and
+// the service counts as stopped.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
