@@ -140,8 +140,10 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
         std::remove(log_.Path().c_str());
         if (c.withSchedule) {
             WriteFile(ini_, "unit=1\n+task=1,0,x\n");
+            fake_.fileTimes[ini_] = FileTimes{1, 1, 1};
         } else {
             std::remove(ini_.c_str());
+            fake_.fileTimes.erase(ini_);
         }
         size_t startedAtStop = 0;
         fake_.onSleep = [&](uint32_t) {
