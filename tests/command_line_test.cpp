@@ -30,20 +30,27 @@ constexpr uint32_t kConsoleClose = 2;
 constexpr uint32_t kConsoleLogoff = 5;
 constexpr uint32_t kConsoleShutdown = 6;
 
-// The executable lives in a directory of its own, beside an empty schedule, so that
-// a foreground run loads, passes once and is stopped by a simulated Ctrl+C.
+// The platform as a new process of the program finds it: the executable lives in a
+// directory of its own, beside an empty schedule, so that a foreground run loads,
+// passes once and is stopped by a simulated Ctrl+C; the service manager's errors have their texts.
+class HostPlatform : public FakePlatform {
+public:
+    explicit HostPlatform(const TempDir& dir) {
+        executablePath = dir.File("morvane.exe");
+        errorTexts[kServiceExistsCode] = "The specified service already exists.\r\n";
+        errorTexts[kNoSuchServiceCode] = "The specified service does not exist as an installed service.\r\n";
+        errorTexts[kMarkedForDeleteCode] = "The specified service has been marked for deletion.\r\n";
+        WriteFile(dir.File("morvane.ini"), "");
+        fileTimes[dir.File("morvane.ini")] = FileTimes{1, 1, 1};
+        onSleep = [this](uint32_t) {
+            if (consoleHandler && !StopRequested()) consoleHandler(kConsoleCtrlC);
+        };
+    }
+};
+
 class HostTest : public ::testing::Test {
 protected:
     HostTest() {
-        fake_.executablePath = dir_.File("morvane.exe");
-        fake_.errorTexts[kServiceExistsCode] = "The specified service already exists.\r\n";
-        fake_.errorTexts[kNoSuchServiceCode] = "The specified service does not exist as an installed service.\r\n";
-        fake_.errorTexts[kMarkedForDeleteCode] = "The specified service has been marked for deletion.\r\n";
-        WriteFile(dir_.File("morvane.ini"), "");
-        fake_.fileTimes[dir_.File("morvane.ini")] = FileTimes{1, 1, 1};
-        fake_.onSleep = [this](uint32_t) {
-            if (fake_.consoleHandler && !StopRequested()) fake_.consoleHandler(kConsoleCtrlC);
-        };
         ClearStop();
         ResetServiceRuntime();
     }
@@ -65,7 +72,7 @@ protected:
     }
 
     TempDir dir_;
-    FakePlatform fake_;
+    HostPlatform fake_{dir_};
     ScopedPlatform platform_{fake_};
     ScopedLog log_;
     ScopedConsole console_;
@@ -103,14 +110,8 @@ TEST_F(HostTest, FirstWordChoosesTheAction) {
     for (const CommandCase& c : cases) {
         std::string label = c.args.empty() ? "(no word)" : c.args[0];
         SCOPED_TRACE(label);
-        FakePlatform fresh;
-        fresh.executablePath = fake_.executablePath;
-        fresh.errorTexts = fake_.errorTexts;
-        fresh.fileTimes = fake_.fileTimes;
+        HostPlatform fresh(dir_);
         ScopedPlatform scoped(fresh);
-        fresh.onSleep = [&fresh](uint32_t) {
-            if (fresh.consoleHandler && !StopRequested()) fresh.consoleHandler(kConsoleCtrlC);
-        };
         ClearStop();
         std::string before = console_.Text();
 
@@ -188,9 +189,7 @@ TEST_F(HostTest, InstallReportsEachFailureAndClosesItsHandles) {
     };
     for (const InstallFailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FakePlatform fresh;
-        fresh.executablePath = fake_.executablePath;
-        fresh.errorTexts = fake_.errorTexts;
+        HostPlatform fresh(dir_);
         ScopedPlatform scoped(fresh);
         if (c.installedBefore) fresh.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"old\"", kServiceStopped, {}};
         if (c.code) fresh.Fail(c.failing, c.code);
@@ -242,8 +241,7 @@ TEST_F(HostTest, RemoveStopsWhatRunsThenDeletes) {
     };
     for (const RemoveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FakePlatform fresh;
-        fresh.errorTexts = fake_.errorTexts;
+        HostPlatform fresh(dir_);
         ScopedPlatform scoped(fresh);
         if (c.installed) fresh.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"x\"", c.state, c.stopSequence};
         if (c.code) fresh.Fail(c.failing, c.code);

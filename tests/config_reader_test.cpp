@@ -215,12 +215,8 @@ TEST_F(ConfigEntriesTest, LinesBecomeEntries) {
             {"section headers", "[main]\nunit=60\n", {{"unit", "60"}}},
             {"semicolon lines", ";comment\n;x=1\n", {{";x", "1"}}},
             {"high bytes", "k\xe9=\xe9t\xe9\n", {{"k\xe9", "\xe9t\xe9"}}},
+            {"key keeps 127 characters", Repeat('k', 200) + "=v\n", {{Repeat('k', 127), "v"}}},
         });
-}
-
-TEST_F(ConfigReaderTest, KeyKeeps127Characters) {
-    LoadText(Repeat('k', 200) + "=v\n");
-    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{Repeat('k', 127), "v"}}));
 }
 
 TEST_F(ConfigReaderTest, LineOf1500CharactersKeepsItsFirst1023) {
@@ -296,26 +292,22 @@ struct LoopCase {
 };
 
 TEST_F(ConfigReaderTest, CircularReferencesStopAtTheBound) {
+    std::string many;
+    for (int i = 0; i < 204; ++i) many += "%%a%%";
     const std::vector<LoopCase> cases = {
         {"a value bringing itself back", "a=%%a%%\nb=%%a%%\nc=ok\n",
          {{"a", "%%a%%"}, {"b", "%%a%%"}, {"c", "ok"}}, "Reference loop error : key [b] : [%%a%%]\n"},
         {"two values in a circle", "a=%%b%%\nb=%%a%%\nc=x%%a%%\n",
          {{"a", "%%b%%"}, {"b", "%%b%%"}, {"c", "x%%b%%"}}, "Reference loop error : key [c] : [x%%b%%]\n"},
+        // 204 references, each bringing in four more in turn: 1020 replacements, just below the bound.
+        {"many references below the bound", "a=%%b%%\nb=%%c%%\nc=%%d%%\nd=%%e%%\ne=1\nv=" + many + "\n",
+         {{"a", "%%b%%"}, {"b", "%%c%%"}, {"c", "%%d%%"}, {"d", "%%e%%"}, {"e", "1"}, {"v", Repeat('1', 204)}}, ""},
     };
     for (const LoopCase& c : cases) {
         ConfigReader reader;
         EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
         EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
     }
-}
-
-TEST_F(ConfigReaderTest, ManyReferencesBelowTheBoundNeedNoMessage) {
-    // 200 references, each bringing in another one: 400 replacements.
-    std::string many;
-    for (int i = 0; i < 200; ++i) many += "%%a%%";
-    LoadText("b=1\na=%%b%%\nc=" + many + "\n");
-    EXPECT_EQ(reader_.Values().CStr(2), Repeat('1', 200));
-    EXPECT_EQ(log_.Text(), "");
 }
 
 // ---------------------------------------------------------------- directives

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,12 +213,73 @@ TEST(TextList, AddCopiesAndPushTakesOwnership) {
     EXPECT_EQ(list.Count(), 2);
 }
 
+}  // namespace
+
+// Releases of the objects a test watches: the program's operator delete notes
+// each, so a test sees which of them were destroyed. Allocation goes through
+// malloc so that every release pairs with its allocation.
+namespace {
+constexpr int kWatchedSize = 8;
+const void* g_watched[kWatchedSize];
+int g_watchedCount = 0;
+int g_watchedReleased = 0;
+
+void NoteRelease(void* p) {
+    for (int i = 0; i < g_watchedCount; ++i) {
+        if (g_watched[i] == p) {
+            g_watched[i] = nullptr;
+            ++g_watchedReleased;
+        }
+    }
+}
+}  // namespace
+
+// The compiler cannot see that this operator new allocates with malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept {
+    NoteRelease(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
 TEST(TextList, DeletingThroughTheRootDestroysEverything) {
-    // The leak checker of the sanitizer build sees any item left behind.
     BaseObject* object = new TextList;
-    static_cast<TextList*>(object)->Add("one", 1);
-    static_cast<TextList*>(object)->Add(std::string(2000, 'y').c_str(), 2);
+    TextList* list = static_cast<TextList*>(object);
+    list->Add("one", 1);
+    list->Add(std::string(2000, 'y').c_str(), 2);
+    ASSERT_EQ(list->Count(), 2);
+    g_watchedCount = 0;
+    g_watchedReleased = 0;
+    for (int i = 0; i < list->Count(); ++i) g_watched[g_watchedCount++] = &list->At(i);
     delete object;
+    EXPECT_EQ(g_watchedReleased, 2);
+    g_watchedCount = 0;
 }
 
 // ---- Serialised form ----
@@ -304,15 +367,16 @@ TEST(LoadTruncated, Text) {
         Bytes archive;
         bool hasBuffer;
         std::string expected;
+        int remaining;  // bytes left unread after the load
     };
     const std::vector<Case> cases = {
-        {"empty archive", {}, false, ""},
-        {"length cut short", {0, 0, 0}, false, ""},
-        {"zero length", Number(0), false, ""},
-        {"length without bytes", Number(5), false, ""},
-        {"bytes cut short", Concat({Number(5), Chars("he")}), true, "he"},
-        {"huge length", Concat({Number(0xFFFFFFFF), Chars("abc")}), true, "abc"},
-        {"complete", Concat({Number(2), Chars("okextra")}), true, "ok"},
+        {"empty archive", {}, false, "", 0},
+        {"length cut short", {0, 0, 0}, false, "", 3},
+        {"zero length", Number(0), false, "", 0},
+        {"length without bytes", Number(5), false, "", 0},
+        {"bytes cut short", Concat({Number(5), Chars("he")}), true, "he", 0},
+        {"huge length", Concat({Number(0xFFFFFFFF), Chars("abc")}), true, "abc", 0},
+        {"complete", Concat({Number(2), Chars("okextra")}), true, "ok", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,8 +386,7 @@ TEST(LoadTruncated, Text) {
         text.Serialize(archive);
         EXPECT_EQ(text.Data() != nullptr, c.hasBuffer);
         EXPECT_EQ(std::string(text.CStr()), c.expected);
-        EXPECT_LE(archive.Remaining(), static_cast<int>(c.archive.size()));
-        EXPECT_GE(archive.Remaining(), 0);
+        EXPECT_EQ(archive.Remaining(), c.remaining);
     }
 }
 
@@ -335,19 +398,20 @@ TEST(LoadTruncated, TextList) {
         const char* name;
         Bytes archive;
         Entries expected;
+        int remaining;  // bytes left unread after the load
     };
     const std::vector<Case> cases = {
-        {"empty archive", {}, {}},
-        {"count cut short", {0, 0, 1}, {}},
-        {"count without entries", Number(2), {}},
-        {"value without length", Concat({Number(1), Number(7)}), {}},
-        {"length cut short", Concat({Number(1), Number(7), {0, 0}}), {}},
-        {"bytes cut short", Concat({Number(1), Number(7), Number(5), Chars("ab")}), {{"ab", 7}}},
-        {"length without bytes", Concat({Number(1), Number(7), Number(5)}), {{"", 7}}},
+        {"empty archive", {}, {}, 0},
+        {"count cut short", {0, 0, 1}, {}, 3},
+        {"count without entries", Number(2), {}, 0},
+        {"value without length", Concat({Number(1), Number(7)}), {}, 0},
+        {"length cut short", Concat({Number(1), Number(7), {0, 0}}), {}, 2},
+        {"bytes cut short", Concat({Number(1), Number(7), Number(5), Chars("ab")}), {{"ab", 7}}, 0},
+        {"length without bytes", Concat({Number(1), Number(7), Number(5)}), {{"", 7}}, 0},
         {"second entry cut", Concat({Number(2), first, Number(9), Number(0xFFFFFFFF), Chars("x")}),
-         {{"ab", 7}, {"x", 9}}},
-        {"huge count", Concat({Number(0xFFFFFFFF), first}), {{"ab", 7}}},
-        {"more entries than counted", Concat({Number(1), first, first}), {{"ab", 7}}},
+         {{"ab", 7}, {"x", 9}}, 0},
+        {"huge count", Concat({Number(0xFFFFFFFF), first}), {{"ab", 7}}, 0},
+        {"more entries than counted", Concat({Number(1), first, first}), {{"ab", 7}}, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,7 +420,7 @@ TEST(LoadTruncated, TextList) {
         list.Add("previous", 1);
         list.Serialize(archive);
         EXPECT_EQ(EntriesOf(list), c.expected);
-        EXPECT_GE(archive.Remaining(), 0);
+        EXPECT_EQ(archive.Remaining(), c.remaining);
     }
 }
 

@@ -193,11 +193,24 @@ TEST(LogMessage, WithoutASetPathWritesBesideTheExecutable) {
     ResetLogPath();
 }
 
+// The message is written nowhere else (not beside the executable), and is not kept for a later write.
 TEST(LogMessage, UnopenableFileDropsTheMessage) {
     TempDir dir;
-    SetLogPath(dir.File("missing-directory").append(1, PathSeparator()).append("x.log").c_str());
+    FakePlatform fake;
+    fake.executablePath = dir.File("morvane.exe");
+    ScopedPlatform scope(fake);
+    ResetModuleBasePath();
+    const std::string missing = dir.File("missing-directory").append(1, PathSeparator()).append("x.log");
+    SetLogPath(missing.c_str());
     EXPECT_STREQ(LogMessage("lost %d\n", 1), "lost 1\n");
+    EXPECT_FALSE(FileExists(missing));
+    EXPECT_FALSE(FileExists(dir.File("morvane.log")));
+
+    SetLogPath(dir.File("kept.log").c_str());
+    LogMessage("kept\n");
+    EXPECT_EQ(ReadTextFile(dir.File("kept.log")), "kept\n");
     ResetLogPath();
+    ResetModuleBasePath();
 }
 
 // ---- Error texts ----

@@ -110,40 +110,66 @@ protected:
     std::string ini_;
 };
 
-// The stop arrives while the worker sleeps: stop-pending at once, stopped only
-// after that sleep, with no pass in between.
-TEST_F(ServiceRuntimeTest, NormalStartAndStop) {
-    size_t startedAtStop = 0;
-    fake_.onSleep = [&](uint32_t) {
-        fake_.controlHandler(kServiceControlStop);
-        startedAtStop = fake_.started.size();
-        EXPECT_EQ(CurrentServiceStatus().currentState, kServiceStopPending);
+struct RunCase {
+    const char* name;
+    bool withSchedule;
+    std::vector<uint32_t> controls;  // the manager's controls, controls[i] during sleep i
+    std::vector<Report> reports;
+    size_t sleeps;
+    std::string logLine;  // a line the log holds; "": the log stays empty
+};
+
+// A stop arrives while the worker sleeps: stop-pending at once, stopped only after
+// that sleep, with no pass in between. With unit=1 the task is due at every pass,
+// so a pass after the stop would start it once more.
+TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
+    const Report stopPending{kServiceStopPending, 3, 0, kServiceAcceptStop, 0};
+    const std::vector<RunCase> cases = {
+        {"normal start and stop", true, {kServiceControlStop},
+         {kStartPendingFirst, kStartPendingSecond, kRunning, stopPending, Stopped(0)}, 1, ""},
+        {"interrogation while running resends running", true, {kServiceControlInterrogate, kServiceControlStop},
+         {kStartPendingFirst, kStartPendingSecond, kRunning, kRunning, stopPending, Stopped(0)}, 2, ""},
+        {"missing configuration goes from start-pending straight to stopped", false, {},
+         {kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}, 0, "ini file load error : [" + ini_ + "]\n"},
     };
-    RunService();
-    EXPECT_EQ(Reports(), (std::vector<Report>{kStartPendingFirst, kStartPendingSecond, kRunning,
-                                              Report{kServiceStopPending, 3, 0, kServiceAcceptStop, 0},
-                                              Stopped(0)}));
-    EXPECT_EQ(fake_.sleeps.size(), 1u);
-    EXPECT_EQ(fake_.started.size(), startedAtStop);
-    EXPECT_TRUE(fake_.events.empty());
-    EXPECT_EQ(log_.Text(), "");
-}
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetServiceRuntime();
+        ClearStop();
+        fake_.statusReports.clear();
+        fake_.handles.clear();
+        fake_.sleeps.clear();
+        fake_.started.clear();
+        std::remove(log_.Path().c_str());
+        if (c.withSchedule) {
+            WriteFile(ini_, "unit=1\n+task=1,0,x\n");
+            fake_.fileTimes[ini_] = FileTimes{1, 1, 1};
+        } else {
+            std::remove(ini_.c_str());
+            fake_.fileTimes.erase(ini_);
+        }
+        size_t startedAtStop = 0;
+        fake_.onSleep = [&](uint32_t) {
+            size_t sleep = fake_.sleeps.size() - 1;
+            if (sleep >= c.controls.size()) return;
+            fake_.controlHandler(c.controls[sleep]);
+            if (c.controls[sleep] != kServiceControlStop) return;
+            startedAtStop = fake_.started.size();
+            EXPECT_EQ(CurrentServiceStatus().currentState, kServiceStopPending);
+        };
 
-TEST_F(ServiceRuntimeTest, InterrogationWhileRunningResendsRunning) {
-    SendDuringSleeps({kServiceControlInterrogate, kServiceControlStop});
-    RunService();
-    EXPECT_EQ(Reports(), (std::vector<Report>{kStartPendingFirst, kStartPendingSecond, kRunning, kRunning,
-                                              Report{kServiceStopPending, 3, 0, kServiceAcceptStop, 0},
-                                              Stopped(0)}));
-}
+        RunService();
 
-TEST_F(ServiceRuntimeTest, MissingConfigurationGoesFromStartPendingStraightToStopped) {
-    std::remove(ini_.c_str());
-    fake_.fileTimes.erase(ini_);
-    RunService();
-    EXPECT_EQ(Reports(), (std::vector<Report>{kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}));
-    EXPECT_NE(log_.Text().find("ini file load error : [" + ini_ + "]\n"), std::string::npos) << log_.Text();
-    EXPECT_TRUE(fake_.events.empty());
+        EXPECT_EQ(Reports(), c.reports);
+        EXPECT_EQ(fake_.sleeps.size(), c.sleeps);
+        EXPECT_EQ(fake_.started.size(), startedAtStop);
+        EXPECT_TRUE(fake_.events.empty());
+        if (c.logLine.empty()) {
+            EXPECT_EQ(log_.Text(), "");
+        } else {
+            EXPECT_NE(log_.Text().find(c.logLine), std::string::npos) << log_.Text();
+        }
+    }
 }
 
 // A refused report writes an error event, ends the worker, and its code
@@ -210,7 +236,7 @@ TEST_F(ServiceRuntimeTest, ConsoleModeReportsNothingAndWritesNoEvent) {
     EXPECT_EQ(StopExitCode(), 0);
 }
 
-// The system's own event log (syslog on Linux) takes the event.
+// Through the system's own platform the event keeps the last error as the stop exit code.
 TEST(ServiceRuntimeRealPlatform, ErrorEventRecordsTheLastErrorAsStopExitCode) {
     ResetServiceRuntime();
     EXPECT_TRUE(SystemPlatform().WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test"));

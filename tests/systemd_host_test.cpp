@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -131,6 +132,23 @@ void SendStopSignal() {
     kill(getpid(), SIGTERM);
 }
 
+// A SIGTERM sent to the process that no thread has taken yet.
+bool StopSignalPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGTERM) == 1;
+}
+
+// Waits, within the patience, until condition holds; false when it never did.
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMilliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 class SystemdTest : public ::testing::Test {
 protected:
     SystemdTest() : platform_(dir_.File("morvane")), scoped_(platform_) {
@@ -214,23 +232,29 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
         setenv(kNotifySocket, address.c_str(), 1);
 
         std::vector<std::string> received;
+        std::atomic<bool> stopSentWhileStarting{false};
         std::thread systemd([&] {
             for (std::string message; (message = listener.Receive()) != "";) {
                 received.push_back(message);
                 if (c.stop == Stop::kWhenReady && message.rfind("READY=1", 0) == 0) SendStopSignal();
-                if (c.stop == Stop::kWhileStarting && received.size() == 2) SendStopSignal();
+                if (c.stop == Stop::kWhileStarting && received.size() == 2) {
+                    SendStopSignal();
+                    stopSentWhileStarting = true;
+                }
                 if (message.rfind("STATUS=stopped", 0) == 0) break;
             }
         });
         if (c.stop == Stop::kBeforeStart) SendStopSignal();
         // After the second start-pending report the worker reads the schedule's stamps
-        // before it reports running: it waits a moment there, so that a stop taken
+        // before it reports running: it waits there until the SIGTERM sent on that
+        // report's datagram has been taken by the dispatcher, so that a stop taken
         // while the service does not accept it yet would show before READY=1.
         bool paused = false;
         platform_.beforeFileTimes = [&] {
             if (c.stop != Stop::kWhileStarting || paused) return;
             paused = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(WaitFor([&] { return stopSentWhileStarting.load(); })) << "no second start-pending datagram";
+            EXPECT_TRUE(WaitFor([] { return !StopSignalPending(); })) << "the dispatcher did not take the SIGTERM";
         };
         int status = RunProgram();
         platform_.beforeFileTimes = nullptr;
@@ -395,7 +419,7 @@ std::string ExpectedUnit(const std::string& execStart) {
 }
 
 // '%' is doubled against specifier expansion; '$' stays, as systemd substitutes no variable in the program's path.
-TEST_F(UnitFileTest, InstallWritesTheUnitRefusesToOverwriteRemoveDeletesIt) {
+TEST_F(UnitFileTest, InstallWritesTheUnitRemoveDeletesIt) {
     const std::string expected = ExpectedUnit("\"" + dir_.Path() + "/my dir %%d $HOME/morvane\"");
 
     EXPECT_EQ(Install(), "Morvane Execute installed.\n");
@@ -409,25 +433,40 @@ TEST_F(UnitFileTest, InstallWritesTheUnitRefusesToOverwriteRemoveDeletesIt) {
         EXPECT_EQ(RunTool({"systemd-analyze", "verify", unit_}, &output), 0) << output;
     }
 
-    EXPECT_EQ(Install(), "CreateService failed - File exists (0x11)\n");
-    EXPECT_EQ(ReadFile(unit_), expected);
-
     EXPECT_EQ(Remove(), "Morvane Execute removed.\n");
     EXPECT_FALSE(FileExists(unit_));
     EXPECT_EQ(Remove(), "OpenService failed - No such file or directory (0x2)\n");
 }
 
-// Whatever holds the unit's name already stays as it is, a symbolic link included (it is not followed).
-TEST_F(UnitFileTest, InstallNeverReplacesWhatIsThere) {
-    WriteFile(unit_, "[Unit]\nDescription=someone else's\n");
-    EXPECT_EQ(Install(), "CreateService failed - File exists (0x11)\n");
-    EXPECT_EQ(ReadFile(unit_), "[Unit]\nDescription=someone else's\n");
+struct ExistingUnitCase {
+    const char* name;
+    std::function<void()> putInPlace;
+    std::string content;  // what the unit's name reads afterwards ("" through a link to nothing)
+    bool link;
+};
 
-    std::remove(unit_.c_str());
+// Whatever holds the unit's name already stays as it is: a unit of an earlier
+// install, someone else's file, a symbolic link (which is not followed).
+TEST_F(UnitFileTest, InstallNeverReplacesWhatIsThere) {
+    const std::string ours = ExpectedUnit("\"" + dir_.Path() + "/my dir %%d $HOME/morvane\"");
+    const std::string theirs = "[Unit]\nDescription=someone else's\n";
     const std::string target = dir_.File("target.service");
-    ASSERT_EQ(symlink(target.c_str(), unit_.c_str()), 0);
-    EXPECT_EQ(Install(), "CreateService failed - File exists (0x11)\n");
-    EXPECT_FALSE(FileExists(target));
+    const std::vector<ExistingUnitCase> cases = {
+        {"an earlier install", [&] { ASSERT_EQ(Install(), "Morvane Execute installed.\n"); }, ours, false},
+        {"someone else's file", [&] { WriteFile(unit_, theirs); }, theirs, false},
+        {"a symbolic link", [&] { ASSERT_EQ(symlink(target.c_str(), unit_.c_str()), 0); }, "", true},
+    };
+    for (const ExistingUnitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(unit_.c_str());
+        c.putInPlace();
+        EXPECT_EQ(Install(), "CreateService failed - File exists (0x11)\n");
+        EXPECT_EQ(ReadFile(unit_), c.content);
+        struct stat status;
+        ASSERT_EQ(lstat(unit_.c_str(), &status), 0);
+        EXPECT_EQ(S_ISLNK(status.st_mode), c.link);
+        EXPECT_FALSE(FileExists(target));
+    }
 }
 
 struct InstallFailure {
@@ -531,7 +570,11 @@ TEST(Systemctl, RunsAndReportsItsOutputAndFailure) {
     char output[64];
     ASSERT_EQ(RunSystemctl(version, output, sizeof output), 0);
     EXPECT_EQ(std::string(output).rfind("systemd ", 0), 0u) << output;
-    EXPECT_LT(std::strlen(output), sizeof output);
+    // What it prints is longer than the buffer: exactly the first 63 bytes are kept.
+    std::string printed;
+    ASSERT_EQ(RunTool({"/bin/systemctl", "--version"}, &printed), 0);
+    ASSERT_GE(printed.size(), sizeof output);
+    EXPECT_EQ(std::string(output), printed.substr(0, sizeof output - 1));
 
     const char* const unknown[] = {"--no-such-option", nullptr};
     EXPECT_EQ(RunSystemctl(unknown, nullptr, 0), static_cast<int>(kSystemctlFailedError));

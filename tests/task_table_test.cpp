@@ -308,102 +308,85 @@ TEST_F(TaskTableTest, IsDue) {
     }
 }
 
+// Console mode echoes the table's messages and lists the tasks; the reader's
+// messages go to the log only, and outside console mode nothing reaches the console.
 TEST_F(TaskTableTest, ConsoleShowsMessagesAndTheListing) {
     struct Case {
         std::string content;
         bool reload;
+        bool consoleMode;
         std::string console;
+        std::string log;
     };
+    const std::string intervalError = "Interval time error : [0]unit : in command [0,0,x]\n";
     const std::vector<Case> cases = {
         {"unit=30\n" + TaskLine("2,1,a.cmd") + TaskLine("0,0,x") + TaskLine("B,3,b.cmd") + TaskLine("I,0,c d"),
-         true,
-         "Interval time error : [0]unit : in command [0,0,x]\n"
+         true, true,
+         intervalError +
          "Unit is [30sec.]\n"
          "Task list\n"
          "#1 interval[2unit] start after[1unit]\nocommand [" + kDirectory + "a.cmd]\n"
          "#2 exec once only. start after[3unit]\nocommand [" + kDirectory + "b.cmd]\n"
          "#3 exec once only. start after[0unit]\nocommand [" + kDirectory + "c d]\n"
-         "\n"},
+         "\n",
+         intervalError},
         // The listing divides by the last unit, truncating.
-        {"+unit=7\n" + TaskLine("2,3,a") + "+unit=3\n", false,
+        {"+unit=7\n" + TaskLine("2,3,a") + "+unit=3\n", false, true,
          "Unit is [3sec.]\n"
          "Task list\n"
          "#1 interval[4unit] start after[7unit]\nocommand [" + kDirectory + "a]\n"
-         "\n"},
-        {"", false, "Unit is [60sec.]\nTask list\n\n"},
+         "\n",
+         ""},
+        {"", false, true, "Unit is [60sec.]\nTask list\n\n", ""},
+        {TaskLine("0,0,x") + TaskLine("1,0,y"), false, false, "", intervalError},
+        {"#bogus\n", false, true, "Unit is [60sec.]\nTask list\n\n", "Ini perse error : #bogus\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         ScopedConsole console;
+        SetConsoleMode(c.consoleMode);
         ASSERT_TRUE(Load(c.content, c.reload));
         EXPECT_EQ(console.Text(), c.console);
+        EXPECT_EQ(NewLog(), c.log);
     }
 }
 
-TEST_F(TaskTableTest, OutsideConsoleModeNothingReachesTheConsole) {
-    ScopedConsole console;
-    SetConsoleMode(false);
-    ASSERT_TRUE(Load(TaskLine("0,0,x") + TaskLine("1,0,y")));
-    EXPECT_EQ(console.Text(), "");
-    EXPECT_EQ(NewLog(), "Interval time error : [0]unit : in command [0,0,x]\n");
-}
-
-TEST_F(TaskTableTest, ReaderMessagesAreNotEchoed) {
-    ScopedConsole console;
-    ASSERT_TRUE(Load("#bogus\n"));
-    EXPECT_EQ(console.Text(), "Unit is [60sec.]\nTask list\n\n");
-}
-
+// Commands resolve against the executable's directory by this system's path rules;
+// a directory with a blank quotes the program.
 TEST_F(TaskTableTest, CommandsResolveByThisSystemsRules) {
     struct Case {
+        std::string executable;
         std::string command;
         std::string resolved;
     };
+    const std::vector<Case> cases = {
 #if defined(_WIN32)
-    const std::vector<Case> cases = {
-        {"job.cmd", "C:\\Tools\\job.cmd"},
-        {"D:\\job.cmd", "D:\\job.cmd"},
-        {"\\\\server\\share\\job.cmd", "\\\\server\\share\\job.cmd"},
-        {"\\job.cmd", "C:\\Tools\\\\job.cmd"},
-        {"sub\\job.cmd", "C:\\Tools\\sub\\job.cmd"},
-        {"/usr/bin/x", "C:\\Tools\\/usr/bin/x"},
-    };
+        {kExecutable, "job.cmd", "C:\\Tools\\job.cmd"},
+        {kExecutable, "D:\\job.cmd", "D:\\job.cmd"},
+        {kExecutable, "\\\\server\\share\\job.cmd", "\\\\server\\share\\job.cmd"},
+        {kExecutable, "\\job.cmd", "C:\\Tools\\\\job.cmd"},
+        {kExecutable, "sub\\job.cmd", "C:\\Tools\\sub\\job.cmd"},
+        {kExecutable, "/usr/bin/x", "C:\\Tools\\/usr/bin/x"},
 #else
-    const std::vector<Case> cases = {
-        {"/usr/bin/x", "/usr/bin/x"},
-        {"x", "/opt/tools/x"},
-        {"sub/x -a", "/opt/tools/sub/x -a"},
-        {"D:\\job.cmd", "/opt/tools/D:\\job.cmd"},
-        {"\\\\server\\share\\job.cmd", "/opt/tools/\\\\server\\share\\job.cmd"},
-    };
+        {kExecutable, "/usr/bin/x", "/usr/bin/x"},
+        {kExecutable, "x", "/opt/tools/x"},
+        {kExecutable, "sub/x -a", "/opt/tools/sub/x -a"},
+        {kExecutable, "D:\\job.cmd", "/opt/tools/D:\\job.cmd"},
+        {kExecutable, "\\\\server\\share\\job.cmd", "/opt/tools/\\\\server\\share\\job.cmd"},
 #endif
+        {kBlankExecutable, "job.cmd", "\"" + kBlankDirectory + "job.cmd\""},
+        {kBlankExecutable, "job.cmd a b", "\"" + kBlankDirectory + "job.cmd\" a b"},
+        {kBlankExecutable, "\"job one.cmd\" x", "\"" + kBlankDirectory + "job one.cmd\" x"},
+        {kBlankExecutable, kAbsolute + " a", kAbsolute + " a"},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.executable + " : " + c.command);
+        UseExecutable(c.executable);
         ASSERT_TRUE(Load(TaskLine("1,0," + c.command)));
         ASSERT_EQ(table.Count(), 1);
         EXPECT_EQ(table.Commands().CStr(0), c.resolved);
     }
     EXPECT_EQ(NewLog(), "");
-}
-
-TEST_F(TaskTableTest, DirectoryWithABlankQuotesTheProgram) {
-    UseExecutable(kBlankExecutable);
-    struct Case {
-        std::string command;
-        std::string resolved;
-    };
-    const std::vector<Case> cases = {
-        {"job.cmd", "\"" + kBlankDirectory + "job.cmd\""},
-        {"job.cmd a b", "\"" + kBlankDirectory + "job.cmd\" a b"},
-        {"\"job one.cmd\" x", "\"" + kBlankDirectory + "job one.cmd\" x"},
-        {kAbsolute + " a", kAbsolute + " a"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        ASSERT_TRUE(Load(TaskLine("1,0," + c.command)));
-        ASSERT_EQ(table.Count(), 1);
-        EXPECT_EQ(table.Commands().CStr(0), c.resolved);
-    }
 }
 
 TEST_F(TaskTableTest, ResolvedCommandMustFitItsBuffer) {

@@ -25,6 +25,17 @@ constexpr int64_t kStart = 1000000;
 constexpr uint32_t kFileNotFound = 2;
 const char kNotFoundText[] = "The system cannot find the file specified.";
 
+// The fake, also noting each code whose system text is asked for.
+class WorkerPlatform : public FakePlatform {
+public:
+    std::vector<uint32_t> textsAsked;
+
+    bool ErrorText(uint32_t code, char* buffer, int size) override {
+        textsAsked.push_back(code);
+        return FakePlatform::ErrorText(code, buffer, size);
+    }
+};
+
 // One pass of the worker: when it ran (seconds after the start) and what it started.
 struct Pass {
     int64_t time;
@@ -83,7 +94,7 @@ protected:
     }
 
     TempDir dir_;
-    FakePlatform fake_;
+    WorkerPlatform fake_;
     ScopedPlatform scoped_;
     ScopedLog log_;
     std::string ini_;
@@ -304,12 +315,16 @@ TEST_F(WorkerTest, CommandLineLongerThanItsBufferIsRefused) {
     EXPECT_EQ(fake_.LastError(), NameTooLongErrorCode());
     EXPECT_EQ(fake_.started.size(), 1u);
 
-    // Through the worker: the execute error names the system's text for the code.
+    // Through the worker: the execute error names the system's text for the code. A
+    // command that long leaves no room in the message for the text, which the log's
+    // limit cuts off: the code whose text the worker asks for is checked instead.
     fake_.errorTexts[NameTooLongErrorCode()] = "The filename or extension is too long.\r\n";
     const std::string command = dir_.File(std::string(kCommandLineSize, 'b'));
     WriteIni("+task=1,0," + command + "\n");
+    fake_.textsAsked.clear();
     Run(1);
     EXPECT_EQ(fake_.started.size(), 1u);
+    EXPECT_EQ(fake_.textsAsked, std::vector<uint32_t>{NameTooLongErrorCode()});
     const std::string message = "Execute error : file [" + command + "] : [The filename or extension is too long.]\n";
     EXPECT_EQ(log_.Text(), message.substr(0, kLogMessageSize - 2) + "\n");
 }

@@ -3,8 +3,9 @@
 // the unit directory, and systemctl reloads, stops and queries.
 //
 // systemd is told about unit files only when it runs and the unit directory is
-// its own; elsewhere (a directory chosen for a test) no service of ours can run,
-// so a stop control is refused and the service counts as stopped.
+// its own (or a test's stand-in systemctl plays systemd); elsewhere (a directory
+// chosen for a test) no service of ours can run, so a stop control is refused and
+// the service counts as stopped.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -54,7 +55,7 @@ UnitHandle* HandleOf(ManagerHandle handle) {
 }
 
 bool SystemdManagesUnits() {
-    return IsDefaultUnitDirectory() && SystemdRunning();
+    return (IsDefaultUnitDirectory() || SystemctlStandsIn()) && SystemdRunning();
 }
 
 int ReloadSystemd() {
@@ -119,6 +120,16 @@ int QueryActiveState(const UnitHandle& service, uint32_t* state) {
         }
     }
     return EPROTO;
+}
+
+// systemd keeps no registration marked for deletion as Windows' manager does: the
+// unit of a service that has not stopped stays, and its deletion is refused.
+int CheckStopped(const UnitHandle& service) {
+    if (!SystemdManagesUnits()) return 0;
+    uint32_t state = kServiceStopped;
+    int error = QueryActiveState(service, &state);
+    if (error == 0 && state != kServiceStopped) error = EBUSY;
+    return error;
 }
 
 void FillStatus(uint32_t state, ServiceStatus* status) {
@@ -193,8 +204,10 @@ bool PosixPlatform::QueryManagedService(ManagerHandle service, ServiceStatus* st
 }
 
 bool PosixPlatform::DeleteManagedService(ManagerHandle service) {
+    int error = CheckStopped(*HandleOf(service));
+    if (error != 0) return Refuse(error);
     if (unlink(HandleOf(service)->path) != 0) return Refuse(errno);
-    int error = ReloadSystemd();
+    error = ReloadSystemd();
     if (error != 0) return Refuse(error);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/service_session.h"
+#include "platform/posix/system_log.h"
 #include "platform/posix/systemd_notify.h"
 
 namespace {
@@ -127,10 +128,24 @@ bool PosixPlatform::SendServiceStatus(StatusHandle handle, const ServiceStatus& 
     return true;
 }
 
+namespace {
+
+void WriteToSyslog(const SystemLogEntry& entry) {
+    openlog(entry.ident, LOG_PID, entry.facility);
+    syslog(entry.priority, "%s %s", entry.first, entry.second);
+    closelog();
+}
+
+SystemLogWriter g_systemLogWriter = WriteToSyslog;
+
+}  // namespace
+
+void SetSystemLogWriter(SystemLogWriter writer) {
+    g_systemLogWriter = writer ? writer : WriteToSyslog;
+}
+
 // One line at error priority: the two strings, the first one first.
 bool PosixPlatform::WriteErrorEvent(const char* source, const char* first, const char* second) {
-    openlog(source, LOG_PID, LOG_DAEMON);
-    syslog(LOG_ERR, "%s %s", first, second);
-    closelog();
+    g_systemLogWriter(SystemLogEntry{source, LOG_DAEMON, LOG_ERR, first, second});
     return true;
 }

@@ -19,6 +19,14 @@ constexpr char kSystemctlPath[] = "/bin/systemctl";
 constexpr char kSystemctlName[] = "systemctl";
 constexpr char kSystemdRunningMarker[] = "/run/systemd/system";
 constexpr int kMaxArguments = 16;
+constexpr int kStandInPathSize = 4096;
+
+// A test's stand-in for systemctl; empty: the real one.
+char g_standIn[kStandInPathSize];
+
+const char* SystemctlProgram() {
+    return g_standIn[0] ? g_standIn : kSystemctlPath;
+}
 
 // systemctl starts with every signal at its default and none blocked, whatever the caller blocks.
 int PrepareAttributes(posix_spawnattr_t* attributes) {
@@ -57,7 +65,7 @@ int Spawn(char** argv, int outputDescriptor, pid_t* child) {
     }
     error = PrepareAttributes(&attributes);
     if (error == 0 && outputDescriptor >= 0) error = posix_spawn_file_actions_adddup2(&actions, outputDescriptor, 1);
-    if (error == 0) error = posix_spawn(child, kSystemctlPath, &actions, &attributes, argv, environ);
+    if (error == 0) error = posix_spawn(child, SystemctlProgram(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return error;
@@ -88,7 +96,22 @@ int WaitForExit(pid_t child) {
 
 }  // namespace
 
+bool SetSystemctlStandIn(const char* program) {
+    if (!program) {
+        g_standIn[0] = '\0';
+        return true;
+    }
+    if (!*program || std::strlen(program) >= sizeof g_standIn) return false;
+    std::strcpy(g_standIn, program);
+    return true;
+}
+
+bool SystemctlStandsIn() {
+    return g_standIn[0] != '\0';
+}
+
 bool SystemdRunning() {
+    if (SystemctlStandsIn()) return true;
     struct stat status;
     return lstat(kSystemdRunningMarker, &status) == 0 && S_ISDIR(status.st_mode);
 }

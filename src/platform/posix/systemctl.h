@@ -2,7 +2,14 @@
 #pragma once
 
 // True when systemd manages this machine: it creates /run/systemd/system at boot.
+// A stand-in counts as a running systemd.
 bool SystemdRunning();
+
+// For tests: program runs in the place of systemctl, as a systemd that runs and
+// owns whichever unit directory is set. Null puts the real one back. False, with
+// the setting unchanged, when program is empty or too long.
+bool SetSystemctlStandIn(const char* program);
+bool SystemctlStandsIn();
 
 // Runs systemctl with arguments (a null-terminated list, without the program's
 // name) and waits for it to end. With output, its standard output is kept there,

@@ -1,0 +1,108 @@
+// The Linux build's platform where it meets the machine: the computer's name
+// against the host name, and the error events that go to syslog.
+#if !defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sched.h>
+#include <string>
+#include <syslog.h>
+#include <unistd.h>
+#include <vector>
+
+#include "host/service_runtime.h"
+#include "platform/posix/system_log.h"
+#include "platform/platform.h"
+
+namespace {
+
+// What `uname -n` prints, without its line end.
+std::string UnameNodeName() {
+    FILE* pipe = popen("uname -n", "r");
+    if (!pipe) return "";
+    char line[256] = "";
+    if (!std::fgets(line, sizeof line, pipe)) line[0] = '\0';
+    pclose(pipe);
+    std::string name = line;
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
+}
+
+// A NetBIOS-like name: the host name up to its first dot, at most 15 characters, upper-cased.
+TEST(PosixComputerName, IsTheHostNameCutAtItsFirstDotTo15CharactersInUpperCase) {
+    const std::string node = UnameNodeName();
+    ASSERT_FALSE(node.empty());
+    std::string expected = node.substr(0, node.find('.')).substr(0, 15);
+    for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    char name[16];
+    ASSERT_TRUE(SystemPlatform().ComputerName(name, sizeof name));
+    EXPECT_EQ(std::string(name), expected) << "uname -n: " << node;
+}
+
+struct HostNameCase {
+    const char* hostName;
+    const char* computerName;
+};
+
+// The same under host names of the test's own, in a UTS namespace of this process's.
+TEST(PosixComputerName, FollowsEachHostName) {
+    if (unshare(CLONE_NEWUTS) != 0) GTEST_SKIP() << "no UTS namespace: " << std::strerror(errno);
+    const std::vector<HostNameCase> cases = {
+        {"vm", "VM"},
+        {"node7.example.org", "NODE7"},
+        {"MiXeD.Case", "MIXED"},
+        {"fifteen-chars-1", "FIFTEEN-CHARS-1"},
+        {"sixteen-chars-12", "SIXTEEN-CHARS-1"},
+        {"alphabetagammadelta.example.org", "ALPHABETAGAMMAD"},
+        {"a.b.c", "A"},
+    };
+    for (const HostNameCase& c : cases) {
+        SCOPED_TRACE(c.hostName);
+        ASSERT_EQ(sethostname(c.hostName, std::strlen(c.hostName)), 0) << std::strerror(errno);
+        ASSERT_EQ(UnameNodeName(), c.hostName);
+        char name[16];
+        ASSERT_TRUE(SystemPlatform().ComputerName(name, sizeof name));
+        EXPECT_STREQ(name, c.computerName);
+    }
+}
+
+struct SyslogEntry {
+    std::string ident;
+    int facility;
+    int priority;
+    std::string first;
+    std::string second;
+};
+
+std::vector<SyslogEntry> g_sent;
+
+void RecordEntry(const SystemLogEntry& entry) {
+    g_sent.push_back({entry.ident, entry.facility, entry.priority, entry.first, entry.second});
+}
+
+// An error event becomes one syslog entry from the source, at error priority, for a daemon.
+TEST(PosixErrorEvent, GoesToSyslogAsOneErrorEntryOfTheService) {
+    g_sent.clear();
+    SetSystemLogWriter(RecordEntry);
+    ResetServiceRuntime();
+    SystemPlatform().SetLastErrorCode(5);
+    ReportErrorEvent("SetServiceStatus");
+    SetSystemLogWriter(nullptr);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].ident, "Morvane");
+    EXPECT_EQ(g_sent[0].facility, LOG_DAEMON);
+    EXPECT_EQ(g_sent[0].priority, LOG_ERR);
+    EXPECT_EQ(g_sent[0].first, "Morvane error: 5");
+    EXPECT_EQ(g_sent[0].second, "SetServiceStatus");
+    EXPECT_EQ(StopExitCode(), 5);
+    ResetServiceRuntime();
+}
+
+}  // namespace
+
+#endif

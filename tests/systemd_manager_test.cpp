@@ -1,0 +1,209 @@
+// install and remove with systemd running: a stand-in systemctl, a script that
+// records each call's arguments and plays the answers the test gives, takes the
+// place of the real one, and the unit directory is the test's.
+#if !defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "host/command_line.h"
+#include "platform/posix/posix_errors.h"
+#include "platform/posix/systemctl.h"
+#include "platform/posix/systemd_unit.h"
+#include "support/fake_platform.h"
+#include "support/relocated_platform.h"
+#include "support/test_files.h"
+
+namespace {
+
+// One call of systemctl: the arguments it is to receive, and its answer.
+struct Exchange {
+    std::string arguments;
+    int status;
+    std::string output;
+};
+
+// A systemctl that answers the n-th call with the n-th exchange's output and
+// status, and exits with 99 when it is called more often than the test expects.
+class StandInSystemctl {
+public:
+    StandInSystemctl() : program_(dir_.File("systemctl")), calls_(dir_.File("calls")) {
+        WriteFile(program_,
+                  "#!/bin/sh\n"
+                  "printf '%s\\n' \"$*\" >>'" + calls_ + "'\n"
+                  "reply='" + dir_.File("reply") + ".'$(wc -l <'" + calls_ + "')\n"
+                  "[ -f \"$reply\" ] || exit 99\n"
+                  "cat \"$reply.out\"\n"
+                  "exit $(cat \"$reply\")\n");
+        chmod(program_.c_str(), 0755);
+    }
+
+    void Play(const std::vector<Exchange>& exchanges) {
+        for (size_t i = 0; i < exchanges.size(); ++i) {
+            const std::string reply = dir_.File("reply." + std::to_string(i + 1));
+            WriteFile(reply, std::to_string(exchanges[i].status) + "\n");
+            WriteFile(reply + ".out", exchanges[i].output);
+        }
+    }
+
+    // The arguments of every call so far, one line each.
+    std::vector<std::string> Calls() const {
+        std::vector<std::string> lines;
+        const std::string text = ReadFile(calls_);
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            lines.push_back(text.substr(start, end - start));
+        }
+        return lines;
+    }
+
+    const std::string& Program() const { return program_; }
+
+private:
+    TempDir dir_;
+    std::string program_;
+    std::string calls_;
+};
+
+// The system's platform with the executable in the test's directory, and the
+// installer's one-second waits only counted.
+class QuickPlatform : public RelocatedPlatform {
+public:
+    using RelocatedPlatform::RelocatedPlatform;
+    void SleepSeconds(uint32_t seconds) override { sleeps.push_back(seconds); }
+    std::vector<uint32_t> sleeps;
+};
+
+enum class Action { kInstall, kRemove };
+
+struct ManagerCase {
+    const char* name;
+    Action action;
+    bool unitBefore;
+    std::vector<Exchange> exchanges;
+    std::string output;
+    bool unitAfter;
+    size_t sleeps;
+};
+
+const char kShow[] = "show -p ActiveState --value Morvane.service";
+const char kStop[] = "stop --no-block Morvane.service";
+const char kReload[] = "daemon-reload";
+const char kUnitBefore[] = "[Unit]\nDescription=installed before\n";
+
+class SystemdManagerTest : public ::testing::Test {
+protected:
+    SystemdManagerTest()
+        : program_(dir_.File("morvane")), platform_(program_), scoped_(platform_), unit_(units_.File("Morvane.service")) {
+        WriteFile(program_, "#!/bin/sh\nexit 0\n");
+        chmod(program_.c_str(), 0755);
+        SetServiceUnitDirectory(units_.Path().c_str());
+    }
+    ~SystemdManagerTest() override {
+        SetSystemctlStandIn(nullptr);
+        SetServiceUnitDirectory(nullptr);
+    }
+
+    TempDir dir_;
+    TempDir units_;
+    std::string program_;
+    QuickPlatform platform_;
+    ScopedPlatform scoped_;
+    std::string unit_;
+};
+
+TEST_F(SystemdManagerTest, InstallAndRemoveTellSystemdAndStopWhatRuns) {
+    const std::string failed = "systemctl reported a failure (0x20000004)";
+    const std::vector<ManagerCase> cases = {
+        {"install reloads systemd", Action::kInstall, false, {{kReload, 0, ""}}, "Morvane Execute installed.\n", true, 0},
+        {"install takes the unit back when the reload fails", Action::kInstall, false, {{kReload, 1, ""}},
+         "CreateService failed - " + failed + "\n", false, 0},
+        {"install over an existing unit tells systemd nothing", Action::kInstall, true, {},
+         "CreateService failed - File exists (0x11)\n", true, 0},
+        {"remove of a stopped service deletes and reloads", Action::kRemove, true,
+         {{kShow, 0, "inactive\n"}, {kShow, 0, "inactive\n"}, {kReload, 0, ""}}, "Morvane Execute removed.\n", false,
+         0},
+        {"remove stops a running service, polls its state until it is inactive", Action::kRemove, true,
+         {{kShow, 0, "active\n"},
+          {kStop, 0, ""},
+          {kShow, 0, "active\n"},
+          {kShow, 0, "deactivating\n"},
+          {kShow, 0, "deactivating\n"},
+          {kShow, 0, "inactive\n"},
+          {kShow, 0, "inactive\n"},
+          {kReload, 0, ""}},
+         "Stopping Morvane Execute...\nMorvane Execute stopped.\nMorvane Execute removed.\n", false, 3},
+        {"a refused stop keeps the unit of the running service", Action::kRemove, true,
+         {{kShow, 0, "active\n"}, {kStop, 1, ""}, {kShow, 0, "active\n"}},
+         "DeleteService failed - Device or resource busy (0x10)\n", true, 0},
+        {"a service back to running keeps its unit", Action::kRemove, true,
+         {{kShow, 0, "active\n"}, {kStop, 0, ""}, {kShow, 0, "deactivating\n"}, {kShow, 0, "active\n"},
+          {kShow, 0, "active\n"}},
+         "Stopping Morvane Execute.\nMorvane Execute failed to stop.\n"
+         "DeleteService failed - Device or resource busy (0x10)\n",
+         true, 1},
+        {"a state that cannot be read ends the polling and keeps the unit", Action::kRemove, true,
+         {{kShow, 0, "active\n"}, {kStop, 0, ""}, {kShow, 0, "deactivating\n"}, {kShow, 1, ""}, {kShow, 1, ""}},
+         "Stopping Morvane Execute.\nMorvane Execute failed to stop.\nDeleteService failed - " + failed + "\n", true,
+         1},
+        {"a state systemd does not name keeps the unit", Action::kRemove, true,
+         {{kShow, 0, "maintenance\n"}, {kShow, 0, "maintenance\n"}},
+         "DeleteService failed - Protocol error (0x47)\n", true, 0},
+        {"remove whose reload fails reports it", Action::kRemove, true,
+         {{kShow, 0, "inactive\n"}, {kShow, 0, "failed\n"}, {kReload, 1, ""}},
+         "DeleteService failed - " + failed + "\n", false, 0},
+    };
+    for (const ManagerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInSystemctl systemctl;
+        ASSERT_TRUE(SetSystemctlStandIn(systemctl.Program().c_str()));
+        systemctl.Play(c.exchanges);
+        std::remove(unit_.c_str());
+        if (c.unitBefore) WriteFile(unit_, kUnitBefore);
+        platform_.sleeps.clear();
+        ScopedConsole console;
+
+        if (c.action == Action::kInstall) {
+            InstallService();
+        } else {
+            RemoveService();
+        }
+
+        EXPECT_EQ(console.Text(), c.output);
+        std::vector<std::string> expected;
+        for (const Exchange& exchange : c.exchanges) expected.push_back(exchange.arguments);
+        EXPECT_EQ(systemctl.Calls(), expected);
+        EXPECT_EQ(FileExists(unit_), c.unitAfter);
+        if (c.unitAfter && c.unitBefore) {
+            EXPECT_EQ(ReadFile(unit_), kUnitBefore);
+        }
+        EXPECT_EQ(platform_.sleeps, std::vector<uint32_t>(c.sleeps, 1));
+        SetSystemctlStandIn(nullptr);
+    }
+}
+
+// systemctl's output is kept up to the buffer's size less one, and its failure is told by its exit status.
+TEST(SystemctlStandIn, OutputIsCutToTheBufferAndAFailureIsReported) {
+    StandInSystemctl systemctl;
+    ASSERT_TRUE(SetSystemctlStandIn(systemctl.Program().c_str()));
+    EXPECT_TRUE(SystemdRunning());
+    const std::string longText = "0123456789abcdefghij\n";
+    systemctl.Play({{"--version", 0, longText}, {"--no-such-option", 1, "ignored\n"}});
+    const char* const version[] = {"--version", nullptr};
+    char output[8];
+    EXPECT_EQ(RunSystemctl(version, output, sizeof output), 0);
+    EXPECT_EQ(std::string(output), longText.substr(0, sizeof output - 1));
+    const char* const unknown[] = {"--no-such-option", nullptr};
+    EXPECT_EQ(RunSystemctl(unknown, nullptr, 0), static_cast<int>(kSystemctlFailedError));
+    EXPECT_EQ(systemctl.Calls(), (std::vector<std::string>{"--version", "--no-such-option"}));
+    SetSystemctlStandIn(nullptr);
+    EXPECT_FALSE(SystemctlStandsIn());
+}
+
+}  // namespace
+
+#endif
