@@ -9,13 +9,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 marker=$2
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-name-e2e.XXXXXX")
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_work_dir name
 
 name=$(basename "$program")
 marker_name=$(basename "$marker")

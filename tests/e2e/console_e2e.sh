@@ -10,13 +10,7 @@ program=$1
 marker=$2
 runner=${3:-}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-console-e2e.XXXXXX")
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_work_dir console
 
 name=$(basename "$program")
 marker_name=$(basename "$marker")

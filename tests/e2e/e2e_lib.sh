@@ -38,3 +38,16 @@ ended() {
     state=$(sed -E 's/.*\) (.).*/\1/' "/proc/$1/stat" 2>/dev/null) || return 0
     [ -z "$state" ] || [ "$state" = Z ]
 }
+
+# A directory of its own for one test in $work; at exit it is removed, and the
+# program's process in $pid, when one is left running, is killed.
+e2e_work_dir() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-$1-e2e.XXXXXX")
+    pid=
+    trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}

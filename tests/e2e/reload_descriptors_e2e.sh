@@ -10,13 +10,7 @@ program=$1
 runner=${2:-}
 reloads=12
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-reload-e2e.XXXXXX")
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_work_dir reload
 
 name=$(basename "$program")
 cp "$program" "$work/"

@@ -17,13 +17,7 @@ marker=$2
 runner=${3:-}
 writer_seconds=30
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-reload-e2e.XXXXXX")
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_work_dir reload
 
 name=$(basename "$program")
 marker_name=$(basename "$marker")
