@@ -62,10 +62,32 @@ expect_output_lines() {
     [ "$(cat "$work/last.txt")" = "$1" ] || fail "expected output: $1"
 }
 
+# `reg query KEY [ARGS]` with its CRs removed. Under load Wine now and then fails to
+# start reg.exe at all ("ShellExecuteEx failed"): such a query is tried again.
+reg_query() {
+    local try
+    for try in 1 2 3 4 5; do
+        if timeout 60 wine reg query "$@" </dev/null 2>/dev/null | tr -d '\r' >"$work/query.txt" &&
+            grep -q '^HKEY_' "$work/query.txt"; then
+            cat "$work/query.txt"
+            return 0
+        fi
+        sleep 1
+    done
+    cat "$work/query.txt"
+    return 1
+}
+
+# Shows the query and what `reg query KEY` prints.
+show_query() {
+    echo "\$ reg query $1"
+    reg_query "$1"
+}
+
 # Fails unless `reg query KEY` shows the value NAME of TYPE as exactly VALUE.
 expect_value() {
     local key=$1 name=$2 type=$3 value=$4
-    timeout 60 wine reg query "$key" </dev/null 2>/dev/null | tr -d '\r' >"$work/values.txt" || true
+    reg_query "$key" >"$work/values.txt" || true
     grep -qxF -- "    $name    $type    $value" "$work/values.txt" || {
         echo "--- reg query $key:"
         cat "$work/values.txt"
@@ -116,8 +138,8 @@ wine_do msiexec /i "$(windows_path "$msi")" /qn || fail "msiexec /i failed"
 cmp -s "$installed/morvane.exe" "$(dirname "$msi")/morvane.exe" || fail "the installed program is not the build's"
 [ -f "$installed/morvane.ini" ] || fail "no morvane.ini was installed beside the program"
 installed_exe='C:\Program Files\Morvane\morvane.exe'
-wine_do reg query "$service_key"
-wine_do reg query "$source_key"
+show_query "$service_key"
+show_query "$source_key"
 expect_value "$service_key" Type REG_DWORD 0x10
 expect_value "$service_key" Start REG_DWORD 0x3
 expect_value "$service_key" ErrorControl REG_DWORD 0x1
@@ -125,7 +147,7 @@ expect_value "$service_key" ObjectName REG_SZ LocalSystem
 expect_value "$service_key" DisplayName REG_SZ "Morvane Execute"
 expect_value "$service_key" Description REG_SZ "$description"
 # Windows Installer registers the key file's path quoted; Wine's stores it unquoted.
-image_path=$(timeout 60 wine reg query "$service_key" /v ImagePath </dev/null | tr -d '\r' | awk -F '    ' '$2 == "ImagePath" { print $4 }')
+image_path=$(reg_query "$service_key" /v ImagePath | awk -F '    ' '$2 == "ImagePath" { print $4 }')
 case $image_path in
 "\"$installed_exe\"") echo "image path quoted: $image_path" ;;
 "$installed_exe") echo "NOTE: Wine's installer stored the image path unquoted: $image_path" ;;
@@ -159,7 +181,7 @@ old_product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "
 new_product=$(msiinfo export "$next_msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductCode" { print $2 }')
 next_version=$(msiinfo export "$next_msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductVersion" { print $2 }')
 wine_do msiexec /i "$(windows_path "$next_msi")" /qn || fail "msiexec /i of the newer version failed"
-wine_do reg query "$uninstall_key"
+show_query "$uninstall_key"
 expect_value "$uninstall_key\\$new_product" DisplayVersion REG_SZ "$next_version"
 no_key "$uninstall_key\\$old_product" || fail "the older version is still installed beside the newer"
 cmp -s "$installed/morvane.ini" "$work/edited.ini" || fail "the upgrade replaced the edited morvane.ini"
