@@ -299,8 +299,9 @@ TEST_F(HostTest, ConsoleRunShowsStartsUntilCtrlC) {
 
 // A dispatcher that runs the service at once, on the calling thread, as if the
 // service manager had started it.
-class DispatchingPlatform : public FakePlatform {
+class DispatchingPlatform : public HostPlatform {
 public:
+    using HostPlatform::HostPlatform;
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override {
         if (!FakePlatform::StartDispatcher(serviceName, routine)) return false;
         char name[] = "Morvane";
@@ -358,10 +359,7 @@ TEST_F(HostTest, ExitStatusOfEveryWord) {
     };
     for (const ExitStatusCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DispatchingPlatform fresh;
-        fresh.executablePath = fake_.executablePath;
-        fresh.errorTexts = fake_.errorTexts;
-        fresh.fileTimes = fake_.fileTimes;
+        DispatchingPlatform fresh(dir_);
         // Whatever runs the schedule is stopped during its first sleep: Ctrl+C, or the manager's stop.
         fresh.onSleep = [&fresh](uint32_t) {
             if (StopRequested()) return;
@@ -432,9 +430,7 @@ TEST_F(HostTest, InstallReportsAFailedDescriptionOrEventSourceAndKeepsTheService
     };
     for (const InstallStepCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FakePlatform fresh;
-        fresh.executablePath = fake_.executablePath;
-        fresh.errorTexts = fake_.errorTexts;
+        HostPlatform fresh(dir_);
         ScopedPlatform scoped(fresh);
         if (c.installedBefore) fresh.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"old\"", kServiceStopped, {}};
         if (c.code) fresh.Fail(c.failing, c.code);
@@ -478,11 +474,10 @@ TEST_F(HostTest, RemoveDeletesTheEventSourceAfterTheService) {
     };
     for (const RemoveSourceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FakePlatform fresh;
-        fresh.errorTexts = fake_.errorTexts;
+        HostPlatform fresh(dir_);
         ScopedPlatform scoped(fresh);
         if (c.installed) fresh.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"x\"", kServiceStopped, {}};
-        if (c.sourceRegistered) fresh.eventSources["Morvane"] = fake_.executablePath;
+        if (c.sourceRegistered) fresh.eventSources["Morvane"] = fresh.executablePath;
         if (c.code) fresh.Fail(c.failing, c.code);
         std::string before = console_.Text();
 
