@@ -35,6 +35,20 @@ struct BasePathCase {
     std::string expected;
 };
 
+// Each case's base path by the rules of style, the stored name asked for once.
+void ExpectBasePaths(const std::vector<BasePathCase>& cases, PathStyle style) {
+    for (const BasePathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        fake.entryNames = c.entryNames;
+        ScopedPlatform scope(fake);
+        char base[kPathSize];
+        ASSERT_TRUE(BuildBasePath(c.executable.c_str(), style, base));
+        EXPECT_EQ(std::string(base), c.expected);
+        EXPECT_EQ(fake.Calls(FakeCall::DirectoryEntryName), 1);
+    }
+}
+
 // By the Windows path rules, in both builds.
 TEST(ModuleBasePath, DerivesFromTheExecutablesPath) {
     const std::vector<BasePathCase> cases = {
@@ -53,16 +67,7 @@ TEST(ModuleBasePath, DerivesFromTheExecutablesPath) {
         {"backslash counts before slash", "C:\\Tools\\sub/RUN~1.EXE",
          {{"C:\\Tools\\sub/RUN~1.EXE", "runner.exe"}}, "C:\\Tools\\runner"},
     };
-    for (const BasePathCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakePlatform fake;
-        fake.entryNames = c.entryNames;
-        ScopedPlatform scope(fake);
-        char base[kPathSize];
-        ASSERT_TRUE(BuildBasePath(c.executable.c_str(), PathStyle::kWindows, base));
-        EXPECT_EQ(std::string(base), c.expected);
-        EXPECT_EQ(fake.Calls(FakeCall::DirectoryEntryName), 1);
-    }
+    ExpectBasePaths(cases, PathStyle::kWindows);
 }
 
 TEST(ModuleBasePath, ComputedOnceIntoTheSameBuffer) {
@@ -411,15 +416,7 @@ TEST(ModuleBasePath, PosixRulesSeparateAtSlashesOnly) {
          "/srv/we\\ird/morvane"},
         {"no slash: one name, cut at its last dot", "we\\ird.d\\morvane", {}, "we\\ird"},
     };
-    for (const BasePathCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakePlatform fake;
-        fake.entryNames = c.entryNames;
-        ScopedPlatform scope(fake);
-        char base[kPathSize];
-        ASSERT_TRUE(BuildBasePath(c.executable.c_str(), PathStyle::kPosix, base));
-        EXPECT_EQ(std::string(base), c.expected);
-    }
+    ExpectBasePaths(cases, PathStyle::kPosix);
 }
 
 // The program at /srv/we\ird/ keeps its files there on Linux; Windows takes the
