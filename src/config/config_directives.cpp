@@ -51,6 +51,15 @@ bool ConfigReader::ConditionSkips(const char* expression, const char* rest) cons
     return skip;
 }
 
+void ConfigReader::PrefetchDefinedName(const char* text) const {
+    char word[kWordSize];
+    const char* rest = ReadToken(text, word, kWordSize, '\0');
+    if (!IsWord(word, "define")) return;
+    char name[kWordSize];
+    ReadToken(SkipBlanks(rest, '\0'), name, kWordSize, '\0');
+    definedIndex_.Prefetch(name);
+}
+
 bool ConfigReader::ProcessDirective(const char* text, ConditionStack& stack) {
     char word[kWordSize];
     const char* rest = ReadToken(text, word, kWordSize, '\0');

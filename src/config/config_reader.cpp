@@ -47,15 +47,39 @@ int ConfigReader::Load(const char* fileName) {
     return 1;
 }
 
+// Each line is read one line before it is processed, and the index slot that
+// its key or #define name will probe is fetched meanwhile: in a large index
+// nearly every lookup misses the caches, and this hides most of that wait.
 void ConfigReader::ReadLines(FILE* file) {
     ConditionStack stack;
     LineReader lines(file);
-    char line[kLineSize];
-    bool cut = false;
-    while (lines.Next(line, sizeof line, &cut)) {
-        if (cut) ReportCutLine(line);
-        ProcessLine(line, stack);
+    char line[2][kLineSize];
+    bool cut[2] = {false, false};
+    int current = 0;
+    bool more = lines.Next(line[current], kLineSize, &cut[current]);
+    while (more) {
+        const int next = 1 - current;
+        const bool nextRead = lines.Next(line[next], kLineSize, &cut[next]);
+        if (nextRead) PrefetchIndexSlot(line[next]);
+        if (cut[current]) ReportCutLine(line[current]);
+        ProcessLine(line[current], stack);
+        current = next;
+        more = nextRead;
     }
+}
+
+// Reads the line as ProcessLine will, as far as the name it looks up; the
+// guess has no effect but on speed.
+void ConfigReader::PrefetchIndexSlot(const char* line) const {
+    const char* p = SkipBlanks(line, '\0');
+    if (*p == '#') {
+        PrefetchDefinedName(p + 1);
+        return;
+    }
+    if (*p == '+' || (p[0] == '/' && p[1] == '/')) return;
+    char key[kKeySize];
+    ReadToken(p, key, kKeySize, '=');
+    keyIndex_.Prefetch(key);
 }
 
 void ConfigReader::ReportCutLine(const char* line) {

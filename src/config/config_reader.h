@@ -48,6 +48,10 @@ private:
     // Says that the rest of line was thrown away, naming its start.
     static void ReportCutLine(const char* line);
     void ProcessLine(const char* line, ConditionStack& stack);
+    // Starts fetching the index slot that processing line will probe.
+    void PrefetchIndexSlot(const char* line) const;
+    // The same for the text after a '#': the name of a #define.
+    void PrefetchDefinedName(const char* text) const;
     // ExpandReference until it finds nothing more, at most a bounded number of times.
     void ExpandReferences(const char* key, char* value, int size);
     void AppendEntry(const char* key, const char* value);

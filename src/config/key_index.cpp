@@ -115,3 +115,10 @@ void KeyIndex::GiveUp() {
     used_ = 0;
     scanning_ = true;
 }
+
+// A compiler builtin (GCC and Clang, the compilers of both builds), no system header.
+void KeyIndex::Prefetch(const char* key) const {
+    if (slotCount_ == 0) return;
+    const uint32_t mask = static_cast<uint32_t>(slotCount_) - 1u;
+    __builtin_prefetch(&slots_[Hash(key) & mask]);
+}

@@ -25,6 +25,9 @@ public:
     // Records entry of keys unless an earlier entry carries the same key, so
     // the index keeps naming the first one. Call it for every entry appended.
     void Note(const TextList& keys, int entry);
+    // Starts loading the slot that a Find or Note of key would probe first,
+    // without waiting for it; nothing else changes.
+    void Prefetch(const char* key) const;
 
 private:
     struct Slot {
