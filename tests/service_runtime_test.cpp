@@ -95,14 +95,6 @@ protected:
         return reports;
     }
 
-    // The manager's controls, sent during the worker's sleeps: controls[i] during sleep i.
-    void SendDuringSleeps(std::vector<uint32_t> controls) {
-        fake_.onSleep = [this, controls](uint32_t) {
-            size_t sleep = fake_.sleeps.size() - 1;
-            if (sleep < controls.size()) fake_.controlHandler(controls[sleep]);
-        };
-    }
-
     TempDir dir_;
     StatusPlatform fake_;
     ScopedPlatform scoped_;
