@@ -158,13 +158,21 @@ TEST_F(HostTest, DispatcherThatCannotStartWritesAnErrorEventAndFails) {
     EXPECT_EQ(StopExitCode(), 1063);
 }
 
-TEST_F(HostTest, InstallRegistersTheQuotedExecutable) {
+const char kDescription[] =
+    "Starts the command lines scheduled in morvane.ini beside the program; errors go to morvane.log.";
+
+// install registers the quoted executable, describes the service and registers the
+// event source with the executable as its message file (the plain path, not the
+// quoted command line).
+TEST_F(HostTest, InstallRegistersTheQuotedExecutableItsDescriptionAndEventSource) {
     InstallService();
 
     EXPECT_EQ(console_.Text(), "Morvane Execute installed.\n");
     ASSERT_EQ(fake_.services.count("Morvane"), 1u);
     EXPECT_EQ(fake_.services["Morvane"].displayName, "Morvane Execute");
     EXPECT_EQ(fake_.services["Morvane"].commandLine, "\"" + fake_.executablePath + "\"");
+    EXPECT_EQ(fake_.descriptions["Morvane"], kDescription);
+    EXPECT_EQ(fake_.eventSources, (std::map<std::string, std::string>{{"Morvane", fake_.executablePath}}));
     EXPECT_TRUE(fake_.openHandles.empty());
 }
 
@@ -175,17 +183,26 @@ struct InstallFailureCase {
     uint32_t code;
     bool installedBefore;
     std::string output;
+    bool created;  // this install created the service
+    bool described;
+    bool sourceRegistered;
 };
 
 TEST_F(HostTest, InstallReportsEachFailureAndClosesItsHandles) {
     const std::vector<InstallFailureCase> cases = {
         {"no executable name", FakeCall::ExecutablePath, kAccessDeniedCode, false,
-         "Unable to install Morvane Execute - Access is denied. (0x5)\n"},
-        {"no manager", FakeCall::OpenManager, kAccessDeniedCode, false, "OpenSCManager failed - Access is denied. (0x5)\n"},
+         "Unable to install Morvane Execute - Access is denied. (0x5)\n", false, false, false},
+        {"no manager", FakeCall::OpenManager, kAccessDeniedCode, false, "OpenSCManager failed - Access is denied. (0x5)\n",
+         false, false, false},
         {"refused", FakeCall::CreateManagedService, kAccessDeniedCode, false,
-         "CreateService failed - Access is denied. (0x5)\n"},
+         "CreateService failed - Access is denied. (0x5)\n", false, false, false},
         {"installed twice", FakeCall::OpenManager, 0, true,
-         "CreateService failed - The specified service already exists. (0x431)\n"},
+         "CreateService failed - The specified service already exists. (0x431)\n", false, false, false},
+        // A step after the service was created reports its failure and undoes nothing.
+        {"description refused", FakeCall::DescribeManagedService, kAccessDeniedCode, false,
+         "Morvane Execute installed.\nChangeServiceConfig2 failed - Access is denied. (0x5)\n", true, false, true},
+        {"event source refused", FakeCall::AddEventSource, kAccessDeniedCode, false,
+         "Morvane Execute installed.\nEvent source registration failed - Access is denied. (0x5)\n", true, true, false},
     };
     for (const InstallFailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,13 +212,17 @@ TEST_F(HostTest, InstallReportsEachFailureAndClosesItsHandles) {
         if (c.code) fresh.Fail(c.failing, c.code);
         std::string before = console_.Text();
 
-        InstallService();
+        // Every failure message makes the status a failure, though a created service stays.
+        EXPECT_FALSE(InstallService());
 
         EXPECT_EQ(console_.Text().substr(before.size()), c.output);
-        EXPECT_EQ(fresh.services.size(), c.installedBefore ? 1u : 0u);
+        EXPECT_EQ(fresh.services.size(), c.installedBefore || c.created ? 1u : 0u);
         if (c.installedBefore) {
             EXPECT_EQ(fresh.services["Morvane"].commandLine, "\"old\"");
         }
+        EXPECT_EQ(fresh.descriptions.count("Morvane"), c.described ? 1u : 0u);
+        EXPECT_EQ(fresh.eventSources.count("Morvane"), c.sourceRegistered ? 1u : 0u);
+        EXPECT_EQ(fresh.Calls(FakeCall::AddEventSource), c.created ? 1 : 0);
         EXPECT_TRUE(fresh.openHandles.empty());
     }
 }
@@ -390,62 +411,6 @@ TEST_F(HostTest, ConsoleHandlerThatCannotBeInstalledIsReportedAndStopOnlyStillSt
               "Console control handler failed - Access is denied. (0x5)\n"
               "Unit is [60sec.]\nTask list\n\n");
     EXPECT_EQ(fake_.sleeps.size(), 1u);
-}
-
-const char kDescription[] =
-    "Starts the command lines scheduled in morvane.ini beside the program; errors go to morvane.log.";
-
-// install also describes the service and registers the event source with the
-// executable as its message file (the plain path, not the quoted command line).
-TEST_F(HostTest, InstallDescribesTheServiceAndRegistersItsEventSource) {
-    InstallService();
-
-    EXPECT_EQ(console_.Text(), "Morvane Execute installed.\n");
-    EXPECT_EQ(fake_.descriptions["Morvane"], kDescription);
-    EXPECT_EQ(fake_.eventSources, (std::map<std::string, std::string>{{"Morvane", fake_.executablePath}}));
-    EXPECT_TRUE(fake_.openHandles.empty());
-}
-
-// code 0: no call is made to fail.
-struct InstallStepCase {
-    const char* name;
-    FakeCall failing;
-    uint32_t code;
-    bool installedBefore;
-    std::string output;
-    bool described;
-    bool sourceRegistered;
-};
-
-// A step after the service was created that fails is reported and undoes nothing;
-// a service that could not be created gets neither step.
-TEST_F(HostTest, InstallReportsAFailedDescriptionOrEventSourceAndKeepsTheService) {
-    const std::vector<InstallStepCase> cases = {
-        {"description refused", FakeCall::DescribeManagedService, kAccessDeniedCode, false,
-         "Morvane Execute installed.\nChangeServiceConfig2 failed - Access is denied. (0x5)\n", false, true},
-        {"event source refused", FakeCall::AddEventSource, kAccessDeniedCode, false,
-         "Morvane Execute installed.\nEvent source registration failed - Access is denied. (0x5)\n", true, false},
-        {"installed twice", FakeCall::OpenManager, 0, true,
-         "CreateService failed - The specified service already exists. (0x431)\n", false, false},
-    };
-    for (const InstallStepCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        HostPlatform fresh(dir_);
-        ScopedPlatform scoped(fresh);
-        if (c.installedBefore) fresh.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"old\"", kServiceStopped, {}};
-        if (c.code) fresh.Fail(c.failing, c.code);
-        std::string before = console_.Text();
-
-        // Every failure message makes the status a failure, though the service stays.
-        EXPECT_FALSE(InstallService());
-
-        EXPECT_EQ(console_.Text().substr(before.size()), c.output);
-        EXPECT_EQ(fresh.services.count("Morvane"), 1u);
-        EXPECT_EQ(fresh.descriptions.count("Morvane"), c.described ? 1u : 0u);
-        EXPECT_EQ(fresh.eventSources.count("Morvane"), c.sourceRegistered ? 1u : 0u);
-        EXPECT_EQ(fresh.Calls(FakeCall::AddEventSource), c.installedBefore ? 0 : 1);
-        EXPECT_TRUE(fresh.openHandles.empty());
-    }
 }
 
 // code 0: no call is made to fail.
