@@ -490,25 +490,27 @@ TEST(ResolveCommandTest, RulesOfEachPathStyle) {
 }
 
 
-// At a reload a B task keeps its place when the B task of the same value it pairs
-// with, in order, had not run yet: pending again with that task's next-run time,
-// not one counted from the reload. The previous table holds B,4,x twice; the case
-// says which of the two ran.
+// At a reload a B task stays pending when the B task of the same command it pairs
+// with, in order, had not run yet: due at the service's start (the first load, at
+// 1000) plus its own new delay, not counted from the reload. The previous table holds
+// B,4,x twice; the case says which of the two ran.
 TEST_F(TaskTableTest, ReloadKeepsBTasksThatHaveNotRunYet) {
-    constexpr int32_t kKept = -1;  // pending, with the previous task's next-run time
     struct Case {
         const char* name;
         std::vector<bool> ran;
         std::string reload;
-        std::vector<int32_t> flags;  // of the reloaded tasks, in order
+        std::vector<int32_t> flags;    // of the reloaded tasks, in order
+        std::vector<int64_t> pending;  // their next-run times where flags are 2 (0: not checked)
     };
     const std::vector<Case> cases = {
-        {"same value, not run", {false, false}, TaskLine("B,4,x"), {kKept}},
-        {"same value, run", {true, true}, TaskLine("B,4,x"), {kSpent}},
-        {"other values", {false, false}, TaskLine("B,5,x") + TaskLine("B,4,y") + TaskLine("I,4,x"),
-         {kSpent, kSpent, TaskTable::kRunOnce}},
+        {"same value, not run", {false, false}, TaskLine("B,4,x"), {TaskTable::kRunOnce}, {1240}},
+        {"same value, run", {true, true}, TaskLine("B,4,x"), {kSpent}, {0}},
+        {"same command, other delay: its own delay from the start", {false, false},
+         TaskLine("B,5,x") + TaskLine("B,1,x"), {TaskTable::kRunOnce, TaskTable::kRunOnce}, {1300, 1060}},
+        {"other commands", {false, false}, TaskLine("B,4,y") + TaskLine("I,4,x"), {kSpent, TaskTable::kRunOnce},
+         {0, 1340}},
         {"duplicates pair up in order", {true, false}, TaskLine("B,4,x") + TaskLine("B,4,x") + TaskLine("B,4,x"),
-         {kSpent, kKept, kSpent}},
+         {kSpent, TaskTable::kRunOnce, kSpent}, {0, 1240, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,17 +519,14 @@ TEST_F(TaskTableTest, ReloadKeepsBTasksThatHaveNotRunYet) {
         for (int i = 0; i < 2; ++i) {
             if (c.ran[i]) table.Flags(1 + i) |= TaskTable::kHasRun;
         }
-        const int64_t previousNextRun = table.NextRun(1);
         fake.now += 100;
         ASSERT_TRUE(Load(c.reload, true));
         ASSERT_EQ(table.Count(), static_cast<int>(c.flags.size()));
         for (int i = 0; i < table.Count(); ++i) {
             SCOPED_TRACE(i);
-            if (c.flags[i] == kKept) {
-                EXPECT_EQ(table.Flags(i), TaskTable::kRunOnce);
-                EXPECT_EQ(table.NextRun(i), previousNextRun);
-            } else {
-                EXPECT_EQ(table.Flags(i), c.flags[i]);
+            EXPECT_EQ(table.Flags(i), c.flags[i]);
+            if (c.pending[i] != 0) {
+                EXPECT_EQ(table.NextRun(i), c.pending[i]);
             }
         }
     }

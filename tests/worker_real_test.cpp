@@ -18,6 +18,7 @@
 #include "scheduler/launch_command.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
+#include "support/fake_timing.h"
 #include "support/relocated_platform.h"
 #include "support/test_files.h"
 
@@ -119,6 +120,8 @@ protected:
     TempDir dir_;
     RelocatedPlatform platform_;
     ScopedPlatform scoped_;
+    // The system's own clock, waits and change notification.
+    ScopedTiming systemTiming_{nullptr, nullptr};
     ScopedLog log_;
     // Outside the service manager the worker runs in console mode, as a foreground run does.
     ScopedConsole console_;

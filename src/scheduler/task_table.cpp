@@ -7,51 +7,51 @@
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
-#include "platform/platform.h"
+#include "scheduler/schedule_clock.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_entry.h"
 #include "scheduler/task_listing.h"
 
 namespace {
 
-// Delays and flags of the tasks accepted so far in one load.
+// Delays, flags and kinds of the tasks accepted so far in one load.
 struct AcceptedTasks {
     int32_t delays[kMaxTasks];
     int32_t flags[kMaxTasks];
+    TaskKind kinds[kMaxTasks];
     int count = 0;
 };
 
-// The lists a load fills: the commands, and the B tasks' values (a reload pairs them up).
-struct TaskLists {
-    TextList* commands;
-    TextList* bootTasks;
-};
+TaskKind KindOf(const TaskEntry& entry) {
+    if (entry.bootOnly) return TaskKind::kBoot;
+    return entry.interval == 0 ? TaskKind::kEveryLoad : TaskKind::kPeriodic;
+}
 
 // Adds one "task" value; false only when memory ran out.
-bool AddTask(const char* value, int32_t unit, bool reload, TaskLists lists, AcceptedTasks* accepted) {
+bool AddTask(const char* value, int32_t unit, bool reload, TextList* commands, AcceptedTasks* accepted) {
     if (accepted->count == kMaxTasks) {
         ConsoleEcho(LogMessage(kMsgTooManyTasks, value));
         return true;
     }
     TaskEntry entry;
     if (!ReadTaskEntry(value, unit, reload, &entry)) return true;
-    if (entry.bootOnly && !lists.bootTasks->Add(value, accepted->count)) return false;
-    if (!lists.commands->Add(entry.command, entry.interval)) return false;
+    if (!commands->Add(entry.command, entry.interval)) return false;
     accepted->delays[accepted->count] = entry.delay;
     accepted->flags[accepted->count] = entry.flags;
+    accepted->kinds[accepted->count] = KindOf(entry);
     ++accepted->count;
     return true;
 }
 
 // Walks the entries in the reader's order, so a unit applies to the tasks after it.
-bool ReadEntries(const ConfigReader& reader, bool reload, int32_t* unit, TaskLists lists,
+bool ReadEntries(const ConfigReader& reader, bool reload, int32_t* unit, TextList* commands,
                  AcceptedTasks* accepted) {
     const TextList& keys = reader.Keys();
     const TextList& values = reader.Values();
     for (int i = 0; i < keys.Count(); ++i) {
         const char* value = values.CStr(i);
         if (keys.At(i).Equals(kTaskKey)) {
-            if (!AddTask(value, *unit, reload, lists, accepted)) return false;
+            if (!AddTask(value, *unit, reload, commands, accepted)) return false;
         } else if (keys.At(i).Equals(kUnitKey)) {
             *unit = ReadUnit(value);
         }
@@ -59,21 +59,32 @@ bool ReadEntries(const ConfigReader& reader, bool reload, int32_t* unit, TaskLis
     return true;
 }
 
-// Next-run times and flags of the accepted tasks, allocated at their exact count.
+// The per-task arrays of the accepted tasks, allocated at their exact count.
 struct TaskArrays {
     int64_t* nextRun = nullptr;
     int32_t* flags = nullptr;
+    int32_t* delays = nullptr;
+    TaskKind* kinds = nullptr;
 };
+
+template <typename T>
+T* AllocateArray(size_t count) {
+    return static_cast<T*>(std::malloc(sizeof(T) * count));
+}
 
 bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* arrays) {
     if (accepted.count == 0) return true;
     size_t count = static_cast<size_t>(accepted.count);
-    arrays->nextRun = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
-    arrays->flags = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
-    if (!arrays->nextRun || !arrays->flags) return false;
+    arrays->nextRun = AllocateArray<int64_t>(count);
+    arrays->flags = AllocateArray<int32_t>(count);
+    arrays->delays = AllocateArray<int32_t>(count);
+    arrays->kinds = AllocateArray<TaskKind>(count);
+    if (!arrays->nextRun || !arrays->flags || !arrays->delays || !arrays->kinds) return false;
     for (int i = 0; i < accepted.count; ++i) {
         arrays->nextRun[i] = loadTime + accepted.delays[i];
         arrays->flags[i] = accepted.flags[i];
+        arrays->delays[i] = accepted.delays[i];
+        arrays->kinds[i] = accepted.kinds[i];
     }
     return true;
 }
@@ -81,14 +92,6 @@ bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* ar
 bool ReportOutOfMemory() {
     ConsoleEcho(LogMessage(kMsgOutOfMemory));
     return false;
-}
-
-// Index of the first B task of tasks with value text, not yet paired; -1 when none.
-int FindUnpaired(const TextList& tasks, const char* value, const bool* paired) {
-    for (int i = 0; i < tasks.Count(); ++i) {
-        if (!paired[i] && tasks.At(i).Equals(value)) return i;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -99,11 +102,14 @@ TaskTable::~TaskTable() {
 
 void TaskTable::Free(Schedule* schedule) {
     schedule->commands.Clear();
-    schedule->bootTasks.Clear();
     std::free(schedule->nextRun);
     schedule->nextRun = nullptr;
     std::free(schedule->flags);
     schedule->flags = nullptr;
+    std::free(schedule->delays);
+    schedule->delays = nullptr;
+    std::free(schedule->kinds);
+    schedule->kinds = nullptr;
     schedule->unit = kDefaultUnit;
 }
 
@@ -133,12 +139,15 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     Schedule& next = Prepared();
     TaskArrays arrays;
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
-    bool built = accepted && ReadEntries(reader, reload, &next.unit, {&next.commands, &next.bootTasks}, accepted);
-    next.loadTime = CurrentPlatform().Now();
+    bool built = accepted && ReadEntries(reader, reload, &next.unit, &next.commands, accepted);
+    next.loadTime = ScheduleSeconds();
+    next.firstLoad = !reload;
     built = built && BuildArrays(*accepted, next.loadTime, &arrays);
     delete accepted;
     next.nextRun = arrays.nextRun;
     next.flags = arrays.flags;
+    next.delays = arrays.delays;
+    next.kinds = arrays.kinds;
     if (!built) {
         Free(&next);
         return ReportOutOfMemory();
@@ -147,25 +156,55 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     return true;
 }
 
+TaskKey TaskTable::KeyOf(const Schedule& schedule, int i) {
+    return TaskKey{schedule.kinds[i], schedule.commands.Value(i), schedule.delays[i], schedule.commands.CStr(i)};
+}
+
+TaskKey TaskTable::Key(int i) const {
+    return KeyOf(InUse(), i);
+}
+
+// The tasks of a schedule as known places.
+class TaskTable::PlacesOf : public KnownPlaces {
+public:
+    explicit PlacesOf(const Schedule& schedule) : schedule_(schedule) {}
+    int Count() const override { return schedule_.commands.Count(); }
+    TaskKey Key(int i) const override { return KeyOf(schedule_, i); }
+
+private:
+    const Schedule& schedule_;
+};
+
 // A reload gives every B task flags 6 (spent); it is pending again (flags 2) when the
-// B task of the same value that it pairs with, in order, had not run yet.
+// B task it pairs with had not run yet. A changed unit keeps no periodic task's place.
+void TaskTable::KeepPlaces(const Schedule& previous, Schedule* next) const {
+    PlacesOf known(previous);
+    PlacePairing pairing(known);
+    const bool sameUnit = previous.unit == next->unit;
+    for (int i = 0; i < next->commands.Count(); ++i) {
+        TaskKey key = KeyOf(*next, i);
+        if (key.kind == TaskKind::kPeriodic && !sameUnit) continue;
+        if (key.kind == TaskKind::kBoot && next->flags[i] != (kRunOnce | kHasRun)) continue;  // a first load
+        int match = pairing.Pair(key);
+        if (match < 0) continue;
+        if (key.kind == TaskKind::kPeriodic) {
+            next->nextRun[i] = previous.nextRun[match];
+        } else if (!(previous.flags[match] & kHasRun)) {
+            next->nextRun[i] = KeptBootPlace(serviceStart_, next->delays[i]);
+            next->flags[i] = kRunOnce;
+        }
+    }
+}
+
 void TaskTable::TakePrepared() {
     if (!prepared_) return;
-    Schedule& previous = InUse();
     Schedule& next = Prepared();
-    bool paired[kMaxTasks] = {};
-    for (int b = 0; b < next.bootTasks.Count(); ++b) {
-        int task = next.bootTasks.Value(b);
-        if (next.flags[task] != (kRunOnce | kHasRun)) continue;  // a first load: not spent
-        int match = FindUnpaired(previous.bootTasks, next.bootTasks.CStr(b), paired);
-        if (match < 0) continue;
-        paired[match] = true;
-        int old = previous.bootTasks.Value(match);
-        if (previous.flags[old] & kHasRun) continue;
-        next.nextRun[task] = previous.nextRun[old];
-        next.flags[task] = kRunOnce;
+    if (next.firstLoad) {
+        serviceStart_ = next.loadTime;
+    } else {
+        KeepPlaces(InUse(), &next);
     }
-    Free(&previous);
+    Free(&InUse());
     current_ = 1 - current_;
     prepared_ = false;
     if (ConsoleMode()) PrintTaskListing(*this, InUse().loadTime);

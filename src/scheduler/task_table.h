@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/text_list.h"
+#include "scheduler/task_place.h"
 
 struct LoadSettings;
 
@@ -29,8 +30,10 @@ public:
     // unchanged; false, with nothing prepared, when the file or memory failed.
     bool Prepare(const char* path, bool reload, const LoadSettings* settings = nullptr);
     // The prepared schedule replaces the one in use and, in console mode, is listed.
-    // A B task that a reload spent stays pending when a B task of the same value
-    // in the schedule replaced has not run yet, with that task's next-run time.
+    // Tasks keep their places by the rule of task_place.h: under the same unit, an
+    // unchanged periodic task keeps the next-run time of the task it pairs with; a B
+    // task that a reload spent stays pending when the B task of the same command it
+    // pairs with had not run yet, due at the service's start plus its own delay.
     void TakePrepared();
     // Frees the prepared schedule; the one in use runs on.
     void DropPrepared();
@@ -44,19 +47,26 @@ public:
     int32_t Flags(int i) const { return InUse().flags[i]; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
     const TextList& Commands() const { return InUse().commands; }
-    // The calendar time of the last successful load, from which the delays count.
+    // The scheduler's time (schedule_clock.h) of the last successful load, from which
+    // the delays count.
     int64_t LoadTime() const { return InUse().loadTime; }
+    // What identifies task i for keeping its place.
+    TaskKey Key(int i) const;
 
 private:
     struct Schedule {
         int32_t unit = kDefaultUnit;
         int64_t* nextRun = nullptr;
         int32_t* flags = nullptr;
+        int32_t* delays = nullptr;
+        TaskKind* kinds = nullptr;
         TextList commands;
-        // The B tasks: each one's whole value text, with its task index as value.
-        TextList bootTasks;
         int64_t loadTime = 0;
+        bool firstLoad = false;
     };
+    class PlacesOf;
+    static TaskKey KeyOf(const Schedule& schedule, int i);
+    void KeepPlaces(const Schedule& previous, Schedule* next) const;
     static void Free(Schedule* schedule);
     Schedule& InUse() { return schedules_[current_]; }
     const Schedule& InUse() const { return schedules_[current_]; }
@@ -67,4 +77,6 @@ private:
     Schedule schedules_[2];
     int current_ = 0;
     bool prepared_ = false;
+    // The time of the first load taken, from which B tasks count their delays.
+    int64_t serviceStart_ = 0;
 };

@@ -11,8 +11,10 @@
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
 #include "platform/platform.h"
-#include "scheduler/file_stamp.h"
+#include "platform/wake_clock.h"
+#include "scheduler/config_watch.h"
 #include "scheduler/launch_command.h"
+#include "scheduler/schedule_clock.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_messages.h"
 
@@ -22,92 +24,127 @@ namespace {
 // and after every wait.
 std::atomic<bool> g_stopRequested{false};
 
+constexpr int64_t kMillisecondsPerSecond = 1000;
+
 bool BuildConfigPath(Text* path) {
     path->Clear();
     return path->AppendCStr(ModuleBasePath()) && path->AppendCStr(kConfigExtension);
 }
 
-uint32_t PassSeconds(int32_t unit) {
-    return static_cast<uint32_t>((unit + kPassesPerUnit - 1) / kPassesPerUnit);
+// A retry an eighth of a unit later, rounded up to whole seconds, as a pass of that
+// length would have come.
+int64_t RetrySeconds(int32_t unit) {
+    return (unit + kPassesPerUnit - 1) / kPassesPerUnit;
 }
 
-// A wait that a stop request ends at once; false when a stop was requested.
-bool PauseUnlessStopped(uint32_t seconds) {
-    CurrentPlatform().SleepSeconds(seconds);
-    return !StopRequested();
-}
+// What the passes share: the table, the file, and when a failed load is tried again.
+struct WorkerState {
+    TaskTable* table;
+    ConfigWatch* watch;
+    bool scheduleLoaded = false;  // false: the start found the file unsettled
+    bool keepsChangingTold = false;
+    int64_t loadRetryAt = -1;  // milliseconds; negative: no load failed
+};
 
-// True when a capture now gives the stamps seen: the file did not change since.
-bool UnchangedSince(const char* path, const FileStamp& seen) {
-    FileStamp now;
-    return now.Capture(path) && now.SameAs(seen);
-}
-
-// A writer may be half-way through the file: a change is loaded only once the file has
-// settled (the same stamps a moment apart), and taken only when the file did not change
-// during the load either. Only a schedule taken moves current on, so a reload that failed
-// or was dropped is tried again at the next pass. A failed capture changes nothing and
-// says nothing; meanwhile the old schedule runs on.
-void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest) {
-    if (!latest->Capture(path) || latest->SameAs(*current)) return;
-    if (!PauseUnlessStopped(kSettleSeconds) || !UnchangedSince(path, *latest)) return;
-    if (!table->Prepare(path, true)) return;
-    if (!UnchangedSince(path, *latest)) {
+// Loads the settled change and takes it when the file did not change meanwhile. A
+// failed load leaves the schedule in use and is tried again a retry later.
+void LoadSettledChange(WorkerState* state, int64_t now) {
+    TaskTable* table = state->table;
+    if (!table->Prepare(state->watch->Path(), state->scheduleLoaded)) {
+        state->loadRetryAt = now + RetrySeconds(table->Unit()) * kMillisecondsPerSecond;
+        return;
+    }
+    state->loadRetryAt = -1;
+    if (!state->watch->StillAsSeen()) {
         table->DropPrepared();
         return;
     }
     table->TakePrepared();
-    current->CopyFrom(*latest);
+    state->watch->TakeSeen();
+    state->scheduleLoaded = true;
+    state->keepsChangingTold = false;
 }
 
-// The first load is taken once a load saw the file unchanged from before it to after it;
-// one during which the file changed is dropped and read again a moment later, until a
-// stop is requested (true then, with nothing loaded: the worker stops before any pass).
-// Stamps that cannot be captured cannot tell: that load is taken, and the worker's own
-// capture reports them. false when the file could not be loaded.
-bool LoadFirstSchedule(TaskTable* table, const char* path) {
-    for (;;) {
-        FileStamp before;
-        bool comparable = before.Capture(path);
-        if (!table->Prepare(path, false)) return false;
-        FileStamp after;
-        if (!comparable || !after.Capture(path) || after.SameAs(before)) {
-            table->TakePrepared();
-            return true;
-        }
-        table->DropPrepared();
-        if (!PauseUnlessStopped(kSettleSeconds)) return true;
+void TellIfKeepsChanging(WorkerState* state, int64_t now) {
+    int64_t since = state->watch->UnsettledSince();
+    if (since < 0 || state->keepsChangingTold || now - since < kKeepsChangingMilliseconds) return;
+    const char* path = state->watch->Path();
+    ConsoleEcho(state->scheduleLoaded ? LogMessage(kMsgIniKeepsChanging, path)
+                                      : LogMessage(kMsgIniKeepsChangingAtStart, path));
+    state->keepsChangingTold = true;
+}
+
+// A pass notes a change and loads it only once it has settled: it never waits for
+// the file. A failed capture changes nothing and says nothing.
+void ReloadWhenSettled(WorkerState* state) {
+    int64_t now = ScheduleMilliseconds();
+    ConfigWatch* watch = state->watch;
+    if (!watch->Note(now)) return;
+    if (!watch->ChangePending()) {
+        state->keepsChangingTold = false;
+        return;
+    }
+    if (state->loadRetryAt >= 0 && now < state->loadRetryAt) return;
+    if (watch->Settled(now)) {
+        LoadSettledChange(state, now);
+    } else {
+        TellIfKeepsChanging(state, now);
     }
 }
 
-void StartTask(TaskTable* table, int i) {
+void StartTask(TaskTable* table, int i, int64_t now) {
     const char* command = table->Commands().CStr(i);
     if (LaunchCommand(command)) {
         table->Flags(i) |= TaskTable::kHasRun;
         if (ConsoleMode()) ConsolePrint(kConsoleExecLine, command);
         return;
     }
+    // A run-once task that failed is tried again a retry later.
+    if (table->Commands().Value(i) == 0) table->NextRun(i) = now + RetrySeconds(table->Unit());
     char errorText[kErrorTextSize];
     ConsoleEcho(LogMessage(kMsgExecuteError, command, SystemErrorText(errorText, sizeof errorText)));
 }
 
-// A periodic task moves to its next interval before its start is tried, so a
-// failed start waits for that interval; a run-once task that failed stays due.
+// A periodic task moves to the first time of its grid after now before its start is
+// tried, so a failed start waits for that time, and a task that a gap left behind
+// starts once.
 void StartDueTasks(TaskTable* table) {
-    int64_t now = CurrentPlatform().Now();
+    int64_t now = ScheduleSeconds();
     for (int i = 0; i < table->Count(); ++i) {
         if (!table->IsDue(i, now)) continue;
-        table->NextRun(i) += table->Commands().Value(i);
-        StartTask(table, i);
+        int32_t interval = table->Commands().Value(i);
+        if (interval > 0) table->NextRun(i) = NextPlaceAfterStart(table->NextRun(i), interval, now);
+        StartTask(table, i, now);
     }
 }
 
-void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest) {
+int64_t Earlier(int64_t a, int64_t b) {
+    return a < b ? a : b;
+}
+
+// Milliseconds until the earliest of: the next due start, the next look at an
+// unsettled change or a failed load, the fallback wake. A change of the file and a
+// stop end the wait earlier.
+int64_t NextWait(const WorkerState& state) {
+    const TaskTable& table = *state.table;
+    int64_t wait = kFallbackWakeMilliseconds;
+    const int32_t spent = TaskTable::kRunOnce | TaskTable::kHasRun;
+    for (int i = 0; i < table.Count(); ++i) {
+        if ((table.Flags(i) & spent) != spent) wait = Earlier(wait, MillisecondsUntil(table.NextRun(i)));
+    }
+    if (state.watch->ChangePending()) {
+        int64_t now = ScheduleMilliseconds();
+        int64_t lookAt = state.loadRetryAt >= 0 ? state.loadRetryAt : state.watch->RecheckAt();
+        wait = Earlier(wait, lookAt > now ? lookAt - now : 0);
+    }
+    return wait;
+}
+
+void RunPasses(WorkerState* state) {
     while (!StopRequested()) {
-        ReloadWhenChanged(table, path, current, latest);
-        if (StopRequested()) return;  // seen during the wait for the file to settle
-        StartDueTasks(table);
-        CurrentPlatform().SleepSeconds(PassSeconds(table->Unit()));
+        ReloadWhenSettled(state);
+        StartDueTasks(state->table);
+        if (CurrentWakeClock().Wait(NextWait(*state)) == WakeReason::kStopped) return;
     }
 }
 
@@ -127,9 +164,42 @@ uint32_t LoadFailureCode(const char* path) {
     return FailureCode(GeneralFailureErrorCode());
 }
 
+// The first load waits for the file to settle, within the start-pending wait: the
+// load of a file that settled is taken once the file did not change from before it
+// to after it. Stamps that cannot be captured cannot tell: that load is taken, and the
+// capture after it reports them. kUnsettled: the file did not settle in time, or a
+// stop came (the passes then load it once it settles, or stop before any).
+enum class FirstLoad { kLoaded, kUnsettled, kFailed };
+static_assert(kFirstLoadPatienceMilliseconds + kSettleMilliseconds <= kStartPendingWaitHint,
+              "the start-pending wait hint covers the wait for the file and its load");
+
+FirstLoad LoadFirstSchedule(WorkerState* state) {
+    ConfigWatch* watch = state->watch;
+    const int64_t giveUpAt = ScheduleMilliseconds() + kFirstLoadPatienceMilliseconds;
+    for (;;) {
+        int64_t now = ScheduleMilliseconds();
+        bool comparable = watch->Note(now);
+        if (!comparable || watch->Settled(now)) {
+            if (!state->table->Prepare(watch->Path(), false)) return FirstLoad::kFailed;
+            if (!comparable || watch->StillAsSeen()) {
+                state->table->TakePrepared();
+                state->scheduleLoaded = true;
+                return FirstLoad::kLoaded;
+            }
+            state->table->DropPrepared();
+            now = ScheduleMilliseconds();
+            watch->Note(now);
+            watch->Settled(now);
+        }
+        if (now >= giveUpAt) return FirstLoad::kUnsettled;
+        int64_t wait = Earlier(watch->RecheckAt(), giveUpAt) - now;
+        if (CurrentWakeClock().Wait(wait > 0 ? wait : 0) == WakeReason::kStopped) return FirstLoad::kUnsettled;
+    }
+}
+
 // From start-pending to running: 0, or the code of the step that failed, taken
 // before its message is logged.
-uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
+uint32_t StartUp(WorkerState* state, Text* path) {
     if (!ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
         return FailureCode(GeneralFailureErrorCode());
     }
@@ -137,14 +207,17 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
         ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
         return OutOfMemoryErrorCode();
     }
-    if (!LoadFirstSchedule(table, path->CStr())) {
+    state->watch->UsePath(path->CStr());
+    CurrentWakeClock().WatchFile(path->CStr());  // without it, the fallback wake finds changes
+    FirstLoad first = LoadFirstSchedule(state);
+    if (first == FirstLoad::kFailed) {
         uint32_t code = LoadFailureCode(path->CStr());
         ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
         return code;
     }
-    if (!current->Capture(path->CStr())) {
+    if (first == FirstLoad::kLoaded && !state->watch->CaptureLoaded()) {
         uint32_t code = FailureCode(GeneralFailureErrorCode());
-        ConsoleEcho(LogMessage(kMsgIniCheckError, current->ErrorText()));
+        ConsoleEcho(LogMessage(kMsgIniCheckError, state->watch->LoadedErrorText()));
         return code;
     }
     if (!ReportServiceStatus(kServiceRunning, kNoError, 0)) return FailureCode(GeneralFailureErrorCode());
@@ -154,15 +227,16 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
 }  // namespace
 
 uint32_t RunWorker(int, char**) {
+    RestartScheduleClock();
     TaskTable table;
     Text path;
-    FileStamp current;
-    FileStamp latest;
+    ConfigWatch watch;
+    WorkerState state{&table, &watch};
 
-    uint32_t code = StartUp(&table, &path, &current);
-    if (code != kNoError) return code;
-    RunPasses(&table, path.CStr(), &current, &latest);
-    return kNoError;
+    uint32_t code = StartUp(&state, &path);
+    if (code == kNoError) RunPasses(&state);
+    CurrentWakeClock().StopWatching();
+    return code;
 }
 
 // Also called from a plain signal handler: an atomic store and the platform's
@@ -170,6 +244,7 @@ uint32_t RunWorker(int, char**) {
 void RequestStop() {
     g_stopRequested.store(true);
     CurrentPlatform().InterruptSleeps();
+    CurrentWakeClock().InterruptWaits();
 }
 
 bool StopRequested() {
@@ -179,4 +254,5 @@ bool StopRequested() {
 void ClearStop() {
     g_stopRequested.store(false);
     CurrentPlatform().ResumeSleeps();
+    CurrentWakeClock().ResumeWaits();
 }

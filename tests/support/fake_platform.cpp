@@ -5,6 +5,7 @@
 
 #include "foundation/base_path.h"
 #include "platform/error_codes.h"
+#include "support/fake_timing.h"
 
 namespace {
 constexpr uint32_t kFileNotFound = 2;
@@ -277,11 +278,18 @@ bool FakePlatform::DeleteEventSource(const char* source) {
     return true;
 }
 
-ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(SetPlatform(&platform)) {
+ScopedPlatform::ScopedPlatform(Platform& platform)
+    : previous_(SetPlatform(&platform)),
+      timing_(new PlatformTiming(platform)),
+      previousClock_(SetWakeClock(timing_)),
+      previousSettling_(SetFileSettling(timing_)) {
     ResetModuleBasePath();
 }
 
 ScopedPlatform::~ScopedPlatform() {
+    SetWakeClock(previousClock_);
+    SetFileSettling(previousSettling_);
+    delete timing_;
     SetPlatform(previous_);
     ResetModuleBasePath();
 }

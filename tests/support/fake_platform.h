@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_settling.h"
 #include "platform/platform.h"
+#include "platform/wake_clock.h"
 
 enum class FakeCall {
     ExecutablePath,
@@ -149,7 +151,10 @@ private:
     uint32_t lastError_ = 0;
 };
 
-// Puts a platform in place for one scope.
+class PlatformTiming;
+
+// Puts a platform in place for one scope, with a wake clock and file settling that
+// follow its clock and sleeps (support/fake_timing.h).
 class ScopedPlatform {
 public:
     explicit ScopedPlatform(Platform& platform);
@@ -159,4 +164,7 @@ public:
 
 private:
     Platform* previous_;
+    PlatformTiming* timing_;
+    WakeClock* previousClock_;
+    FileSettling* previousSettling_;
 };
