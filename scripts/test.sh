@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 source scripts/packages.sh
-ensure_packages cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 procps wixl msitools
+ensure_packages cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 procps wixl msitools faketime
 
 jobs=$(nproc)
 for preset in linux linux-asan; do
