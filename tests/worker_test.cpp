@@ -219,6 +219,18 @@ TEST_F(WorkerTest, EachWaitLastsUntilTheEarliestThingToDo) {
     }
 }
 
+// A run-once task whose start failed is tried again an eighth of a unit later, with a
+// new message each time; a periodic one has moved to its next interval already.
+TEST_F(WorkerTest, FailedRunOnceStartIsRetriedWhileFailedPeriodicStartWaitsItsInterval) {
+    WriteOldIni("+task=B,0,once\n+task=1,0,every\n");
+    fake_.Fail(FakeCall::StartProcess, kFileNotFound, 3);
+    Run(2 * kMinute + 500);
+    EXPECT_EQ(Starts("once"), (std::vector<int64_t>{16000}));
+    EXPECT_EQ(Starts("every"), (std::vector<int64_t>{kMinute, 2 * kMinute}));
+    EXPECT_EQ(log_.Text(), ExecuteError("once", kNotFoundText) + ExecuteError("every", kNotFoundText) +
+                               ExecuteError("once", kNotFoundText));
+}
+
 // A stop ends the wait in progress at once, and a later one before it begins.
 TEST_F(WorkerTest, StopEndsTheWaitAtOnceAndIsSeenBeforeTheFirstPass) {
     WriteOldIni("unit=1\n+task=1,0,x\n");

@@ -47,6 +47,11 @@ stop_run() {
     pid=
 }
 
+# True when the file has the line (CR LF line ends of Windows programs read as LF).
+has_line() {
+    [ -f "$1" ] && plain "$1" | grep -qx -- "$2"
+}
+
 lines_of() {
     [ -f "$1" ] && plain "$1" | wc -l || echo 0
 }
@@ -104,13 +109,13 @@ replace_ini "unit=3600
 $(task I,0 seen.txt 1)
 "
 start_run
-wait_until 30 grep -qx 1 seen.txt || { plain out.txt; fail "the first load's task did not start"; }
+wait_until 30 has_line seen.txt 1 || { plain out.txt; fail "the first load's task did not start"; }
 sleep 1
 saved=${EPOCHREALTIME/./}
 replace_ini "unit=3600
 $(task I,0 seen.txt 2)
 "
-wait_until 30 grep -qx 2 seen.txt || fail "the save was not loaded"
+wait_until 30 has_line seen.txt 2 || fail "the save was not loaded"
 seen_ms=$(((${EPOCHREALTIME/./} - saved) / 1000))
 stop_run
 echo "save seen after ${seen_ms} ms"
@@ -202,7 +207,8 @@ $(task 1,0 ticks.txt tick)
     rm -f ./*.txt "$log"
     (ulimit -f 2; exec "./$name" -run) >out.txt 2>err.txt </dev/null &
     pid=$!
-    wait_until 60 test "$(stat -c %s "$log" 2>/dev/null || echo 0)" -ge 1800 || fail "the log did not grow"
+    log_at_limit() { [ "$(stat -c %s "$log" 2>/dev/null || echo 0)" -ge 2048 ]; }
+    wait_until 60 log_at_limit || fail "the log did not reach the limit"
     before=$(lines_of ticks.txt)
     sleep 3
     [ "$(lines_of ticks.txt)" -gt "$before" ] || fail "scheduling ended at the file-size limit"

@@ -106,7 +106,10 @@ WakeReason PosixWakeClock::Wait(int64_t milliseconds) {
         int timeout = static_cast<int>(remaining < kLongestPoll ? remaining : kLongestPoll);
         int ready = poll(wakes, watchDescriptor_ >= 0 ? 2 : 1, timeout);
         if (ready <= 0) continue;  // the time (read again above) or a signal (EINTR)
-        if (wakes[0].revents != 0) continue;  // the stop flag is seen above
+        if (wakes[0].revents != 0) {
+            if (!g_stopped.load()) ResumeWaits();  // a wake left over from a stop already cleared
+            continue;
+        }
         if (wakes[1].revents & POLLIN) {
             if (DrainNamesTheFile()) return WakeReason::kFileChanged;
         } else if (wakes[1].revents != 0) {
