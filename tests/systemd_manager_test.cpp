@@ -2,8 +2,6 @@
 // records each call's arguments and plays the answers the test gives, takes the
 // place of the real one, the unit directory is the test's, and the test's service
 // registry says that systemd manages it.
-#if !defined(_WIN32)
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "host/command_line.h"
+#include "host/installer.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/systemctl.h"
@@ -224,5 +222,3 @@ TEST(SystemctlStandIn, OutputIsCutToTheBufferAndAFailureIsReported) {
 }
 
 }  // namespace
-
-#endif

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "foundation/console.h"
-#include "host/service_names.h"
+#include "foundation/service_names.h"
 #include "platform/error_codes.h"
 #include "platform/event_log.h"
 #include "scheduler/worker.h"
@@ -26,6 +26,16 @@ StatusHandle g_statusHandle = 0;
 uint32_t g_checkPoint = kFirstCheckPoint;
 
 std::atomic<int32_t> g_stopExitCode{0};
+
+class ServiceReports : public WorkerStatus {
+public:
+    bool StartPending(uint32_t* error) override {
+        return ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint, error);
+    }
+    bool Running(uint32_t* error) override { return ReportServiceStatus(kServiceRunning, kNoError, 0, error); }
+};
+
+ServiceReports g_serviceReports;
 
 uint32_t ControlsAccepted(uint32_t state) {
     return state == kServiceStartPending ? 0 : kServiceAcceptStop;
@@ -60,7 +70,11 @@ void ServiceMain(int argc, char** argv) {
         g_status.currentState = kServiceStartPending;
     }
     uint32_t workerCode = kNoError;
-    if (ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) workerCode = RunWorker(argc, argv);
+    if (ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
+        WorkerStatus* previous = SetWorkerStatus(&g_serviceReports);
+        workerCode = RunWorker(argc, argv);
+        SetWorkerStatus(previous);
+    }
     ReportServiceStatus(kServiceStopped, FinalExitCode(workerCode), 0);
 }
 
@@ -102,6 +116,10 @@ void ReportErrorEvent(const char* text, uint32_t code) {
     std::snprintf(first, sizeof first, kEventFirstString, kServiceName, recorded);
     // An event source that cannot be registered drops the event; the code stays recorded.
     CurrentEventLog().WriteErrorEvent(kServiceName, first, text, nullptr);
+}
+
+WorkerStatus& ServiceWorkerStatus() {
+    return g_serviceReports;
 }
 
 ServiceStatus CurrentServiceStatus() {

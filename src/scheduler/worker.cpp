@@ -8,7 +8,6 @@
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "host/service_runtime.h"
 #include "platform/error_codes.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -16,6 +15,7 @@
 #include "scheduler/launch_command.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_messages.h"
+#include "scheduler/worker_status.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ uint32_t LoadFailureCode(const char* path) {
 // From start-pending to running: 0, or the code of the step that failed.
 uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
     uint32_t error = kNoError;
-    if (!ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint, &error)) {
+    if (!CurrentWorkerStatus().StartPending(&error)) {
         return FailureCode(error, GeneralFailureErrorCode());
     }
     if (!BuildConfigPath(path)) {
@@ -147,9 +147,7 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
         ConsoleEcho(LogMessage(kMsgIniCheckError, current->ErrorText()));
         return FailureCode(current->ErrorCode(), GeneralFailureErrorCode());
     }
-    if (!ReportServiceStatus(kServiceRunning, kNoError, 0, &error)) {
-        return FailureCode(error, GeneralFailureErrorCode());
-    }
+    if (!CurrentWorkerStatus().Running(&error)) return FailureCode(error, GeneralFailureErrorCode());
     return kNoError;
 }
 

@@ -1,9 +1,9 @@
-#include "host/check_task.h"
+#include "check/check_task.h"
 
 #include <cstring>
 
+#include "check/check_messages.h"
 #include "foundation/console.h"
-#include "host/check_messages.h"
 #include "platform/command_script.h"
 #include "platform/process_starter.h"
 
