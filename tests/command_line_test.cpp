@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "foundation/console.h"
-#include "host/command_line.h"
+#include "host/console_mode.h"
+#include "host/installer.h"
 #include "host/service_runtime.h"
+#include "program/command_line.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -323,8 +325,8 @@ TEST_F(HostTest, ConsoleRunShowsStartsUntilCtrlC) {
 class DispatchingPlatform : public HostPlatform {
 public:
     using HostPlatform::HostPlatform;
-    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override {
-        if (!FakePlatform::StartDispatcher(serviceName, routine)) return false;
+    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override {
+        if (!FakePlatform::StartDispatcher(serviceName, routine, error)) return false;
         char name[] = "Morvane";
         char* argv[] = {name, nullptr};
         routine(1, argv);

@@ -18,7 +18,6 @@
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
-#include "support/fake_timing.h"
 #include "support/test_files.h"
 
 namespace {
@@ -30,21 +29,67 @@ constexpr int64_t kHour = 60 * kMinute;
 constexpr uint32_t kFileNotFound = 2;
 const char kNotFoundText[] = "The system cannot find the file specified.";
 
+// A clock of milliseconds that only the test moves: each wait is recorded and, unless
+// onWait says otherwise, lasts its whole time; a stop ends waits at once. The calendar
+// time (wall) is a setting of its own: the worker must not depend on it.
+class FakeWakeClock : public Clock {
+public:
+    int64_t now = 0;  // milliseconds, steady
+    int64_t wall = 1000000;
+    std::vector<int64_t> waits;
+    // Called at every wait before the clock moves; sets how long the wait lasts and
+    // returns why it ends (the default: the whole time, kTimeUp).
+    std::function<WakeReason(int64_t requested, int64_t* lasted)> onWait;
+    std::string watched;
+    int resumes = 0;
+
+    int64_t Now() override { return wall; }
+    void SleepSeconds(uint32_t seconds) override { now += seconds * 1000; }
+    void InterruptSleeps() override { stopped_ = true; }
+    void ResumeSleeps() override {
+        stopped_ = false;
+        ++resumes;
+    }
+    int64_t SteadyMilliseconds() override { return now; }
+    bool WatchFile(const char* path) override {
+        watched = path;
+        return true;
+    }
+    void StopWatching() override { watched.clear(); }
+    WakeReason Wait(int64_t milliseconds) override {
+        if (stopped_) return WakeReason::kStopped;
+        waits.push_back(milliseconds);
+        int64_t lasted = milliseconds;
+        WakeReason reason = onWait ? onWait(milliseconds, &lasted) : WakeReason::kTimeUp;
+        now += lasted;
+        return stopped_ ? WakeReason::kStopped : reason;
+    }
+
+private:
+    bool stopped_ = false;
+};
+
 // The fake, also noting each code whose system text is asked for and when each
-// command started (milliseconds after the start, on the wake clock).
+// command started (milliseconds after the start, on the wake clock); the file changed
+// last at changedAt on that clock.
 class WorkerPlatform : public FakePlatform {
 public:
     explicit WorkerPlatform(const FakeWakeClock& clock) : clock_(clock) {}
     std::vector<uint32_t> textsAsked;
     std::vector<std::pair<int64_t, std::string>> startTimes;
+    int64_t changedAt = 0;
 
     bool ErrorText(uint32_t code, char* buffer, int size) override {
         textsAsked.push_back(code);
         return FakePlatform::ErrorText(code, buffer, size);
     }
-    bool StartProcess(char* commandLine) override {
-        if (!FakePlatform::StartProcess(commandLine)) return false;
+    bool StartProcess(char* commandLine, uint32_t* error) override {
+        if (!FakePlatform::StartProcess(commandLine, error)) return false;
         startTimes.emplace_back(clock_.now - kStartMs, commandLine);
+        return true;
+    }
+    bool MillisecondsSinceChange(const char*, int64_t* milliseconds) override {
+        *milliseconds = clock_.now > changedAt ? clock_.now - changedAt : 0;
         return true;
     }
 
@@ -63,7 +108,7 @@ struct Event {
 
 class WorkerTest : public ::testing::Test {
 protected:
-    WorkerTest() : fake_(clock_), scoped_(fake_), timing_(&clock_, &clock_) {
+    WorkerTest() : fake_(clock_), scoped_(fake_), clockScope_(clock_) {
         fake_.executablePath = dir_.File("worker-under-test.exe");
         clock_.now = kStartMs;
         ini_ = dir_.File("worker-under-test.ini");
@@ -76,12 +121,12 @@ protected:
     void WriteIni(const std::string& content, uint64_t stamp = 1) {
         WriteFile(ini_, content);
         fake_.fileTimes[ini_] = FileTimes{stamp, stamp, stamp, content.size()};
-        clock_.changedAt = clock_.now;
+        fake_.changedAt = clock_.now;
     }
     // A write dated long ago, as a file that was there before the start.
     void WriteOldIni(const std::string& content, uint64_t stamp = 1) {
         WriteIni(content, stamp);
-        clock_.changedAt = clock_.now - kHour;
+        fake_.changedAt = clock_.now - kHour;
     }
 
     std::string Command(const std::string& name) const { return dir_.File(name); }
@@ -128,7 +173,7 @@ protected:
     void Restart() {
         clock_.now = kStartMs;
         clock_.waits.clear();
-        clock_.writer = WriterState::kNone;
+        fake_.writer = WriterState::kNone;
         fake_.started.clear();
         fake_.startTimes.clear();
         ClearStop();
@@ -142,7 +187,7 @@ protected:
     FakeWakeClock clock_;
     WorkerPlatform fake_;
     ScopedPlatform scoped_;
-    ScopedTiming timing_;
+    ScopedClock clockScope_;
     ScopedLog log_;
     std::string ini_;
 };
@@ -242,9 +287,9 @@ TEST_F(WorkerTest, StopEndsTheWaitAtOnceAndIsSeenBeforeTheFirstPass) {
     Restart();
     Run(3 * kSecond, {{1500, [] { RequestStop(); }, WakeReason::kStopped}});
     EXPECT_EQ(Starts("x"), (std::vector<int64_t>{0, 1000}));
-    int resumesBefore = fake_.sleepResumes;
+    int resumesBefore = clock_.resumes;
     ClearStop();
-    EXPECT_EQ(fake_.sleepResumes, resumesBefore + 1);
+    EXPECT_EQ(clock_.resumes, resumesBefore + 1);
 }
 
 // Replaced at 25 s by the file `after` (loaded at 26 s, once settled): which tasks
@@ -354,7 +399,7 @@ TEST_F(WorkerTest, WallClockStepsChangeNothingAndAGapGivesOneStart) {
         SCOPED_TRACE(c.name);
         Restart();
         WriteOldIni("unit=1\n+task=2,0,x\n");
-        Run(c.gap + 40 * kSecond, {{10500, [&] { fake_.now += c.wallStep; }, WakeReason::kTimeUp, c.gap}});
+        Run(c.gap + 40 * kSecond, {{10500, [&] { clock_.wall += c.wallStep; }, WakeReason::kTimeUp, c.gap}});
         EXPECT_EQ(Starts("x"), c.x);
     }
 }
@@ -383,12 +428,12 @@ TEST_F(WorkerTest, FileAWriterHoldsOpenIsNotLoaded) {
     WriteOldIni("unit=1\n+task=I,0,first\n");
     Run(20 * kSecond, {{2 * kSecond, [this] {
                             WriteIni("unit=1\n+task=I,0,half\n", 2);
-                            clock_.writer = WriterState::kHeld;
+                            fake_.writer = WriterState::kHeld;
                         }},
-                       {10 * kSecond, [this] { clock_.writer = WriterState::kNone; }, WakeReason::kTimeUp}});
+                       {10 * kSecond, [this] { fake_.writer = WriterState::kNone; }, WakeReason::kTimeUp}});
     EXPECT_EQ(Starts("first"), (std::vector<int64_t>{0}));
     EXPECT_EQ(Starts("half"), (std::vector<int64_t>{10000}));
-    EXPECT_GT(clock_.writerQueries, 3);
+    EXPECT_GT(fake_.writerQueries, 3);
 }
 
 // The first load waits for the file to settle within the start-pending wait: a file
@@ -410,14 +455,14 @@ TEST_F(WorkerTest, FirstLoadWaitsForTheFileToSettleWithinTheStartPendingWait) {
         {"written just now: a settle period later", 0, WriterState::kNone, {}, {kSettleMilliseconds}, {}},
         {"the rest written 0.4 s later", 0, WriterState::kNone, {{400, [&] { WriteIni(whole, 2); }}}, {}, {1400}},
         {"a writer holds it until 5 s", kHour, WriterState::kHeld,
-         {{5 * kSecond, [&] { clock_.writer = WriterState::kNone; }, WakeReason::kTimeUp}}, {5000}, {}},
+         {{5 * kSecond, [&] { fake_.writer = WriterState::kNone; }, WakeReason::kTimeUp}}, {5000}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
         WriteIni("unit=1\n+task=B,0,half\n");
-        clock_.changedAt = clock_.now - c.age;
-        clock_.writer = c.writer;
+        fake_.changedAt = clock_.now - c.age;
+        fake_.writer = c.writer;
         Run(10 * kSecond, c.events);
         EXPECT_EQ(Starts("half"), c.halfStarts);
         EXPECT_EQ(Starts("whole"), c.wholeStarts);
@@ -435,7 +480,7 @@ TEST_F(WorkerTest, FailedReloadKeepsOldScheduleAndIsTriedAgainAnEighthOfAUnitLat
                        [&] {
                            std::filesystem::remove(ini_);
                            fake_.fileTimes[ini_].lastWrite = 2;
-                           clock_.changedAt = clock_.now - kHour;
+                           fake_.changedAt = clock_.now - kHour;
                        }},
                       {25 * kSecond, [&] { WriteFile(ini_, ini); }, WakeReason::kTimeUp}});
     EXPECT_EQ(Starts("init"), (std::vector<int64_t>{0, 26000}));
@@ -528,6 +573,21 @@ TEST_F(WorkerTest, FirstLoadDuringAChangeIsReadAgain) {
     EXPECT_EQ(shown.find("first"), std::string::npos) << shown;
 }
 
+// A stop requested while the first load waits for the file to settle is a stop, not
+// a failed start: the worker ends cleanly, having loaded and logged nothing.
+TEST_F(WorkerTest, StopDuringTheFirstLoadsWaitEndsTheWorkerWithoutAFailure) {
+    WriteIni("+task=I,0,first\n");
+    clock_.onWait = [](int64_t, int64_t*) {
+        RequestStop();
+        return WakeReason::kStopped;
+    };
+    EXPECT_EQ(RunWorker(0, nullptr), kNoError);
+    clock_.onWait = nullptr;
+    EXPECT_EQ(clock_.waits, (std::vector<int64_t>{kSettleMilliseconds}));
+    EXPECT_TRUE(fake_.started.empty());
+    EXPECT_EQ(log_.Text(), "");
+}
+
 // Start-up failures end the worker before any pass.
 TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
     struct Case {
@@ -584,12 +644,13 @@ TEST_F(WorkerTest, ConsoleModeShowsEveryStartAndEchoesMessages) {
 TEST_F(WorkerTest, CommandLineLongerThanItsBufferIsRefused) {
     const std::string fits(kCommandLineSize - 1, 'a');
     const std::string tooLong(kCommandLineSize, 'a');
-    EXPECT_TRUE(LaunchCommand(fits.c_str()));
+    uint32_t error = kNoError;
+    EXPECT_TRUE(LaunchCommand(fits.c_str(), &error));
     ASSERT_EQ(fake_.started.size(), 1u);
     EXPECT_EQ(fake_.started[0], fits);
 
-    EXPECT_FALSE(LaunchCommand(tooLong.c_str()));
-    EXPECT_EQ(fake_.LastError(), NameTooLongErrorCode());
+    EXPECT_FALSE(LaunchCommand(tooLong.c_str(), &error));
+    EXPECT_EQ(error, NameTooLongErrorCode());
     EXPECT_EQ(fake_.started.size(), 1u);
 
     // Through the worker: the execute error names the system's text for the code. A

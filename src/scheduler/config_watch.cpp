@@ -1,6 +1,6 @@
 #include "scheduler/config_watch.h"
 
-#include "platform/file_settling.h"
+#include "platform/file_system.h"
 #include "scheduler/worker_messages.h"
 
 bool ConfigWatch::Note(int64_t now) {
@@ -18,7 +18,7 @@ bool ConfigWatch::Note(int64_t now) {
 // A writer that pauses longer than the settle period still holds the file open;
 // one that closes it between its parts is beyond any reader.
 bool ConfigWatch::Settled(int64_t now) {
-    FileSettling& settling = CurrentFileSettling();
+    FileSystem& settling = CurrentFileSystem();
     int64_t age = 0;
     bool quiet = now - seenSince_ >= kSettleMilliseconds ||
                  (settling.MillisecondsSinceChange(path_, &age) && age >= kSettleMilliseconds);

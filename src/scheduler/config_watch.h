@@ -32,6 +32,7 @@ public:
     // its error text, when it fails.
     bool CaptureLoaded() { return loaded_.Capture(path_); }
     const char* LoadedErrorText() const { return loaded_.ErrorText(); }
+    uint32_t LoadedErrorCode() const { return loaded_.ErrorCode(); }
     // Since when the pending change has not settled (negative: it has, or none is pending).
     int64_t UnsettledSince() const { return unsettledSince_; }
 

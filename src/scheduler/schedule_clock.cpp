@@ -1,6 +1,6 @@
 #include "scheduler/schedule_clock.h"
 
-#include "platform/wake_clock.h"
+#include "platform/clock.h"
 
 namespace {
 constexpr int64_t kMillisecondsPerSecond = 1000;
@@ -8,11 +8,11 @@ int64_t g_origin = 0;
 }  // namespace
 
 void RestartScheduleClock() {
-    g_origin = CurrentWakeClock().Milliseconds();
+    g_origin = CurrentClock().SteadyMilliseconds();
 }
 
 int64_t ScheduleMilliseconds() {
-    return CurrentWakeClock().Milliseconds() - g_origin;
+    return CurrentClock().SteadyMilliseconds() - g_origin;
 }
 
 int64_t ScheduleSeconds() {

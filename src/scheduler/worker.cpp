@@ -8,15 +8,15 @@
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "host/service_runtime.h"
+#include "platform/clock.h"
 #include "platform/error_codes.h"
-#include "platform/platform.h"
-#include "platform/wake_clock.h"
+#include "platform/file_system.h"
 #include "scheduler/config_watch.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_messages.h"
+#include "scheduler/worker_status.h"
 
 namespace {
 
@@ -94,7 +94,8 @@ void ReloadWhenSettled(WorkerState* state) {
 
 void StartTask(TaskTable* table, int i, int64_t now) {
     const char* command = table->Commands().CStr(i);
-    if (LaunchCommand(command)) {
+    uint32_t error = kNoError;
+    if (LaunchCommand(command, &error)) {
         table->Flags(i) |= TaskTable::kHasRun;
         if (ConsoleMode()) ConsolePrint(kConsoleExecLine, command);
         return;
@@ -102,7 +103,7 @@ void StartTask(TaskTable* table, int i, int64_t now) {
     // A run-once task that failed is tried again a retry later.
     if (table->Commands().Value(i) == 0) table->NextRun(i) = now + RetrySeconds(table->Unit());
     char errorText[kErrorTextSize];
-    ConsoleEcho(LogMessage(kMsgExecuteError, command, SystemErrorText(errorText, sizeof errorText)));
+    ConsoleEcho(LogMessage(kMsgExecuteError, command, SystemErrorText(error, errorText, sizeof errorText)));
 }
 
 // A periodic task moves to the first time of its grid after now before its start is
@@ -144,14 +145,12 @@ void RunPasses(WorkerState* state) {
     while (!StopRequested()) {
         ReloadWhenSettled(state);
         StartDueTasks(state->table);
-        if (CurrentWakeClock().Wait(NextWait(*state)) == WakeReason::kStopped) return;
+        CurrentClock().Wait(NextWait(*state));
     }
 }
 
-// The code of the step that failed just now: the platform's last error, or fallback
-// when the step left none.
-uint32_t FailureCode(uint32_t fallback) {
-    uint32_t code = CurrentPlatform().LastError();
+// The code of the step that failed, or fallback when the step gave none.
+uint32_t FailureCode(uint32_t code, uint32_t fallback) {
     return code != kNoError ? code : fallback;
 }
 
@@ -160,8 +159,9 @@ uint32_t FailureCode(uint32_t fallback) {
 // be opened, whatever the load logged meanwhile; when they can be read, memory ran out.
 uint32_t LoadFailureCode(const char* path) {
     FileTimes times;
-    if (CurrentPlatform().ReadFileTimes(path, &times)) return OutOfMemoryErrorCode();
-    return FailureCode(GeneralFailureErrorCode());
+    uint32_t error = kNoError;
+    if (CurrentFileSystem().ReadFileTimes(path, &times, &error)) return OutOfMemoryErrorCode();
+    return FailureCode(error, GeneralFailureErrorCode());
 }
 
 // The first load waits for the file to settle, within the start-pending wait: the
@@ -170,8 +170,6 @@ uint32_t LoadFailureCode(const char* path) {
 // capture after it reports them. kUnsettled: the file did not settle in time, or a
 // stop came (the passes then load it once it settles, or stop before any).
 enum class FirstLoad { kLoaded, kUnsettled, kFailed };
-static_assert(kFirstLoadPatienceMilliseconds + kSettleMilliseconds <= kStartPendingWaitHint,
-              "the start-pending wait hint covers the wait for the file and its load");
 
 FirstLoad LoadFirstSchedule(WorkerState* state) {
     ConfigWatch* watch = state->watch;
@@ -193,22 +191,24 @@ FirstLoad LoadFirstSchedule(WorkerState* state) {
         }
         if (now >= giveUpAt) return FirstLoad::kUnsettled;
         int64_t wait = Earlier(watch->RecheckAt(), giveUpAt) - now;
-        if (CurrentWakeClock().Wait(wait > 0 ? wait : 0) == WakeReason::kStopped) return FirstLoad::kUnsettled;
+        CurrentClock().Wait(wait > 0 ? wait : 0);
+        if (StopRequested()) return FirstLoad::kUnsettled;
     }
 }
 
 // From start-pending to running: 0, or the code of the step that failed, taken
 // before its message is logged.
 uint32_t StartUp(WorkerState* state, Text* path) {
-    if (!ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
-        return FailureCode(GeneralFailureErrorCode());
+    uint32_t error = kNoError;
+    if (!CurrentWorkerStatus().StartPending(&error)) {
+        return FailureCode(error, GeneralFailureErrorCode());
     }
     if (!BuildConfigPath(path)) {
         ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
         return OutOfMemoryErrorCode();
     }
     state->watch->UsePath(path->CStr());
-    CurrentWakeClock().WatchFile(path->CStr());  // without it, the fallback wake finds changes
+    CurrentClock().WatchFile(path->CStr());  // without it, the fallback wake finds changes
     FirstLoad first = LoadFirstSchedule(state);
     if (first == FirstLoad::kFailed) {
         uint32_t code = LoadFailureCode(path->CStr());
@@ -216,11 +216,10 @@ uint32_t StartUp(WorkerState* state, Text* path) {
         return code;
     }
     if (first == FirstLoad::kLoaded && !state->watch->CaptureLoaded()) {
-        uint32_t code = FailureCode(GeneralFailureErrorCode());
         ConsoleEcho(LogMessage(kMsgIniCheckError, state->watch->LoadedErrorText()));
-        return code;
+        return FailureCode(state->watch->LoadedErrorCode(), GeneralFailureErrorCode());
     }
-    if (!ReportServiceStatus(kServiceRunning, kNoError, 0)) return FailureCode(GeneralFailureErrorCode());
+    if (!CurrentWorkerStatus().Running(&error)) return FailureCode(error, GeneralFailureErrorCode());
     return kNoError;
 }
 
@@ -235,7 +234,7 @@ uint32_t RunWorker(int, char**) {
 
     uint32_t code = StartUp(&state, &path);
     if (code == kNoError) RunPasses(&state);
-    CurrentWakeClock().StopWatching();
+    CurrentClock().StopWatching();
     return code;
 }
 
@@ -243,8 +242,7 @@ uint32_t RunWorker(int, char**) {
 // async-signal-safe wake-up only.
 void RequestStop() {
     g_stopRequested.store(true);
-    CurrentPlatform().InterruptSleeps();
-    CurrentWakeClock().InterruptWaits();
+    CurrentClock().InterruptSleeps();
 }
 
 bool StopRequested() {
@@ -253,6 +251,5 @@ bool StopRequested() {
 
 void ClearStop() {
     g_stopRequested.store(false);
-    CurrentPlatform().ResumeSleeps();
-    CurrentWakeClock().ResumeWaits();
+    CurrentClock().ResumeSleeps();
 }

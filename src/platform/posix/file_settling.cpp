@@ -10,7 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/file_settling.h"
+#include "platform/posix/posix_platform.h"
 
 namespace {
 
@@ -21,38 +21,30 @@ int64_t MillisecondsOf(const struct timespec& time) {
     return static_cast<int64_t>(time.tv_sec) * kMillisecondsPerSecond + time.tv_nsec / kNanosecondsPerMillisecond;
 }
 
-class PosixFileSettling : public FileSettling {
-public:
-    bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override {
-        struct stat status;
-        if (stat(path, &status) != 0) return false;
-        int64_t changed = MillisecondsOf(status.st_mtim);
-        int64_t renamed = MillisecondsOf(status.st_ctim);
-        if (renamed > changed) changed = renamed;
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        int64_t age = MillisecondsOf(now) - changed;
-        *milliseconds = age > 0 ? age : 0;
-        return true;
-    }
-
-    WriterState WriterOf(const char* path) override {
-        int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return WriterState::kUnknown;
-        WriterState state = WriterState::kNone;
-        if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-            fcntl(fd, F_SETLEASE, F_UNLCK);
-        } else {
-            state = errno == EAGAIN ? WriterState::kHeld : WriterState::kUnknown;
-        }
-        close(fd);
-        return state;
-    }
-};
-
 }  // namespace
 
-FileSettling& SystemFileSettling() {
-    static PosixFileSettling settling;
-    return settling;
+bool PosixFileSystem::MillisecondsSinceChange(const char* path, int64_t* milliseconds) {
+    struct stat status;
+    if (stat(path, &status) != 0) return false;
+    int64_t changed = MillisecondsOf(status.st_mtim);
+    int64_t renamed = MillisecondsOf(status.st_ctim);
+    if (renamed > changed) changed = renamed;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    int64_t age = MillisecondsOf(now) - changed;
+    *milliseconds = age > 0 ? age : 0;
+    return true;
+}
+
+WriterState PosixFileSystem::WriterOf(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return WriterState::kUnknown;
+    WriterState state = WriterState::kNone;
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+    } else {
+        state = errno == EAGAIN ? WriterState::kHeld : WriterState::kUnknown;
+    }
+    close(fd);
+    return state;
 }

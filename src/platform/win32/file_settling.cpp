@@ -4,7 +4,7 @@
 // a writer meets the same violation meanwhile.
 #include <windows.h>
 
-#include "platform/file_settling.h"
+#include "platform/win32/win32_platform.h"
 
 namespace {
 
@@ -14,34 +14,26 @@ int64_t Ticks(const FILETIME& time) {
     return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
-class Win32FileSettling : public FileSettling {
-public:
-    bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override {
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
-        int64_t changed = Ticks(data.ftLastWriteTime);
-        if (Ticks(data.ftCreationTime) > changed) changed = Ticks(data.ftCreationTime);
-        FILETIME now;
-        GetSystemTimeAsFileTime(&now);
-        int64_t age = (Ticks(now) - changed) / kTicksPerMillisecond;
-        *milliseconds = age > 0 ? age : 0;
-        return true;
-    }
-
-    WriterState WriterOf(const char* path) override {
-        HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            return GetLastError() == ERROR_SHARING_VIOLATION ? WriterState::kHeld : WriterState::kUnknown;
-        }
-        CloseHandle(file);
-        return WriterState::kNone;
-    }
-};
-
 }  // namespace
 
-FileSettling& SystemFileSettling() {
-    static Win32FileSettling settling;
-    return settling;
+bool Win32FileSystem::MillisecondsSinceChange(const char* path, int64_t* milliseconds) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+    int64_t changed = Ticks(data.ftLastWriteTime);
+    if (Ticks(data.ftCreationTime) > changed) changed = Ticks(data.ftCreationTime);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    int64_t age = (Ticks(now) - changed) / kTicksPerMillisecond;
+    *milliseconds = age > 0 ? age : 0;
+    return true;
+}
+
+WriterState Win32FileSystem::WriterOf(const char* path) {
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION ? WriterState::kHeld : WriterState::kUnknown;
+    }
+    CloseHandle(file);
+    return WriterState::kNone;
 }

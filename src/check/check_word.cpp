@@ -1,7 +1,10 @@
-#include "host/check_word.h"
+#include "check/check_word.h"
 
 #include <cstdio>
 
+#include "check/check_messages.h"
+#include "check/check_request.h"
+#include "check/check_variant.h"
 #include "config/computer_name.h"
 #include "config/config_messages.h"
 #include "config/load_settings.h"
@@ -11,10 +14,8 @@
 #include "foundation/limits.h"
 #include "foundation/text.h"
 #include "foundation/text_list.h"
-#include "host/check_messages.h"
-#include "host/check_request.h"
-#include "host/check_variant.h"
-#include "platform/platform.h"
+#include "platform/error_codes.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -28,10 +29,11 @@ struct Variants {
 // Checks file as settings say into a scratch stream and keeps what it printed.
 bool AddVariant(const char* file, const LoadSettings& settings, const char* host, bool anyOther,
                 Variants* variants) {
-    FILE* scratch = CurrentPlatform().OpenScratchStream();
+    uint32_t error = kNoError;
+    FILE* scratch = CurrentFileSystem().OpenScratchStream(&error);
     if (!scratch) {
-        char error[kLastErrorTextSize];
-        ConsolePrint(kScratchError, LastErrorText(error, sizeof error));
+        char text[kLastErrorTextSize];
+        ConsolePrint(kScratchError, LastErrorText(error, text, sizeof text));
         return false;
     }
     CheckCounts counts = CheckVariant(file, settings, scratch);
@@ -76,7 +78,7 @@ bool AddRequestedHost(const char* file, const CheckRequest& request, Variants* v
     if (request.asHost) {
         ShapeComputerName(request.asHost, name, sizeof name);
         settings.computerName = request.asHost;
-    } else if (!CurrentPlatform().ComputerName(name, sizeof name)) {
+    } else if (!CurrentFileSystem().ComputerName(name, sizeof name, nullptr)) {
         name[0] = '\0';
     }
     return AddVariant(file, settings, name, false, variants);

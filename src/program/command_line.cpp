@@ -1,14 +1,16 @@
-#include "host/command_line.h"
+#include "program/command_line.h"
 
 #include <cctype>
 
+#include "check/check_messages.h"
+#include "check/check_word.h"
 #include "foundation/console.h"
-#include "host/check_messages.h"
-#include "host/check_word.h"
+#include "foundation/service_names.h"
+#include "host/console_mode.h"
 #include "host/host_messages.h"
-#include "host/service_names.h"
+#include "host/installer.h"
 #include "host/service_runtime.h"
-#include "platform/platform.h"
+#include "platform/service_dispatcher.h"
 
 namespace {
 
@@ -77,8 +79,11 @@ void PrintUsage() {
 // Returns when the service has stopped, or at once when the process was not
 // started by the service manager.
 int RunServiceDispatcher() {
-    if (CurrentPlatform().StartDispatcher(kServiceName, ServiceMain)) return ExitStatusOfService(ServiceExitCode());
-    ReportErrorEvent(kDispatcherFailed);
+    uint32_t error = kNoError;
+    if (CurrentServiceDispatcher().StartDispatcher(kServiceName, ServiceMain, &error)) {
+        return ExitStatusOfService(ServiceExitCode());
+    }
+    ReportErrorEvent(kDispatcherFailed, error);
     return kExitDispatcherFailed;
 }
 
