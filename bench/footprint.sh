@@ -114,6 +114,7 @@ for pair in "$@"; do
     printf '#!/bin/sh\ndate +%%s%%N >>%s/starts.txt\n' "$dir" >"$dir/note.sh"
     chmod 755 "$dir/note.sh"
     printf 'unit=1\n+task=1,1,%s/note.sh\n' "$dir" >"$dir/morvane.ini"
+    sleep 1.2  # a file younger than a settle period would be waited for first
     launched=${EPOCHREALTIME/./}
     "$dir/morvane" -run >/dev/null 2>&1 &
     late_pid=$!

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "foundation/console.h"
 #include "scheduler/command_path.h"
 #include "scheduler/scheduler_messages.h"
+#include "scheduler/task_place.h"
 #include "scheduler/task_table.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -546,6 +548,69 @@ TEST_F(TaskTableTest, ListingShowsWhatRemainsOfAKeptBTasksDelay) {
         ASSERT_TRUE(Load(TaskLine("B,4,x"), true));
         EXPECT_NE(console.Text().find("#1 exec once only. " + reload.second + "\n"), std::string::npos)
             << console.Text();
+    }
+}
+
+// The place after a start: the first time of the task's own grid after now, however
+// many intervals a gap left behind.
+TEST(TaskPlace, AStartMovesToTheFirstTimeOfTheGridAfterNow) {
+    struct Case {
+        const char* name;
+        int64_t due, now;
+        int32_t interval;
+        int64_t next;
+    };
+    const std::vector<Case> cases = {
+        {"on time", 100, 100, 10, 110},
+        {"late within the interval", 100, 109, 10, 110},
+        {"late by exactly one interval", 100, 110, 10, 120},
+        {"eight hours behind a task of 5 minutes", 0, 8 * 3600 + 7, 300, 8 * 3600 + 300},
+        {"a week behind a task of a second", 5, 5 + 604800, 1, 5 + 604801},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NextPlaceAfterStart(c.due, c.interval, c.now), c.next);
+    }
+}
+
+// Known tasks as a list of keys.
+class KeyList : public KnownPlaces {
+public:
+    explicit KeyList(std::vector<TaskKey> keys) : keys_(std::move(keys)) {}
+    int Count() const override { return static_cast<int>(keys_.size()); }
+    TaskKey Key(int i) const override { return keys_[static_cast<size_t>(i)]; }
+
+private:
+    std::vector<TaskKey> keys_;
+};
+
+// Pairing: periodic tasks by interval, delay and command, B tasks by command alone,
+// I tasks never; each known task once, in order.
+TEST(TaskPlace, TasksPairWithUnchangedKnownTasksInOrder) {
+    const TaskKey a{TaskKind::kPeriodic, 60, 0, "a"};
+    const KeyList known({a, a, {TaskKind::kBoot, 0, 240, "b"}, {TaskKind::kEveryLoad, 0, 0, "i"},
+                         {TaskKind::kPeriodic, 60, 60, "c"}});
+    struct Case {
+        const char* name;
+        std::vector<TaskKey> tasks;
+        std::vector<int> pairs;
+    };
+    const std::vector<Case> cases = {
+        {"duplicates in order, a third one new", {a, a, a}, {0, 1, -1}},
+        {"interval changed", {{TaskKind::kPeriodic, 120, 0, "a"}}, {-1}},
+        {"delay changed", {{TaskKind::kPeriodic, 60, 60, "a"}}, {-1}},
+        {"command changed", {{TaskKind::kPeriodic, 60, 0, "z"}}, {-1}},
+        {"B by its command, whatever its delay", {{TaskKind::kBoot, 0, 5, "b"}}, {2}},
+        {"a periodic task never pairs with a B task", {{TaskKind::kPeriodic, 60, 240, "b"}}, {-1}},
+        {"I never pairs", {{TaskKind::kEveryLoad, 0, 0, "i"}}, {-1}},
+        {"order of the file does not matter", {{TaskKind::kPeriodic, 60, 60, "c"}, a}, {4, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacePairing pairing(known);
+        std::vector<int> pairs;
+        for (const TaskKey& task : c.tasks) pairs.push_back(pairing.Pair(task));
+        EXPECT_EQ(pairs, c.pairs);
     }
 }
 
