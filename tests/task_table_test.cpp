@@ -573,15 +573,27 @@ TEST(TaskPlace, AStartMovesToTheFirstTimeOfTheGridAfterNow) {
     }
 }
 
-// Known tasks as a list of keys.
+// Known tasks as lists: a unit, keys, next-run times (0 each when not given) and
+// the run-once tasks that ran.
 class KeyList : public KnownPlaces {
 public:
-    explicit KeyList(std::vector<TaskKey> keys) : keys_(std::move(keys)) {}
+    explicit KeyList(std::vector<TaskKey> keys, std::vector<int64_t> nextRuns = {}, int32_t unit = 60,
+                     std::vector<bool> ran = {})
+        : keys_(std::move(keys)), nextRuns_(std::move(nextRuns)), ran_(std::move(ran)), unit_(unit) {
+        nextRuns_.resize(keys_.size(), 0);
+        ran_.resize(keys_.size(), false);
+    }
+    int32_t Unit() const override { return unit_; }
     int Count() const override { return static_cast<int>(keys_.size()); }
     TaskKey Key(int i) const override { return keys_[static_cast<size_t>(i)]; }
+    int64_t NextRun(int i) const override { return nextRuns_[static_cast<size_t>(i)]; }
+    bool HasRun(int i) const override { return ran_[static_cast<size_t>(i)]; }
 
 private:
     std::vector<TaskKey> keys_;
+    std::vector<int64_t> nextRuns_;
+    std::vector<bool> ran_;
+    int32_t unit_;
 };
 
 // Pairing: periodic tasks by interval, delay and command, B tasks by command alone,
@@ -611,6 +623,37 @@ TEST(TaskPlace, TasksPairWithUnchangedKnownTasksInOrder) {
         std::vector<int> pairs;
         for (const TaskKey& task : c.tasks) pairs.push_back(pairing.Pair(task));
         EXPECT_EQ(pairs, c.pairs);
+    }
+}
+
+// A restart's first load keeps the places the state file remembered, by the same
+// rule: unchanged periodic tasks under the same unit only; B and I tasks run anew.
+TEST_F(TaskTableTest, FirstLoadKeepsRememberedPlacesOfUnchangedPeriodicTasks) {
+    const std::string a = kExecutable.substr(0, kExecutable.find_last_of("\\/") + 1) + "a";
+    const std::string b = kExecutable.substr(0, kExecutable.find_last_of("\\/") + 1) + "b";
+    struct Case {
+        const char* name;
+        int32_t rememberedUnit;
+        std::vector<int64_t> nextRuns;  // of the loaded tasks, in order
+    };
+    const std::vector<Case> cases = {
+        {"same unit: a keeps its place, b starts anew", 60, {5000, 1060, 1000}},
+        {"unit changed: every task starts anew", 30, {1060, 1060, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.now = 1000;
+        WriteFile(ini, "unit=60\n" + TaskLine("5,1,a") + TaskLine("5,1,b") + TaskLine("B,0,a"));
+        ASSERT_TRUE(table.Prepare(ini.c_str(), false));
+        const KeyList remembered({{TaskKind::kPeriodic, 300, 60, a.c_str()},
+                                  {TaskKind::kPeriodic, 600, 60, b.c_str()},
+                                  {TaskKind::kBoot, 0, 0, a.c_str()}},
+                                 {5000, 7000, 9000}, c.rememberedUnit);
+        table.KeepPreparedPlaces(remembered);
+        table.TakePrepared();
+        ASSERT_EQ(table.Count(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(table.NextRun(i), c.nextRuns[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(table.Flags(2), TaskTable::kRunOnce);
     }
 }
 

@@ -168,32 +168,32 @@ TaskKey TaskTable::Key(int i) const {
 class TaskTable::PlacesOf : public KnownPlaces {
 public:
     explicit PlacesOf(const Schedule& schedule) : schedule_(schedule) {}
+    int32_t Unit() const override { return schedule_.unit; }
     int Count() const override { return schedule_.commands.Count(); }
     TaskKey Key(int i) const override { return KeyOf(schedule_, i); }
+    int64_t NextRun(int i) const override { return schedule_.nextRun[i]; }
+    bool HasRun(int i) const override { return (schedule_.flags[i] & kHasRun) != 0; }
 
 private:
     const Schedule& schedule_;
 };
 
-// A reload gives every B task flags 6 (spent); it is pending again (flags 2) when the
-// B task it pairs with had not run yet. A changed unit keeps no periodic task's place.
-void TaskTable::KeepPlaces(const Schedule& previous, Schedule* next) const {
-    PlacesOf known(previous);
+// A reload gives every B task flags 6 (spent); it is pending again (flags 2) when it
+// keeps a place. A B task of a first load (flags 2) runs anyway and keeps none.
+void TaskTable::KeepPlaces(const KnownPlaces& known, Schedule* next) const {
     PlacePairing pairing(known);
-    const bool sameUnit = previous.unit == next->unit;
     for (int i = 0; i < next->commands.Count(); ++i) {
         TaskKey key = KeyOf(*next, i);
-        if (key.kind == TaskKind::kPeriodic && !sameUnit) continue;
-        if (key.kind == TaskKind::kBoot && next->flags[i] != (kRunOnce | kHasRun)) continue;  // a first load
-        int match = pairing.Pair(key);
-        if (match < 0) continue;
-        if (key.kind == TaskKind::kPeriodic) {
-            next->nextRun[i] = previous.nextRun[match];
-        } else if (!(previous.flags[match] & kHasRun)) {
-            next->nextRun[i] = KeptBootPlace(serviceStart_, next->delays[i]);
-            next->flags[i] = kRunOnce;
-        }
+        if (key.kind == TaskKind::kBoot && next->flags[i] != (kRunOnce | kHasRun)) continue;
+        int64_t place = 0;
+        if (!KeepPlace(&pairing, key, next->unit, serviceStart_, &place)) continue;
+        next->nextRun[i] = place;
+        if (key.kind == TaskKind::kBoot) next->flags[i] = kRunOnce;
     }
+}
+
+void TaskTable::KeepPreparedPlaces(const KnownPlaces& known) {
+    if (prepared_) KeepPlaces(known, &Prepared());
 }
 
 void TaskTable::TakePrepared() {
@@ -202,7 +202,7 @@ void TaskTable::TakePrepared() {
     if (next.firstLoad) {
         serviceStart_ = next.loadTime;
     } else {
-        KeepPlaces(InUse(), &next);
+        KeepPlaces(PlacesOf(InUse()), &next);
     }
     Free(&InUse());
     current_ = 1 - current_;

@@ -35,6 +35,9 @@ public:
     // task that a reload spent stays pending when the B task of the same command it
     // pairs with had not run yet, due at the service's start plus its own delay.
     void TakePrepared();
+    // Before TakePrepared of a first load: its periodic tasks keep the places of the
+    // known ones they pair with (the places a restart remembered), by the same rule.
+    void KeepPreparedPlaces(const KnownPlaces& known);
     // Frees the prepared schedule; the one in use runs on.
     void DropPrepared();
     bool IsDue(int i, int64_t now) const;
@@ -66,7 +69,7 @@ private:
     };
     class PlacesOf;
     static TaskKey KeyOf(const Schedule& schedule, int i);
-    void KeepPlaces(const Schedule& previous, Schedule* next) const;
+    void KeepPlaces(const KnownPlaces& known, Schedule* next) const;
     static void Free(Schedule* schedule);
     Schedule& InUse() { return schedules_[current_]; }
     const Schedule& InUse() const { return schedules_[current_]; }
