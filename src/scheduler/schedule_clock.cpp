@@ -22,7 +22,3 @@ int64_t ScheduleSeconds() {
                              : -((-milliseconds + kMillisecondsPerSecond - 1) / kMillisecondsPerSecond);
 }
 
-int64_t MillisecondsUntil(int64_t seconds) {
-    int64_t remaining = seconds * kMillisecondsPerSecond - ScheduleMilliseconds();
-    return remaining > 0 ? remaining : 0;
-}

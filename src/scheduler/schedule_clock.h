@@ -9,5 +9,3 @@ void RestartScheduleClock();
 int64_t ScheduleMilliseconds();
 // Whole seconds since the origin: the unit of next-run times.
 int64_t ScheduleSeconds();
-// Milliseconds from now until the scheduler's second `seconds` begins (0 when it has).
-int64_t MillisecondsUntil(int64_t seconds);

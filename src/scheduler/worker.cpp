@@ -126,19 +126,19 @@ int64_t Earlier(int64_t a, int64_t b) {
 // Milliseconds until the earliest of: the next due start, the next look at an
 // unsettled change or a failed load, the fallback wake. A change of the file and a
 // stop end the wait earlier.
+// The clock is read once: a wake-up with a thousand tasks none due stays cheap.
 int64_t NextWait(const WorkerState& state) {
     const TaskTable& table = *state.table;
-    int64_t wait = kFallbackWakeMilliseconds;
+    const int64_t now = ScheduleMilliseconds();
+    int64_t wakeAt = now + kFallbackWakeMilliseconds;
     const int32_t spent = TaskTable::kRunOnce | TaskTable::kHasRun;
     for (int i = 0; i < table.Count(); ++i) {
-        if ((table.Flags(i) & spent) != spent) wait = Earlier(wait, MillisecondsUntil(table.NextRun(i)));
+        if ((table.Flags(i) & spent) != spent) wakeAt = Earlier(wakeAt, table.NextRun(i) * kMillisecondsPerSecond);
     }
     if (state.watch->ChangePending()) {
-        int64_t now = ScheduleMilliseconds();
-        int64_t lookAt = state.loadRetryAt >= 0 ? state.loadRetryAt : state.watch->RecheckAt();
-        wait = Earlier(wait, lookAt > now ? lookAt - now : 0);
+        wakeAt = Earlier(wakeAt, state.loadRetryAt >= 0 ? state.loadRetryAt : state.watch->RecheckAt());
     }
-    return wait;
+    return wakeAt > now ? wakeAt - now : 0;
 }
 
 void RunPasses(WorkerState* state) {
