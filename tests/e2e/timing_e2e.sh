@@ -169,10 +169,12 @@ $(task 2,0 ticks.txt tick)
 "
     echo "+0" >faketime.rc
     rm -f ./*.txt
-    LD_PRELOAD=$fake FAKETIME_TIMESTAMP_FILE=$work/faketime.rc FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1 \
+    # A sanitizer build wants its runtime first among the libraries: the preload is not.
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+        LD_PRELOAD=$fake FAKETIME_TIMESTAMP_FILE=$work/faketime.rc FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1 \
         "./$name" -run >out.txt 2>err.txt </dev/null &
     pid=$!
-    wait_until 30 has_lines ticks.txt 2 || fail "the task did not start"
+    wait_until 30 has_lines ticks.txt 2 || { cat err.txt; fail "the task did not start"; }
     echo "-1h" >faketime.rc
     before=$(lines_of ticks.txt)
     sleep 8
