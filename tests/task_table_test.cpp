@@ -6,6 +6,7 @@
 
 #include "foundation/base_path.h"
 #include "foundation/console.h"
+#include "foundation/log_sink.h"
 #include "scheduler/command_path.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_table.h"
@@ -68,7 +69,8 @@ protected:
     ScopedLog log;
     TempDir dir;
     std::string ini = dir.File("morvane.ini");
-    TaskTable table;
+    LogSink sink;
+    TaskTable table{sink};
 
 private:
     size_t logSeen_ = 0;

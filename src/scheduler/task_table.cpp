@@ -6,7 +6,7 @@
 #include "config/config_reader.h"
 #include "foundation/console.h"
 #include "foundation/limits.h"
-#include "foundation/log.h"
+#include "foundation/message_sink.h"
 #include "platform/platform.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_entry.h"
@@ -28,13 +28,14 @@ struct TaskLists {
 };
 
 // Adds one "task" value; false only when memory ran out.
-bool AddTask(const char* value, int32_t unit, bool reload, TaskLists lists, AcceptedTasks* accepted) {
+bool AddTask(const char* value, int32_t unit, bool reload, EntryMessages messages, TaskLists lists,
+             AcceptedTasks* accepted) {
     if (accepted->count == kMaxTasks) {
-        ConsoleEcho(LogMessage(kMsgTooManyTasks, value));
+        ReportMessage(messages.sink, MessageKind::kTable, messages.line, kMsgTooManyTasks, value);
         return true;
     }
     TaskEntry entry;
-    if (!ReadTaskEntry(value, unit, reload, &entry)) return true;
+    if (!ReadTaskEntry(value, unit, reload, messages, &entry)) return true;
     if (entry.bootOnly && !lists.bootTasks->Add(value, accepted->count)) return false;
     if (!lists.commands->Add(entry.command, entry.interval)) return false;
     accepted->delays[accepted->count] = entry.delay;
@@ -44,16 +45,17 @@ bool AddTask(const char* value, int32_t unit, bool reload, TaskLists lists, Acce
 }
 
 // Walks the entries in the reader's order, so a unit applies to the tasks after it.
-bool ReadEntries(const ConfigReader& reader, bool reload, int32_t* unit, TaskLists lists,
+bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int32_t* unit, TaskLists lists,
                  AcceptedTasks* accepted) {
     const TextList& keys = reader.Keys();
     const TextList& values = reader.Values();
     for (int i = 0; i < keys.Count(); ++i) {
         const char* value = values.CStr(i);
+        const EntryMessages messages{sink, reader.EntryLine(i)};
         if (keys.At(i).Equals(kTaskKey)) {
-            if (!AddTask(value, *unit, reload, lists, accepted)) return false;
+            if (!AddTask(value, *unit, reload, messages, lists, accepted)) return false;
         } else if (keys.At(i).Equals(kUnitKey)) {
-            *unit = ReadUnit(value);
+            *unit = ReadUnit(value, messages);
         }
     }
     return true;
@@ -78,8 +80,8 @@ bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* ar
     return true;
 }
 
-bool ReportOutOfMemory() {
-    ConsoleEcho(LogMessage(kMsgOutOfMemory));
+bool ReportOutOfMemory(MessageSink& sink) {
+    ReportMessage(sink, MessageKind::kTable, 0, kMsgOutOfMemory);
     return false;
 }
 
@@ -125,15 +127,16 @@ bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings
 
 bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* settings) {
     DropPrepared();
-    ConfigReader reader;
+    ConfigReader reader(sink_);
     reader.UseSettings(settings);
     if (!reader.Load(path)) return false;
     // A file read without all its entries is no schedule to run.
-    if (reader.OutOfMemory()) return ReportOutOfMemory();
+    if (reader.OutOfMemory()) return ReportOutOfMemory(sink_);
     Schedule& next = Prepared();
     TaskArrays arrays;
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
-    bool built = accepted && ReadEntries(reader, reload, &next.unit, {&next.commands, &next.bootTasks}, accepted);
+    bool built =
+        accepted && ReadEntries(reader, reload, sink_, &next.unit, {&next.commands, &next.bootTasks}, accepted);
     next.loadTime = CurrentPlatform().Now();
     built = built && BuildArrays(*accepted, next.loadTime, &arrays);
     delete accepted;
@@ -141,7 +144,7 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     next.flags = arrays.flags;
     if (!built) {
         Free(&next);
-        return ReportOutOfMemory();
+        return ReportOutOfMemory(sink_);
     }
     prepared_ = true;
     return true;
@@ -168,7 +171,7 @@ void TaskTable::TakePrepared() {
     Free(&previous);
     current_ = 1 - current_;
     prepared_ = false;
-    if (ConsoleMode()) PrintTaskListing(*this, InUse().loadTime);
+    if (ConsoleMode()) PrintTaskListing(ConsoleStream(), *this, InUse().loadTime);
 }
 
 void TaskTable::DropPrepared() {

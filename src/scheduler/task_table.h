@@ -6,6 +6,7 @@
 
 #include "foundation/text_list.h"
 
+class MessageSink;
 struct LoadSettings;
 
 class TaskTable {
@@ -14,7 +15,8 @@ public:
     static constexpr int32_t kRunOnce = 2;
     static constexpr int32_t kHasRun = 4;
 
-    TaskTable() = default;
+    // The messages of every load, the reader's included, go to sink, which must outlive the table.
+    explicit TaskTable(MessageSink& sink) : sink_(sink) {}
     ~TaskTable();
     TaskTable(const TaskTable&) = delete;
     TaskTable& operator=(const TaskTable&) = delete;
@@ -67,4 +69,5 @@ private:
     Schedule schedules_[2];
     int current_ = 0;
     bool prepared_ = false;
+    MessageSink& sink_;
 };
