@@ -699,6 +699,36 @@ TEST_F(ConfigLinesTest, ByteOrderMarkAndCtrlZ) {
         });
 }
 
+// ---------------------------------------------------------------- line numbers
+
+// Each message names the line it is about, counted as the reader ends lines (CR LF,
+// LF, a lone CR; a long line once), skipped lines and a byte-order mark included.
+TEST_F(ConfigReaderTest, MessagesNameTheirLine) {
+    const std::string content = "\xEF\xBB\xBF// first\r\n#bogus\r\n\nk=" + Repeat('x', 1100) +
+                                "\na=%%a%%\rb=%%a%%\n#if 0\n#nope\n#endif\n";
+    EXPECT_NE(LoadInto(reader_, content), "");
+    const std::string path = dir_.File("absent.ini");
+    EXPECT_EQ(reader_.Load(path.c_str()), 0);
+    EXPECT_EQ(sink_.messages, (std::vector<RecordedMessage>{
+                                  {MessageKind::kReader, 2, "Ini perse error : #bogus\n\n"},
+                                  {MessageKind::kReader, 4, "Line too long error : k=" + Repeat('x', 38) + "...\n"},
+                                  {MessageKind::kReader, 6, "Reference loop error : key [b] : [%%a%%]\n"},
+                                  {MessageKind::kReader, 8, "Ini perse error : #nope\n\n"},
+                                  {MessageKind::kReader, 0, "File open error : " + path + "\n"},
+                              }));
+}
+
+// An entry's line is the line that last set it: a plain key that replaces a value moves it.
+TEST_F(ConfigReaderTest, EachEntryKnowsTheLineThatSetIt) {
+    LoadText("a=1\n\n+t=x\r\n#if 0\na=9\n#endif\na=2\n+t=y\n");
+    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"a", "2"}, {"t", "x"}, {"t", "y"}}));
+    EXPECT_EQ(reader_.EntryLine(0), 7);
+    EXPECT_EQ(reader_.EntryLine(1), 3);
+    EXPECT_EQ(reader_.EntryLine(2), 8);
+    EXPECT_EQ(reader_.EntryLine(3), 0);
+    EXPECT_EQ(reader_.EntryLine(-1), 0);
+}
+
 // ---------------------------------------------------------------- opening through the platform
 
 TEST_F(ConfigReaderTest, FileThePlatformRefusesIsNotRead) {

@@ -1,14 +1,14 @@
 #include "config/entry_lines.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 constexpr int kFirstCapacity = 64;
 }  // namespace
 
 EntryLines::~EntryLines() {
-    delete[] lines_;
+    std::free(lines_);
 }
 
 // The room at least doubles, so n entries copy fewer than 2n lines in all.
@@ -19,10 +19,10 @@ bool EntryLines::Reserve(int count) {
         if (capacity > INT32_MAX / 2) return false;
         capacity *= 2;
     }
-    int32_t* lines = new (std::nothrow) int32_t[static_cast<size_t>(capacity)]();
+    int32_t* lines = static_cast<int32_t*>(std::calloc(static_cast<size_t>(capacity), sizeof(int32_t)));
     if (lines == nullptr) return false;
     if (capacity_ > 0) std::memcpy(lines, lines_, static_cast<size_t>(capacity_) * sizeof *lines);
-    delete[] lines_;
+    std::free(lines_);
     lines_ = lines;
     capacity_ = capacity;
     return true;
