@@ -106,7 +106,8 @@ public:
 
 class FaultInjection : public ::testing::Test {
 protected:
-    FaultInjection() : scoped_(fake_) {
+    // The worker reports to the service manager as it does under the dispatcher.
+    FaultInjection() : scoped_(fake_), previousStatus_(SetWorkerStatus(&ServiceWorkerStatus())) {
         executable_ = dir_.File("morvane.exe");
         ini_ = dir_.File("morvane.ini");
         fake_.executablePath = executable_;
@@ -115,6 +116,7 @@ protected:
         ResetServiceRuntime();
     }
     ~FaultInjection() override {
+        SetWorkerStatus(previousStatus_);
         ClearStop();
         ResetServiceRuntime();
     }
@@ -154,6 +156,7 @@ protected:
     TempDir dir_;
     FakePlatform fake_;
     ScopedPlatform scoped_;
+    WorkerStatus* previousStatus_;
     ScopedLog log_;
     LogSink sink_;
     std::string executable_;
