@@ -251,13 +251,14 @@ TEST_F(TaskTableTest, RefusesEveryTaskPastTheLimit) {
 
 // A sink of the caller's receives every message of a load, the reader's first, each
 // with its kind and the line of the entry it names (the line that last set a
-// replaced value); nothing goes to the log then.
+// replaced value); nothing goes to the log then. Each task knows its line too.
 TEST_F(TaskTableTest, MessagesGoToTheTablesSinkWithTheirKindAndLine) {
     RecordingSink recording;
     TaskTable own(recording);
     WriteFile(ini, "unit=0\n#bogus\n" + TaskLine("0,0,x") + "task=5\n" + TaskLine("1,0,ok") + TaskLine("9"));
     ASSERT_TRUE(own.Load(ini.c_str(), false));
-    EXPECT_EQ(own.Count(), 1);
+    ASSERT_EQ(own.Count(), 1);
+    EXPECT_EQ(own.Line(0), 5);
     EXPECT_EQ(recording.messages, (std::vector<RecordedMessage>{
                                       {MessageKind::kReader, 2, "Ini perse error : #bogus\n\n"},
                                       {MessageKind::kTable, 1, "Unit time error : [0]sec : in command [0]\n"},
@@ -272,6 +273,7 @@ TEST_F(TaskTableTest, MessagesGoToTheTablesSinkWithTheirKindAndLine) {
     ASSERT_TRUE(own.Load(ini.c_str(), true));
     EXPECT_EQ(recording.TakeNew().back(),
               (RecordedMessage{MessageKind::kTable, kMaxTasks + 1, "Too many task list : in command [1,0,j]\n"}));
+    EXPECT_EQ(own.Line(kMaxTasks - 1), kMaxTasks);
 }
 
 TEST_F(TaskTableTest, EmptyFileGivesAnEmptyTable) {

@@ -14,10 +14,11 @@
 
 namespace {
 
-// Delays and flags of the tasks accepted so far in one load.
+// Delays, flags and lines of the tasks accepted so far in one load.
 struct AcceptedTasks {
     int32_t delays[kMaxTasks];
     int32_t flags[kMaxTasks];
+    int32_t lines[kMaxTasks];
     int count = 0;
 };
 
@@ -40,6 +41,7 @@ bool AddTask(const char* value, int32_t unit, bool reload, EntryMessages message
     if (!lists.commands->Add(entry.command, entry.interval)) return false;
     accepted->delays[accepted->count] = entry.delay;
     accepted->flags[accepted->count] = entry.flags;
+    accepted->lines[accepted->count] = messages.line;
     ++accepted->count;
     return true;
 }
@@ -61,10 +63,11 @@ bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int
     return true;
 }
 
-// Next-run times and flags of the accepted tasks, allocated at their exact count.
+// Next-run times, flags and lines of the accepted tasks, allocated at their exact count.
 struct TaskArrays {
     int64_t* nextRun = nullptr;
     int32_t* flags = nullptr;
+    int32_t* lines = nullptr;
 };
 
 bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* arrays) {
@@ -72,10 +75,12 @@ bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* ar
     size_t count = static_cast<size_t>(accepted.count);
     arrays->nextRun = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
     arrays->flags = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
-    if (!arrays->nextRun || !arrays->flags) return false;
+    arrays->lines = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
+    if (!arrays->nextRun || !arrays->flags || !arrays->lines) return false;
     for (int i = 0; i < accepted.count; ++i) {
         arrays->nextRun[i] = loadTime + accepted.delays[i];
         arrays->flags[i] = accepted.flags[i];
+        arrays->lines[i] = accepted.lines[i];
     }
     return true;
 }
@@ -106,6 +111,8 @@ void TaskTable::Free(Schedule* schedule) {
     schedule->nextRun = nullptr;
     std::free(schedule->flags);
     schedule->flags = nullptr;
+    std::free(schedule->lines);
+    schedule->lines = nullptr;
     schedule->unit = kDefaultUnit;
 }
 
@@ -142,6 +149,7 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     delete accepted;
     next.nextRun = arrays.nextRun;
     next.flags = arrays.flags;
+    next.lines = arrays.lines;
     if (!built) {
         Free(&next);
         return ReportOutOfMemory(sink_);

@@ -88,7 +88,7 @@ void StartTask(TaskTable* table, int i, MessageSink& sink) {
         return;
     }
     char errorText[kErrorTextSize];
-    ReportMessage(sink, MessageKind::kTaskStart, 0, kMsgExecuteError, command,
+    ReportMessage(sink, MessageKind::kTaskStart, table->Line(i), kMsgExecuteError, command,
                   SystemErrorText(errorText, sizeof errorText));
 }
 
@@ -156,6 +156,10 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, MessageSink& 
 
 uint32_t RunWorker(int, char**) {
     LogSink sink;
+    return RunWorkerWith(sink);
+}
+
+uint32_t RunWorkerWith(MessageSink& sink) {
     TaskTable table(sink);
     Text path;
     FileStamp current;
