@@ -9,7 +9,6 @@
 #include "foundation/limits.h"
 #include "foundation/log_file.h"
 #include "foundation/message_text.h"
-#include "platform/platform.h"
 
 namespace {
 char g_logPath[kPathSize];
@@ -57,14 +56,9 @@ void SetLogStream(FILE* stream) {
     g_logStream = stream;
 }
 
-// The caller's last error survives: messages are often logged between a failing
-// call and the report of its code.
 void WriteLogText(const char* text) {
     if (text[0] == '\0') return;
-    Platform& platform = CurrentPlatform();
-    uint32_t lastError = platform.LastError();
     WriteMessage(text);
-    platform.SetLastErrorCode(lastError);
 }
 
 const char* LogMessage(const char* format, ...) {

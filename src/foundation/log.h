@@ -15,10 +15,9 @@ void ResetLogPath();
 // file touched); null: the log file.
 void SetLogStream(FILE* stream);
 // Appends text, a message in its logged form (see FormatMessageText), to the log
-// file. An empty text touches no file. The platform's last error is left as it was.
+// file. An empty text touches no file.
 void WriteLogText(const char* text);
 // Formats the message (cut to 511 characters, still ending with its line feed),
 // shows control characters other than tab and line feed as '?', appends it to the
-// log file and returns it as written. An empty message touches no file. The
-// platform's last error is left as it was.
+// log file and returns it as written. An empty message touches no file.
 const char* LogMessage(const char* format, ...) MORVANE_PRINTF(1, 2);
