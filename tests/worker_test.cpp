@@ -478,9 +478,11 @@ TEST_F(WorkerTest, ReloadBeforeABTaskRanKeepsItsDelay) {
 }
 
 // A stop requested during the second of settling ends that wait and the worker:
-// nothing is loaded, and the run-once task whose first start failed is not tried
-// again after the stop. RequestStop wakes the platform's sleeps, ClearStop lets them last.
+// nothing is loaded (the console lists the first schedule only), and the run-once
+// task whose first start failed is not tried again after the stop. RequestStop
+// wakes the platform's sleeps, ClearStop lets them last.
 TEST_F(WorkerTest, StopEndsTheSettlingWaitAndWakesThePlatformsSleeps) {
+    ScopedConsole console;  // lists every schedule taken
     WriteIni("+task=I,0,first\n");
     fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
     int interruptsBefore = fake_.sleepInterrupts;
@@ -495,6 +497,9 @@ TEST_F(WorkerTest, StopEndsTheSettlingWaitAndWakesThePlatformsSleeps) {
     fake_.onSleep = nullptr;
     EXPECT_EQ(fake_.sleeps, (std::vector<uint32_t>{8, kSettleSeconds}));
     EXPECT_TRUE(fake_.started.empty());
+    const std::string shown = console.Text();
+    EXPECT_EQ(shown.find("Task list"), shown.rfind("Task list")) << shown;
+    EXPECT_EQ(shown.find("second"), std::string::npos) << shown;
     EXPECT_EQ(fake_.sleepInterrupts, interruptsBefore + 1);
     int resumesBefore = fake_.sleepResumes;
     ClearStop();
