@@ -363,20 +363,36 @@ TEST(LogMessage, AStreamTakesTheMessagesInsteadOfTheFile) {
 #if !defined(_WIN32)
 
 // A file size limit makes the kernel write a message in part, as a full disk does.
+// The next message ends that line first, unless a new log file has begun meanwhile.
 TEST(LogFileOnLinux, AMessageAfterOneWrittenInPartBeginsOnALineOfItsOwn) {
-    ScopedLog log;
-    WriteFile(log.Path(), "earlier\n");
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 13;  // "earlier\n" and five characters more
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    LogMessage("Execute error : file [a] : [b]\n");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    LogMessage("next\n");
-    EXPECT_EQ(log.Text(), "earlier\nExecu\nnext\n");
+    struct Case {
+        const char* name;
+        bool newFileBegins;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"the same file goes on", false, "earlier\nExecu\nnext\n"},
+        {"a new file begins", true, "next\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        WriteFile(log.Path(), "earlier\n");
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 13;  // "earlier\n" and five characters more
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        LogMessage("Execute error : file [a] : [b]\n");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        if (c.newFileBegins) {
+            ASSERT_EQ(unlink(log.Path().c_str()), 0);
+        }
+        LogMessage("next\n");
+        EXPECT_EQ(log.Text(), c.expected);
+    }
 }
 
 // The service may run as root: a symlink at the log's name is never followed, and a
