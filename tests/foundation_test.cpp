@@ -159,14 +159,31 @@ TEST(LogPath, DefaultUntilSetAndAfterReset) {
     EXPECT_STREQ(SetLogPath(nullptr), "default.log");
 }
 
+// The message buffer holds 511 characters and the terminator: a message of 512 or
+// more is cut to its first 510 and a line feed.
 TEST(LogMessage, CutsLongMessagesTo511Characters) {
-    ScopedLog log;
-    std::string longText(600, 'm');
-    const char* message = LogMessage("%s", longText.c_str());
-    EXPECT_EQ(std::strlen(message), 511u);
-    // The cut message still ends its line: the next one is not glued to it.
-    LogMessage("next\n");
-    EXPECT_EQ(log.Text(), std::string(510, 'm') + "\nnext\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string logged;
+    };
+    const std::string fits = std::string(509, 'm') + "e\n";
+    const std::string cut = std::string(510, 'm') + "\n";
+    const std::vector<Case> cases = {
+        {"511 characters fit", fits, fits},
+        {"512 characters", std::string(510, 'm') + "e\n", cut},
+        {"600 characters", std::string(598, 'm') + "e\n", cut},
+        {"600 characters without a line feed", std::string(600, 'm'), cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        const char* message = LogMessage("%s", c.text.c_str());
+        EXPECT_EQ(std::string(message), c.logged);
+        // The cut message still ends its line: the next one is not glued to it.
+        LogMessage("next\n");
+        EXPECT_EQ(log.Text(), c.logged + "next\n");
+    }
 }
 
 TEST(LogMessage, AppendsMessagesBackToBack) {
