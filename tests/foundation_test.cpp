@@ -344,14 +344,16 @@ TEST(LogMessage, KeepsTheLastErrorAndDropsTheMessageWhenTheLogDoesNotOpen) {
     EXPECT_EQ(fake.Calls(FakeCall::OpenLogFile), 2);
 }
 
-// A message that fills the log to its limit stays in it; the next one would pass
-// the limit, so the log becomes the old log (replacing an older one) and a new log
-// begins with that message. Every message is in one file, whole.
+// A message that fills the log to its limit of 4 MiB stays in it; the next one would
+// pass the limit, so the log becomes the old log (replacing an older one) and a new
+// log begins with that message. Every message is in one file, whole. The limit is
+// written out here, not taken from the product, so that a change to it shows.
 TEST(LogMessage, SwitchesToANewFileAtItsSize) {
+    constexpr size_t kFourMiB = 4 * 1024 * 1024;
     ScopedLog log;
     const std::string oldPath = log.Path() + ".1";
     WriteFile(oldPath, "oldest\n");
-    const std::string earlier = std::string(static_cast<size_t>(kLogSizeLimit) - 6, 'x') + "\n";
+    const std::string earlier = std::string(kFourMiB - 6, 'x') + "\n";
     WriteFile(log.Path(), earlier);
     LogMessage("fits\n");  // exactly to the limit
     EXPECT_TRUE(ReadTextFile(oldPath) == "oldest\n");
