@@ -11,7 +11,6 @@
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/error_text.h"
-#include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "support/fake_platform.h"
