@@ -400,7 +400,7 @@ TEST_F(RealWorkerTest, SignalThatIsNoStopRequestLeavesTheSleepItsWholeTime) {
         }
     });
     auto started = std::chrono::steady_clock::now();
-    CurrentPlatform().SleepSeconds(1);
+    CurrentClock().SleepSeconds(1);
     auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     signaller.join();
     sigaction(SIGUSR2, &previous, nullptr);
