@@ -11,8 +11,8 @@ while IFS=: read -r file line text; do
         echo "$file:$line: the core includes <$header>"
         status=1
     fi
-done < <(grep -Hn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' "$src"/foundation "$src"/config "$src"/scheduler "$src"/host -r)
-if grep -rn -E '^[[:space:]]*#[[:space:]]*if.*(_WIN32|__linux__|__unix__|_MSC_VER)' "$src"/foundation "$src"/config "$src"/scheduler "$src"/host; then
+done < <(grep -Hn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' "$src"/foundation "$src"/config "$src"/scheduler "$src"/check "$src"/host -r)
+if grep -rn -E '^[[:space:]]*#[[:space:]]*if.*(_WIN32|__linux__|__unix__|_MSC_VER)' "$src"/foundation "$src"/config "$src"/scheduler "$src"/check "$src"/host; then
     echo "the core chooses a platform by itself: that belongs in src/platform"
     status=1
 fi

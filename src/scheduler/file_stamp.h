@@ -16,6 +16,9 @@ public:
 
     bool Valid() const { return valid_ != 0; }
     const char* ErrorText() const { return errorText_.CStr(); }
+    uint64_t CreationTime() const { return (static_cast<uint64_t>(creationHigh_) << 32) | creationLow_; }
+    uint64_t LastWriteTime() const { return (static_cast<uint64_t>(writeHigh_) << 32) | writeLow_; }
+    uint64_t Size() const { return size_; }
 
 private:
     int32_t valid_ = 0;

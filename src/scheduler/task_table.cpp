@@ -1,6 +1,7 @@
 #include "scheduler/task_table.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "config/config_reader.h"
@@ -63,6 +64,8 @@ bool ReadEntries(const ConfigReader& reader, bool reload, int32_t* unit, TaskLis
 struct TaskArrays {
     int64_t* nextRun = nullptr;
     int32_t* flags = nullptr;
+    int32_t* delays = nullptr;
+    int64_t* lastStart = nullptr;
 };
 
 bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* arrays) {
@@ -70,10 +73,14 @@ bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* ar
     size_t count = static_cast<size_t>(accepted.count);
     arrays->nextRun = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
     arrays->flags = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
-    if (!arrays->nextRun || !arrays->flags) return false;
+    arrays->delays = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
+    arrays->lastStart = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
+    if (!arrays->nextRun || !arrays->flags || !arrays->delays || !arrays->lastStart) return false;
     for (int i = 0; i < accepted.count; ++i) {
         arrays->nextRun[i] = loadTime + accepted.delays[i];
         arrays->flags[i] = accepted.flags[i];
+        arrays->delays[i] = accepted.delays[i];
+        arrays->lastStart[i] = TaskTable::kNeverStarted;
     }
     return true;
 }
@@ -91,6 +98,28 @@ int FindUnpaired(const TextList& tasks, const char* value, const bool* paired) {
     return -1;
 }
 
+// Index of the first remembered task equal to the given one, not yet paired; -1 when none.
+int FindRemembered(const RememberedTask* remembered, int count, int32_t interval, int32_t delay, const char* command,
+                   const bool* paired) {
+    for (int r = 0; r < count; ++r) {
+        const RememberedTask& task = remembered[r];
+        if (!paired[r] && task.interval == interval && task.delay == delay && std::strcmp(task.command, command) == 0) {
+            return r;
+        }
+    }
+    return -1;
+}
+
+// A remembered place that has passed stays on the task's own grid: the last grid
+// time at or before now, so the task starts once and then keeps its rhythm.
+// One further than an interval ahead (a clock set back between two runs) is brought
+// back to now plus one interval.
+int64_t ResumedNextRun(int64_t remembered, int32_t interval, int64_t now) {
+    if (remembered > now + interval) return now + interval;
+    if (remembered >= now) return remembered;
+    return remembered + (now - remembered) / interval * interval;
+}
+
 }  // namespace
 
 TaskTable::~TaskTable() {
@@ -104,6 +133,10 @@ void TaskTable::Free(Schedule* schedule) {
     schedule->nextRun = nullptr;
     std::free(schedule->flags);
     schedule->flags = nullptr;
+    std::free(schedule->delays);
+    schedule->delays = nullptr;
+    std::free(schedule->lastStart);
+    schedule->lastStart = nullptr;
     schedule->unit = kDefaultUnit;
 }
 
@@ -115,6 +148,14 @@ void TaskTable::Clear() {
 bool TaskTable::IsDue(int i, int64_t now) const {
     const int32_t spent = kRunOnce | kHasRun;
     return (Flags(i) & spent) != spent && NextRun(i) <= now;
+}
+
+bool TaskTable::IsBootTask(int i) const {
+    const TextList& boot = InUse().bootTasks;
+    for (int b = 0; b < boot.Count(); ++b) {
+        if (boot.Value(b) == i) return true;
+    }
+    return false;
 }
 
 bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings) {
@@ -139,6 +180,8 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     delete accepted;
     next.nextRun = arrays.nextRun;
     next.flags = arrays.flags;
+    next.delays = arrays.delays;
+    next.lastStart = arrays.lastStart;
     if (!built) {
         Free(&next);
         return ReportOutOfMemory();
@@ -163,12 +206,28 @@ void TaskTable::TakePrepared() {
         int old = previous.bootTasks.Value(match);
         if (previous.flags[old] & kHasRun) continue;
         next.nextRun[task] = previous.nextRun[old];
+        next.lastStart[task] = previous.lastStart[old];
         next.flags[task] = kRunOnce;
     }
     Free(&previous);
     current_ = 1 - current_;
     prepared_ = false;
     if (ConsoleMode()) PrintTaskListing(*this, InUse().loadTime);
+}
+
+void TaskTable::ResumePrepared(int32_t rememberedUnit, const RememberedTask* remembered, int count, int64_t now) {
+    if (!prepared_ || rememberedUnit != Prepared().unit) return;
+    Schedule& next = Prepared();
+    bool paired[kMaxTasks] = {};
+    for (int i = 0; i < next.commands.Count(); ++i) {
+        if (next.flags[i] & kRunOnce) continue;
+        int32_t interval = next.commands.Value(i);
+        int match = FindRemembered(remembered, count, interval, next.delays[i], next.commands.CStr(i), paired);
+        if (match < 0) continue;
+        paired[match] = true;
+        next.nextRun[i] = ResumedNextRun(remembered[match].nextRun, interval, now);
+        next.lastStart[i] = remembered[match].lastStart;
+    }
 }
 
 void TaskTable::DropPrepared() {

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
+#include "scheduler/state_keeper.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_messages.h"
 
@@ -48,7 +49,8 @@ bool UnchangedSince(const char* path, const FileStamp& seen) {
 // during the load either. Only a schedule taken moves current on, so a reload that failed
 // or was dropped is tried again at the next pass. A failed capture changes nothing and
 // says nothing; meanwhile the old schedule runs on.
-void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest) {
+void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest,
+                       StateKeeper* state) {
     if (!latest->Capture(path) || latest->SameAs(*current)) return;
     if (!PauseUnlessStopped(kSettleSeconds) || !UnchangedSince(path, *latest)) return;
     if (!table->Prepare(path, true)) return;
@@ -58,6 +60,7 @@ void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, F
     }
     table->TakePrepared();
     current->CopyFrom(*latest);
+    state->AfterLoad(*table, path, *current);
 }
 
 // The first load is taken once a load saw the file unchanged from before it to after it;
@@ -65,13 +68,14 @@ void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, F
 // stop is requested (true then, with nothing loaded: the worker stops before any pass).
 // Stamps that cannot be captured cannot tell: that load is taken, and the worker's own
 // capture reports them. false when the file could not be loaded.
-bool LoadFirstSchedule(TaskTable* table, const char* path) {
+bool LoadFirstSchedule(TaskTable* table, const char* path, StateKeeper* state) {
     for (;;) {
         FileStamp before;
         bool comparable = before.Capture(path);
         if (!table->Prepare(path, false)) return false;
         FileStamp after;
         if (!comparable || !after.Capture(path) || after.SameAs(before)) {
+            state->ResumePrepared(table);
             table->TakePrepared();
             return true;
         }
@@ -80,33 +84,39 @@ bool LoadFirstSchedule(TaskTable* table, const char* path) {
     }
 }
 
-void StartTask(TaskTable* table, int i) {
+// true when the task started.
+bool StartTask(TaskTable* table, int i, int64_t now) {
     const char* command = table->Commands().CStr(i);
     if (LaunchCommand(command)) {
         table->Flags(i) |= TaskTable::kHasRun;
+        table->LastStart(i) = now;
         if (ConsoleMode()) ConsolePrint(kConsoleExecLine, command);
-        return;
+        return true;
     }
     char errorText[kErrorTextSize];
     ConsoleEcho(LogMessage(kMsgExecuteError, command, SystemErrorText(errorText, sizeof errorText)));
+    return false;
 }
 
 // A periodic task moves to its next interval before its start is tried, so a
 // failed start waits for that interval; a run-once task that failed stays due.
-void StartDueTasks(TaskTable* table) {
+// Returns how many tasks started.
+int StartDueTasks(TaskTable* table) {
     int64_t now = CurrentPlatform().Now();
+    int started = 0;
     for (int i = 0; i < table->Count(); ++i) {
         if (!table->IsDue(i, now)) continue;
         table->NextRun(i) += table->Commands().Value(i);
-        StartTask(table, i);
+        if (StartTask(table, i, now)) ++started;
     }
+    return started;
 }
 
-void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest) {
+void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest, StateKeeper* state) {
     while (!StopRequested()) {
-        ReloadWhenChanged(table, path, current, latest);
+        ReloadWhenChanged(table, path, current, latest, state);
         if (StopRequested()) return;  // seen during the wait for the file to settle
-        StartDueTasks(table);
+        if (StartDueTasks(table) > 0) state->AfterStarts(*table);
         CurrentPlatform().SleepSeconds(PassSeconds(table->Unit()));
     }
 }
@@ -129,7 +139,7 @@ uint32_t LoadFailureCode(const char* path) {
 
 // From start-pending to running: 0, or the code of the step that failed, taken
 // before its message is logged.
-uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
+uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, StateKeeper* state) {
     if (!ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
         return FailureCode(GeneralFailureErrorCode());
     }
@@ -137,7 +147,7 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
         ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
         return OutOfMemoryErrorCode();
     }
-    if (!LoadFirstSchedule(table, path->CStr())) {
+    if (!LoadFirstSchedule(table, path->CStr(), state)) {
         uint32_t code = LoadFailureCode(path->CStr());
         ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
         return code;
@@ -147,6 +157,7 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
         ConsoleEcho(LogMessage(kMsgIniCheckError, current->ErrorText()));
         return code;
     }
+    state->AfterLoad(*table, path->CStr(), *current);
     if (!ReportServiceStatus(kServiceRunning, kNoError, 0)) return FailureCode(GeneralFailureErrorCode());
     return kNoError;
 }
@@ -158,10 +169,11 @@ uint32_t RunWorker(int, char**) {
     Text path;
     FileStamp current;
     FileStamp latest;
+    StateKeeper state;
 
-    uint32_t code = StartUp(&table, &path, &current);
+    uint32_t code = StartUp(&table, &path, &current, &state);
     if (code != kNoError) return code;
-    RunPasses(&table, path.CStr(), &current, &latest);
+    RunPasses(&table, path.CStr(), &current, &latest, &state);
     return kNoError;
 }
 
