@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "check/status_texts.h"
+#include "check/status_word.h"
 #include "foundation/console.h"
 #include "host/check_messages.h"
 #include "host/check_word.h"
@@ -19,7 +21,7 @@ constexpr int kExitDispatcherFailed = 1;
 constexpr int kExitFailure = 1;
 constexpr uint32_t kLargestExitStatus = 255;
 
-enum class Action { kService, kInstall, kRemove, kConsole, kCheck };
+enum class Action { kService, kInstall, kRemove, kConsole, kCheck, kStatus };
 
 struct CommandWord {
     const char* word;
@@ -32,6 +34,7 @@ constexpr CommandWord kCommandWords[] = {
     {kWordDebug, Action::kConsole},
     {kWordRun, Action::kConsole},
     {kWordCheck, Action::kCheck},
+    {kWordStatus, Action::kStatus},
 };
 
 bool EqualsIgnoringCase(const char* left, const char* right) {
@@ -70,6 +73,7 @@ void PrintUsage() {
     ConsolePrint(kUsageRemove, kProgramName);
     ConsolePrint(kUsageRun, kProgramName);
     ConsolePrint(kUsageCheck, kProgramName);
+    ConsolePrint(kUsageStatus, kProgramName);
     ConsolePrint(kDispatcherCalled);
     ConsolePrint(kDispatcherWait);
 }
@@ -95,6 +99,8 @@ int MorvaneMain(int argc, char** argv) {
             return ExitStatusOf(RunConsole(argc, argv));
         case Action::kCheck:
             return RunCheck(argc, argv);
+        case Action::kStatus:
+            return RunStatus(argc, argv, kServiceName);
         case Action::kService:
             break;
     }

@@ -1,7 +1,6 @@
 #include "scheduler/task_table.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "config/config_reader.h"
@@ -12,6 +11,7 @@
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_entry.h"
 #include "scheduler/task_listing.h"
+#include "scheduler/task_place.h"
 
 namespace {
 
@@ -98,26 +98,28 @@ int FindUnpaired(const TextList& tasks, const char* value, const bool* paired) {
     return -1;
 }
 
-// Index of the first remembered task equal to the given one, not yet paired; -1 when none.
-int FindRemembered(const RememberedTask* remembered, int count, int32_t interval, int32_t delay, const char* command,
-                   const bool* paired) {
-    for (int r = 0; r < count; ++r) {
-        const RememberedTask& task = remembered[r];
-        if (!paired[r] && task.interval == interval && task.delay == delay && std::strcmp(task.command, command) == 0) {
-            return r;
-        }
+// The periodic tasks of an earlier run, as known places to pair with.
+class RememberedPlaces : public KnownPlaces {
+public:
+    RememberedPlaces(const RememberedTask* tasks, int count) : tasks_(tasks), count_(count) {}
+    int Count() const override { return count_; }
+    TaskKey Key(int i) const override {
+        return TaskKey{TaskKind::kPeriodic, tasks_[i].interval, tasks_[i].delay, tasks_[i].command};
     }
-    return -1;
-}
 
-// A remembered place that has passed stays on the task's own grid: the last grid
-// time at or before now, so the task starts once and then keeps its rhythm.
-// One further than an interval ahead (a clock set back between two runs) is brought
-// back to now plus one interval.
+private:
+    const RememberedTask* tasks_;
+    int count_;
+};
+
+// A remembered place that has passed is put on the last time of the task's grid at
+// or before now: the task starts at the next pass, once, and that start moves it to
+// the first time of its grid after now. One further than an interval ahead (a clock
+// set back between two runs) is brought back to now plus one interval.
 int64_t ResumedNextRun(int64_t remembered, int32_t interval, int64_t now) {
     if (remembered > now + interval) return now + interval;
     if (remembered >= now) return remembered;
-    return remembered + (now - remembered) / interval * interval;
+    return NextPlaceAfterStart(remembered, interval, now) - interval;
 }
 
 }  // namespace
@@ -218,13 +220,13 @@ void TaskTable::TakePrepared() {
 void TaskTable::ResumePrepared(int32_t rememberedUnit, const RememberedTask* remembered, int count, int64_t now) {
     if (!prepared_ || rememberedUnit != Prepared().unit) return;
     Schedule& next = Prepared();
-    bool paired[kMaxTasks] = {};
+    RememberedPlaces known(remembered, count);
+    PlacePairing pairing(known);
     for (int i = 0; i < next.commands.Count(); ++i) {
         if (next.flags[i] & kRunOnce) continue;
         int32_t interval = next.commands.Value(i);
-        int match = FindRemembered(remembered, count, interval, next.delays[i], next.commands.CStr(i), paired);
+        int match = pairing.Pair(TaskKey{TaskKind::kPeriodic, interval, next.delays[i], next.commands.CStr(i)});
         if (match < 0) continue;
-        paired[match] = true;
         next.nextRun[i] = ResumedNextRun(remembered[match].nextRun, interval, now);
         next.lastStart[i] = remembered[match].lastStart;
     }
