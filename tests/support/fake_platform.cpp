@@ -281,7 +281,12 @@ ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(SetPlatform(&plat
     ResetModuleBasePath();
 }
 
+ScopedPlatform::ScopedPlatform(FakePlatform& platform) : ScopedPlatform(static_cast<Platform&>(platform)) {
+    state_ = std::make_unique<ScopedStatePlatform>(platform.stateFiles, platform.processIdentity, platform.serviceQuery);
+}
+
 ScopedPlatform::~ScopedPlatform() {
+    state_.reset();
     SetPlatform(previous_);
     ResetModuleBasePath();
 }

@@ -3,10 +3,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/fake_state.h"
 
 enum class FakeCall {
     ExecutablePath,
@@ -133,6 +135,12 @@ public:
     std::map<std::string, std::string> descriptions;
     std::map<std::string, std::string> eventSources;
 
+    // Put in place with the fake by ScopedPlatform: state files stay in memory, the
+    // process id is fixed and the service manager answers as told.
+    FakeFileReplacer stateFiles;
+    FakeProcessIdentity processIdentity;
+    FakeServiceQuery serviceQuery;
+
 private:
     struct Failure {
         uint32_t code;
@@ -153,10 +161,13 @@ private:
 class ScopedPlatform {
 public:
     explicit ScopedPlatform(Platform& platform);
+    // Also puts the fake's state files, process id and service query in place.
+    explicit ScopedPlatform(FakePlatform& platform);
     ~ScopedPlatform();
     ScopedPlatform(const ScopedPlatform&) = delete;
     ScopedPlatform& operator=(const ScopedPlatform&) = delete;
 
 private:
     Platform* previous_;
+    std::unique_ptr<ScopedStatePlatform> state_;
 };
