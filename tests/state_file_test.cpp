@@ -219,7 +219,8 @@ TEST_F(StateFileOnDiskTest, WhatIsWrittenFromAScheduleReadsBack) {
     EXPECT_EQ(record.Task(0).lastStart, 1797790000 - 5 + 100);
 }
 
-// Missing is told apart from unreadable (a directory in its place) and from malformed.
+// Missing is told apart from unreadable (a directory in its place, opened as the
+// system opens it) and from malformed.
 TEST_F(StateFileOnDiskTest, MissingUnreadableAndMalformedAreToldApart) {
     StateRecord record;
     EXPECT_EQ(ReadStateFile(path_.c_str(), &record).outcome, StateOutcome::kMissing);
@@ -231,7 +232,9 @@ TEST_F(StateFileOnDiskTest, MissingUnreadableAndMalformedAreToldApart) {
 
     const std::string directory = dir_.File("directory.state");
     std::filesystem::create_directory(directory);
+    Platform* fake = SetPlatform(&SystemPlatform());
     StateReadResult unreadable = ReadStateFile(directory.c_str(), &record);
+    SetPlatform(fake);
     EXPECT_EQ(unreadable.outcome, StateOutcome::kUnreadable);
     EXPECT_NE(unreadable.error, 0u);
 }
