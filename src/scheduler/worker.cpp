@@ -8,7 +8,6 @@
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "host/service_runtime.h"
 #include "platform/error_codes.h"
 #include "platform/platform.h"
 #include "scheduler/file_stamp.h"
@@ -16,6 +15,7 @@
 #include "scheduler/state_keeper.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_messages.h"
+#include "scheduler/worker_status.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ uint32_t LoadFailureCode(const char* path) {
 // From start-pending to running: 0, or the code of the step that failed, taken
 // before its message is logged.
 uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, StateKeeper* state) {
-    if (!ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
+    if (!CurrentWorkerStatus().StartPending()) {
         return FailureCode(GeneralFailureErrorCode());
     }
     if (!BuildConfigPath(path)) {
@@ -158,7 +158,7 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, StateKeeper* 
         return code;
     }
     state->AfterLoad(*table, path->CStr(), *current);
-    if (!ReportServiceStatus(kServiceRunning, kNoError, 0)) return FailureCode(GeneralFailureErrorCode());
+    if (!CurrentWorkerStatus().Running()) return FailureCode(GeneralFailureErrorCode());
     return kNoError;
 }
 
