@@ -11,7 +11,7 @@
 #include <string>
 
 #include "foundation/log.h"
-#include "platform/file_replace.h"
+#include "platform/process_starter.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/state_format.h"
 #include "scheduler/state_keeper.h"
@@ -32,12 +32,13 @@ std::string OneDueEachMinute(int tasks) {
     return text;
 }
 
-// The system's replace, counting the writes and the time they take.
-class CountingReplacer : public FileReplacer {
+// The benchmark's file system, counting the whole-file replaces and the time they take.
+class CountingFiles : public BenchFileSystem {
 public:
+    using BenchFileSystem::BenchFileSystem;
     bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override {
         auto start = std::chrono::steady_clock::now();
-        bool replaced = SystemFileReplacer().ReplaceFile(path, bytes, size, error);
+        bool replaced = BenchFileSystem::ReplaceFile(path, bytes, size, error);
         nanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
                            .count();
         ++writes;
@@ -49,22 +50,28 @@ public:
     size_t lastSize = 0;
 };
 
-// The system's platform on a simulated clock that an hour of passes runs through
-// at once, starting nothing.
-class HourPlatform : public BenchPlatform {
+// A simulated clock that an hour of passes runs through at once.
+class HourClock : public BenchClock {
 public:
-    explicit HourPlatform(const std::string& executable) : BenchPlatform(executable) {}
     int64_t Now() override { return now; }
     void SleepSeconds(uint32_t seconds) override {
         now += seconds;
         if (now - start >= kHour) RequestStop();
     }
-    bool StartProcess(char*) override {
+    int64_t start = 1797790000;
+    int64_t now = start;
+};
+
+// Starts nothing, counting the starts.
+class NoStarts : public ProcessStarter {
+public:
+    bool StartProcess(char*, uint32_t*) override {
         ++starts;
         return true;
     }
-    int64_t start = 1797790000;
-    int64_t now = start;
+    bool ProbeProgram(const char* path, ProgramProbe* probe) override {
+        return SystemProcessStarter().ProbeProgram(path, probe);
+    }
     int starts = 0;
 };
 
@@ -75,8 +82,9 @@ void LoadTable(const std::string& directory, TaskTable* table) {
 }
 
 void FormatOnly(benchmark::State& state, std::string directory) {
-    BenchPlatform platform(directory + "/morvane");
-    PlatformScope scope(platform);
+    BenchFileSystem files(directory + "/morvane");
+    BenchClock clock;
+    PlatformScope scope(files, clock);
     TaskTable table;
     LoadTable(directory, &table);
     StateHeader header;
@@ -92,8 +100,9 @@ void FormatOnly(benchmark::State& state, std::string directory) {
 // One whole write as the worker makes it after a pass: the text, the temporary
 // file flushed to the disk, the rename.
 void WholeWrite(benchmark::State& state, std::string directory) {
-    BenchPlatform platform(directory + "/morvane");
-    PlatformScope scope(platform);
+    BenchFileSystem files(directory + "/morvane");
+    BenchClock clock;
+    PlatformScope scope(files, clock);
     TaskTable table;
     LoadTable(directory, &table);
     FileStamp stamp;
@@ -105,24 +114,25 @@ void WholeWrite(benchmark::State& state, std::string directory) {
 
 void WritesPerHour(benchmark::State& state, std::string directory) {
     for (auto _ : state) {
-        HourPlatform platform(directory + "/morvane");
-        CountingReplacer replacer;
-        FileReplacer* previous = SetFileReplacer(&replacer);
+        CountingFiles files(directory + "/morvane");
+        HourClock clock;
+        NoStarts starter;
         WriteTextFile(directory + "/morvane.ini", OneDueEachMinute(kTasks));
         // A state left by the other measurements would be resumed from.
         std::filesystem::remove(directory + "/morvane.state");
         SetLogPath((directory + "/morvane.log").c_str());
         {
-            PlatformScope scope(platform);
+            PlatformScope scope(files, clock);
+            ProcessStarter* previous = SetProcessStarter(&starter);
             ClearStop();
             RunWorker(0, nullptr);
+            SetProcessStarter(previous);
         }
-        SetFileReplacer(previous);
-        state.counters["writes"] = replacer.writes;
-        state.counters["simulated_s"] = static_cast<double>(platform.now - platform.start);
-        state.counters["starts"] = platform.starts;
-        state.counters["ms_writing"] = static_cast<double>(replacer.nanoseconds) / 1e6;
-        state.counters["bytes_per_write"] = static_cast<double>(replacer.lastSize);
+        state.counters["writes"] = files.writes;
+        state.counters["simulated_s"] = static_cast<double>(clock.now - clock.start);
+        state.counters["starts"] = starter.starts;
+        state.counters["ms_writing"] = static_cast<double>(files.nanoseconds) / 1e6;
+        state.counters["bytes_per_write"] = static_cast<double>(files.lastSize);
     }
 }
 

@@ -17,7 +17,7 @@
 #endif
 
 #include "foundation/console.h"
-#include "platform/file_replace.h"
+#include "platform/file_system.h"
 #include "scheduler/state_format.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/task_table.h"
@@ -232,9 +232,11 @@ TEST_F(StateFileOnDiskTest, MissingUnreadableAndMalformedAreToldApart) {
 
     const std::string directory = dir_.File("directory.state");
     std::filesystem::create_directory(directory);
-    Platform* fake = SetPlatform(&SystemPlatform());
-    StateReadResult unreadable = ReadStateFile(directory.c_str(), &record);
-    SetPlatform(fake);
+    StateReadResult unreadable;
+    {
+        ScopedFileSystem system(SystemFileSystem());
+        unreadable = ReadStateFile(directory.c_str(), &record);
+    }
     EXPECT_EQ(unreadable.outcome, StateOutcome::kUnreadable);
     EXPECT_NE(unreadable.error, 0u);
 }
@@ -244,7 +246,7 @@ protected:
     FileReplaceTest() : path_(dir_.File("morvane.state")), temporary_(path_ + kReplaceTemporarySuffix) {}
 
     bool Replace(const std::string& text, uint32_t* error) {
-        return SystemFileReplacer().ReplaceFile(path_.c_str(), text.data(), text.size(), error);
+        return SystemFileSystem().ReplaceFile(path_.c_str(), text.data(), text.size(), error);
     }
 
     TempDir dir_;

@@ -12,6 +12,7 @@
 
 #include "foundation/log.h"
 #include "host/service_runtime.h"
+#include "platform/error_codes.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
@@ -32,18 +33,18 @@ public:
     std::vector<Start> starts;
     uint32_t stateOpenError = 0;
 
-    bool StartProcess(char* commandLine) override {
-        if (!FakePlatform::StartProcess(commandLine)) return false;
+    bool StartProcess(char* commandLine, uint32_t* error) override {
+        if (!FakePlatform::StartProcess(commandLine, error)) return false;
         starts.push_back({now - kStart, commandLine});
         return true;
     }
-    FILE* OpenReadFile(const char* path) override {
+    FILE* OpenReadFile(const char* path, uint32_t* error) override {
         std::string name = path;
         if (stateOpenError && name.size() > 6 && name.compare(name.size() - 6, 6, ".state") == 0) {
-            SetLastErrorCode(stateOpenError);
+            SetError(error, stateOpenError);
             return nullptr;
         }
-        return FakePlatform::OpenReadFile(path);
+        return FakePlatform::OpenReadFile(path, error);
     }
 };
 
@@ -103,7 +104,7 @@ protected:
 
     // The state file as last written, read back.
     void Written(StateRecord* record) {
-        const std::string& text = fake_.stateFiles.files[state_];
+        const std::string& text = fake_.replacedFiles[state_];
         ASSERT_EQ(ParseState(text.data(), static_cast<int>(text.size()), record), 0) << text;
     }
 
@@ -168,7 +169,7 @@ TEST_F(StateResumeTest, DuplicatesPairInOrderAndRunOnceTasksAreNotCarriedOver) {
 // The state names the writer and the load, and a resumed task keeps its last start
 // until it starts again.
 TEST_F(StateResumeTest, WrittenStateNamesTheWriterAndKeepsAResumedTasksLastStart) {
-    fake_.processIdentity.id = 31337;
+    fake_.processId = 31337;
     WriteState(1, {Periodic(10, 5, -6, 4, "job")});
     WriteIni("unit=1\n+task=10,5,job\n+task=B,0,boot\n");
     Run(3, 1);
@@ -190,7 +191,7 @@ TEST_F(StateResumeTest, WrittenStateNamesTheWriterAndKeepsAResumedTasksLastStart
 
 // A restart resumes from what the run before it wrote, not from an older file.
 TEST_F(StateResumeTest, RestartResumesFromTheStateTheRunBeforeWrote) {
-    fake_.stateFiles.toDisk = true;
+    fake_.replaceOnDisk = true;
     WriteState(1, {Periodic(10, 5, -6, 4, "job")});
     WriteIni("unit=1\n+task=10,5,job\n");
     Run(6, 1);  // passes at 0 to 5 s: the job starts at 4
@@ -209,7 +210,7 @@ TEST_F(StateResumeTest, RestartResumesFromTheStateTheRunBeforeWrote) {
 TEST_F(StateResumeTest, WrittenAfterTheLoadAndAfterAPassThatStartedATaskOnly) {
     WriteIni("unit=1\n+task=3,1,job\n+task=7,2,missing\n");
     std::vector<int> writes;
-    Run(10, 1, [&](int) { writes.push_back(fake_.stateFiles.writes); });
+    Run(10, 1, [&](int) { writes.push_back(fake_.Calls(FakeCall::ReplaceFile)); });
     // Written before passes 1 to 9: job starts at 1, 4 and 7 s, the other task at 2 and 9 s.
     EXPECT_EQ(writes, (std::vector<int>{1, 2, 3, 3, 4, 4, 4, 5, 5}));
 }
@@ -220,7 +221,7 @@ TEST_F(StateResumeTest, PassWhoseStartFailedWritesNothing) {
     std::vector<int> writes;
     int pass = 0;
     Run(4, 1, [&](int n) {
-        writes.push_back(fake_.stateFiles.writes);
+        writes.push_back(fake_.Calls(FakeCall::ReplaceFile));
         pass = n;
         if (n == 2) fake_.Fail(FakeCall::StartProcess, 2, 1);
     });
@@ -232,7 +233,7 @@ TEST_F(StateResumeTest, PassWhoseStartFailedWritesNothing) {
 
 // A file that cannot be written is reported once for each load; the schedule runs on.
 TEST_F(StateResumeTest, WriteFailureIsReportedOncePerLoadAndTheScheduleRunsOn) {
-    fake_.stateFiles.Fail(5);
+    fake_.Fail(FakeCall::ReplaceFile, 5);
     WriteIni("unit=16\n+task=1,0,job\n");  // a pass every 2 s, the settle 1 s
     Run(20, 2, [&](int n) {
         if (n == 10) fake_.fileTimes[ini_].lastWrite = 2;

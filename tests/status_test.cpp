@@ -12,12 +12,13 @@
 #endif
 
 #include "check/status_word.h"
-#include "platform/service_query.h"
+#include "platform/service_registry.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
 #if !defined(_WIN32)
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_platform.h"
 #include "platform/posix/systemctl.h"
 #include "platform/posix/systemd_unit.h"
 #endif
@@ -58,6 +59,12 @@ protected:
                "end\n";
     }
 
+    // The service in the fake's manager, in state (kServiceNotInstalled: none).
+    void SetService(uint32_t state) {
+        fake_.services.erase("Morvane");
+        if (state != kServiceNotInstalled) fake_.services["Morvane"].state = state;
+    }
+
     int Status() {
         char word[] = "status";
         char program[] = "morvane";
@@ -75,7 +82,7 @@ protected:
 
 TEST_F(StatusTest, ShowsTheServiceTheScheduleTheWriterAndEveryTask) {
     WriteFile(state_, GoodState());
-    fake_.serviceQuery.state = kServiceRunning;
+    SetService(kServiceRunning);
     ScopedConsole console;
     EXPECT_EQ(Status(), 0);
     const std::string expected =
@@ -98,18 +105,18 @@ TEST_F(StatusTest, ShowsTheServiceTheScheduleTheWriterAndEveryTask) {
         "last [" + Local(kLoaded) + "] done\n"
         "\n";
     EXPECT_EQ(console.Text(), expected);
-    EXPECT_EQ(fake_.serviceQuery.asked, std::vector<std::string>{"Morvane"});
+    EXPECT_EQ(fake_.stateQueries, std::vector<std::string>{"Morvane"});
 }
 
 // status starts nothing, writes no file and logs nothing, whatever it finds.
 TEST_F(StatusTest, StartsNothingAndChangesNothing) {
     WriteFile(state_, GoodState());
-    fake_.serviceQuery.state = kServiceRunning;
+    SetService(kServiceRunning);
     ScopedConsole console;
     Status();
     WriteFile(state_, "morvane state 1\n");
     Status();
-    EXPECT_EQ(fake_.stateFiles.writes, 0);
+    EXPECT_EQ(fake_.Calls(FakeCall::ReplaceFile), 0);
     EXPECT_TRUE(fake_.started.empty());
     EXPECT_EQ(log_.Text(), "");
     EXPECT_EQ(ReadFile(state_), "morvane state 1\n");
@@ -151,8 +158,12 @@ TEST_F(StatusTest, ExitStatusFollowsTheServicesState) {
         std::remove(state_.c_str());
         if (std::string(c.state) == "good") WriteFile(state_, GoodState());
         if (std::string(c.state) == "malformed") WriteFile(state_, "morvane state 1\nunit 60\n");
-        fake_.serviceQuery.state = c.service;
-        fake_.serviceQuery.fails = c.queryFails;
+        SetService(c.service);
+        if (c.queryFails) {
+            fake_.Fail(FakeCall::QueryServiceState, 5);
+        } else {
+            fake_.Heal(FakeCall::QueryServiceState);
+        }
         ScopedConsole console;
         EXPECT_EQ(Status(), c.exit);
         EXPECT_EQ(console.Text().substr(0, c.firstLines.size()), c.firstLines);
@@ -219,6 +230,7 @@ TEST_F(SystemdQueryTest, ActiveStateAndLoadStateGiveTheServicesState) {
         uint32_t state;  // when it answers
         uint32_t error;  // when it does not
     };
+    PosixServiceRegistry registry(PosixServiceRegistry::Systemd::kPlayedByTest);
     const std::vector<Case> cases = {
         {"LoadState=loaded\nActiveState=active\n", 0, true, kServiceRunning, 0},
         {"LoadState=loaded\nActiveState=reloading\n", 0, true, kServiceRunning, 0},
@@ -235,7 +247,7 @@ TEST_F(SystemdQueryTest, ActiveStateAndLoadStateGiveTheServicesState) {
         Answer(c.output, c.status);
         uint32_t state = 99;
         uint32_t error = 0;
-        EXPECT_EQ(SystemServiceQuery().QueryServiceState("Morvane", &state, &error), c.answers);
+        EXPECT_EQ(registry.QueryServiceState("Morvane", &state, &error), c.answers);
         if (c.answers) {
             EXPECT_EQ(state, c.state);
         } else {
@@ -253,12 +265,13 @@ TEST(SystemdAbsentQueryTest, UnitFileMeansStoppedAndNoneNotInstalled) {
     if (SystemdRunning()) GTEST_SKIP() << "systemd runs here";
     TempDir units;
     ASSERT_TRUE(SetServiceUnitDirectory(units.Path().c_str()));
+    PosixServiceRegistry registry;
     uint32_t state = 99;
     uint32_t error = 0;
-    EXPECT_TRUE(SystemServiceQuery().QueryServiceState("Morvane", &state, &error));
+    EXPECT_TRUE(registry.QueryServiceState("Morvane", &state, &error));
     EXPECT_EQ(state, kServiceNotInstalled);
     WriteFile(units.File("Morvane.service"), "[Service]\n");
-    EXPECT_TRUE(SystemServiceQuery().QueryServiceState("Morvane", &state, &error));
+    EXPECT_TRUE(registry.QueryServiceState("Morvane", &state, &error));
     EXPECT_EQ(state, kServiceStopped);
     SetServiceUnitDirectory(nullptr);
 }

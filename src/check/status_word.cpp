@@ -8,8 +8,7 @@
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
 #include "foundation/text.h"
-#include "platform/platform.h"
-#include "platform/service_query.h"
+#include "platform/service_registry.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/state_keeper.h"
 #include "scheduler/state_reader.h"
@@ -40,9 +39,9 @@ const char* NameOf(uint32_t state) {
 // The service's state; false (and a line that says why) when the manager cannot tell.
 bool ShowServiceState(const char* serviceName, uint32_t* state) {
     uint32_t error = 0;
-    if (!CurrentServiceQuery().QueryServiceState(serviceName, state, &error)) {
+    if (!CurrentServiceRegistry().QueryServiceState(serviceName, state, &error)) {
         char text[kErrorTextSize];
-        ConsolePrint(kStatusQueryFailed, serviceName, ErrorCodeText(error, text, sizeof text));
+        ConsolePrint(kStatusQueryFailed, serviceName, SystemErrorText(error, text, sizeof text));
         return false;
     }
     ConsolePrint(kStatusServiceFormat, serviceName, NameOf(*state));
@@ -114,7 +113,7 @@ bool ShowState() {
             return false;
         case StateOutcome::kUnreadable: {
             char text[kErrorTextSize];
-            ConsolePrint(kStatusUnreadable, path.CStr(), ErrorCodeText(result.error, text, sizeof text));
+            ConsolePrint(kStatusUnreadable, path.CStr(), SystemErrorText(result.error, text, sizeof text));
             return false;
         }
         case StateOutcome::kMalformed:

@@ -1,15 +1,15 @@
 #include "platform/process_identity.h"
 
+#include "platform/replaceable.h"
+
 namespace {
-ProcessIdentity* g_identity = nullptr;
+using Slot = Replaceable<ProcessIdentity, SystemProcessIdentity>;
 }
 
 ProcessIdentity& CurrentProcessIdentity() {
-    return g_identity ? *g_identity : SystemProcessIdentity();
+    return Slot::Current();
 }
 
 ProcessIdentity* SetProcessIdentity(ProcessIdentity* replacement) {
-    ProcessIdentity* previous = g_identity ? g_identity : &SystemProcessIdentity();
-    g_identity = replacement;
-    return previous;
+    return Slot::Set(replacement);
 }

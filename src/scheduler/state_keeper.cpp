@@ -8,8 +8,8 @@
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "platform/error_codes.h"
-#include "platform/file_replace.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/process_identity.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/state_format.h"
@@ -20,13 +20,13 @@
 namespace {
 
 int64_t TaskClockNow() {
-    return CurrentPlatform().Now();
+    return CurrentClock().Now();
 }
 
 void ReportReadFailure(const char* path, const StateReadResult& result) {
     if (result.outcome == StateOutcome::kUnreadable) {
         char text[kErrorTextSize];
-        ConsoleEcho(LogMessage(kMsgStateReadError, path, ErrorCodeText(result.error, text, sizeof text)));
+        ConsoleEcho(LogMessage(kMsgStateReadError, path, SystemErrorText(result.error, text, sizeof text)));
     } else if (result.outcome == StateOutcome::kMalformed) {
         ConsoleEcho(LogMessage(kMsgStateFormatError, path, result.line));
     }
@@ -53,7 +53,7 @@ bool BuildStatePath(Text* path) {
 }
 
 int64_t WallClockOffset() {
-    return CurrentPlatform().Now() - TaskClockNow();
+    return CurrentClock().Now() - TaskClockNow();
 }
 
 bool StateKeeper::BuildPath() {
@@ -99,10 +99,10 @@ void StateKeeper::Write(const TaskTable& table) {
     Text text;
     uint32_t error = OutOfMemoryErrorCode();
     bool written = FormatState(table, schedulePath_.CStr(), header_, offset, &text) &&
-                   CurrentFileReplacer().ReplaceFile(statePath_.CStr(), text.CStr(),
-                                                     static_cast<size_t>(text.Length()), &error);
+                   CurrentFileSystem().ReplaceFile(statePath_.CStr(), text.CStr(), static_cast<size_t>(text.Length()),
+                                                   &error);
     if (written || writeFailureReported_) return;
     writeFailureReported_ = true;
     char errorText[kErrorTextSize];
-    ConsoleEcho(LogMessage(kMsgStateWriteError, statePath_.CStr(), ErrorCodeText(error, errorText, sizeof errorText)));
+    ConsoleEcho(LogMessage(kMsgStateWriteError, statePath_.CStr(), SystemErrorText(error, errorText, sizeof errorText)));
 }

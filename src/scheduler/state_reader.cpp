@@ -8,7 +8,7 @@
 #include "foundation/limits.h"
 #include "foundation/text.h"
 #include "platform/error_codes.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/state_texts.h"
 
@@ -264,9 +264,9 @@ int ParseState(const char* text, int length, StateRecord* record) {
 
 StateReadResult ReadStateFile(const char* path, StateRecord* record) {
     record->Clear();
-    FILE* file = CurrentPlatform().OpenReadFile(path);
+    uint32_t code = 0;
+    FILE* file = CurrentFileSystem().OpenReadFile(path, &code);
     if (!file) {
-        uint32_t code = CurrentPlatform().LastError();
         if (code == NotFoundErrorCode()) return {StateOutcome::kMissing, code, 0};
         return {StateOutcome::kUnreadable, code, 0};
     }

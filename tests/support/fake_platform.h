@@ -1,14 +1,23 @@
-// A platform for tests: simulated time, recorded calls, and any call made to fail on purpose.
+// A platform for tests: simulated time, recorded calls, and any call made to fail on
+// purpose. One fake answers for every interface; ScopedPlatform puts it in place for
+// all of them, ScopedInterface (support/scoped_interface.h) for one.
 #pragma once
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "support/fake_state.h"
+#include "platform/clock.h"
+#include "platform/console_events.h"
+#include "platform/error_texts.h"
+#include "platform/event_log.h"
+#include "platform/file_system.h"
+#include "platform/process_identity.h"
+#include "platform/process_starter.h"
+#include "platform/service_dispatcher.h"
+#include "platform/service_registry.h"
+#include "support/scoped_interface.h"
 
 enum class FakeCall {
     ExecutablePath,
@@ -34,6 +43,8 @@ enum class FakeCall {
     DescribeManagedService,
     AddEventSource,
     DeleteEventSource,
+    ReplaceFile,
+    QueryServiceState,
 };
 
 struct FakeEvent {
@@ -42,7 +53,15 @@ struct FakeEvent {
     std::string second;
 };
 
-class FakePlatform : public Platform {
+class FakePlatform : public FileSystem,
+                     public ProcessStarter,
+                     public Clock,
+                     public ErrorTexts,
+                     public ServiceDispatcher,
+                     public ServiceRegistry,
+                     public EventLog,
+                     public ConsoleEvents,
+                     public ProcessIdentity {
 public:
     // The next `times` calls of `call` fail with `code` (times < 0: every call).
     void Fail(FakeCall call, uint32_t code, int times = -1);
@@ -85,41 +104,45 @@ public:
     ConsoleStopRoutine consoleHandler = nullptr;
     void (*consoleStopOnly)() = nullptr;
 
-    uint32_t LastError() override { return lastError_; }
-    void SetLastErrorCode(uint32_t code) override { lastError_ = code; }
     bool ErrorText(uint32_t code, char* buffer, int size) override;
-    bool ExecutablePath(char* buffer, int size) override;
-    bool DirectoryEntryName(const char* path, char* name, int size) override;
-    bool ComputerName(char* buffer, int size) override;
-    FILE* OpenLogFile(const char* path) override;
-    bool ReadFileTimes(const char* path, FileTimes* times) override;
+    bool ExecutablePath(char* buffer, int size, uint32_t* error) override;
+    bool DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) override;
+    bool ComputerName(char* buffer, int size, uint32_t* error) override;
+    FILE* OpenLogFile(const char* path, uint32_t* error) override;
+    bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override;
     // The file itself, opened with fopen in binary mode.
-    FILE* OpenReadFile(const char* path) override;
-    bool StartProcess(char* commandLine) override;
-    bool ProbeProgram(const char* path, ProgramProbe* probe) override;
+    FILE* OpenReadFile(const char* path, uint32_t* error) override;
     // A real scratch file of the system's.
-    FILE* OpenScratchStream() override;
+    FILE* OpenScratchStream(uint32_t* error) override;
+    // Keeps the file in replacedFiles; with replaceOnDisk, also replaces it through the system's own.
+    bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
+    bool StartProcess(char* commandLine, uint32_t* error) override;
+    bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     int64_t Now() override { return now; }
     void SleepSeconds(uint32_t seconds) override;
     // Recorded only: the simulated clock is unchanged by them.
     void InterruptSleeps() override { ++sleepInterrupts; }
     void ResumeSleeps() override { ++sleepResumes; }
-    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;
-    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) override;
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override;
-    bool WriteErrorEvent(const char* source, const char* first, const char* second) override;
-    bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) override;
-    ManagerHandle OpenManager() override;
+    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
+    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
+                                        uint32_t* error) override;
+    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
+    bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t* error) override;
+    bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)(), uint32_t* error) override;
+    ManagerHandle OpenManager(uint32_t* error) override;
     ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
-                                       const char* commandLine) override;
-    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name) override;
-    bool SendStopControl(ManagerHandle service, ServiceStatus* status) override;
-    bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override;
-    bool DeleteManagedService(ManagerHandle service) override;
+                                       const char* commandLine, uint32_t* error) override;
+    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name, uint32_t* error) override;
+    bool SendStopControl(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
+    bool QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
+    bool DeleteManagedService(ManagerHandle service, uint32_t* error) override;
     void CloseManagerHandle(ManagerHandle handle) override;
-    bool DescribeManagedService(ManagerHandle service, const char* description) override;
-    bool AddEventSource(const char* source, const char* messageFile) override;
-    bool DeleteEventSource(const char* source) override;
+    bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
+    bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
+    bool DeleteEventSource(const char* source, uint32_t* error) override;
+    // The state of services[name], or kServiceNotInstalled when it has no entry.
+    bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) override;
+    uint32_t ProcessId() override { return processId; }
 
     // The installer's view of the service manager.
     struct Service {
@@ -135,39 +158,41 @@ public:
     std::map<std::string, std::string> descriptions;
     std::map<std::string, std::string> eventSources;
 
-    // Put in place with the fake by ScopedPlatform: state files stay in memory, the
-    // process id is fixed and the service manager answers as told.
-    FakeFileReplacer stateFiles;
-    FakeProcessIdentity processIdentity;
-    FakeServiceQuery serviceQuery;
+    // Files replaced whole (the state file): path -> the contents last written.
+    std::map<std::string, std::string> replacedFiles;
+    bool replaceOnDisk = false;
+    // Names asked by QueryServiceState, in order.
+    std::vector<std::string> stateQueries;
+    uint32_t processId = 4242;
 
 private:
     struct Failure {
         uint32_t code;
         int times;
     };
-    // true (with the last error set) when this call is to fail.
-    bool Refuse(FakeCall call);
+    // true (with the code given in *error) when this call is to fail.
+    bool Refuse(FakeCall call, uint32_t* error);
     Service* ServiceOf(ManagerHandle handle);
 
     std::map<FakeCall, Failure> failures_;
     std::map<FakeCall, int> calls_;
     std::map<ManagerHandle, std::string> handleNames_;
     ManagerHandle nextHandle_ = 100;
-    uint32_t lastError_ = 0;
 };
 
-// Puts a platform in place for one scope.
+// Puts the fake in place of every interface for one scope.
 class ScopedPlatform {
 public:
-    explicit ScopedPlatform(Platform& platform);
-    // Also puts the fake's state files, process id and service query in place.
-    explicit ScopedPlatform(FakePlatform& platform);
-    ~ScopedPlatform();
-    ScopedPlatform(const ScopedPlatform&) = delete;
-    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+    explicit ScopedPlatform(FakePlatform& fake);
 
 private:
-    Platform* previous_;
-    std::unique_ptr<ScopedStatePlatform> state_;
+    ScopedFileSystem fileSystem_;
+    ScopedProcessStarter processStarter_;
+    ScopedClock clock_;
+    ScopedErrorTexts errorTexts_;
+    ScopedServiceDispatcher serviceDispatcher_;
+    ScopedServiceRegistry serviceRegistry_;
+    ScopedEventLog eventLog_;
+    ScopedConsoleEvents consoleEvents_;
+    ScopedProcessIdentity processIdentity_;
 };

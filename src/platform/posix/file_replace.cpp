@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_replace.h"
+#include "platform/error_codes.h"
+#include "platform/posix/posix_platform.h"
 
 namespace {
 
@@ -38,24 +39,16 @@ int WriteTemporary(const char* temporary, const char* bytes, size_t size) {
     return error;
 }
 
-class PosixFileReplacer : public FileReplacer {
-public:
-    bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override {
-        char temporary[kTemporaryPathSize];
-        int length = std::snprintf(temporary, sizeof temporary, "%s%s", path, kReplaceTemporarySuffix);
-        int code = length < 0 || length >= kTemporaryPathSize ? ENAMETOOLONG : 0;
-        if (code == 0) code = WriteTemporary(temporary, bytes, size);
-        if (code == 0 && rename(temporary, path) != 0) code = errno;
-        if (code == 0) return true;
-        if (length > 0 && length < kTemporaryPathSize) unlink(temporary);
-        *error = static_cast<uint32_t>(code);
-        return false;
-    }
-};
-
 }  // namespace
 
-FileReplacer& SystemFileReplacer() {
-    static PosixFileReplacer replacer;
-    return replacer;
+bool PosixFileSystem::ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) {
+    char temporary[kTemporaryPathSize];
+    int length = std::snprintf(temporary, sizeof temporary, "%s%s", path, kReplaceTemporarySuffix);
+    int code = length < 0 || length >= kTemporaryPathSize ? ENAMETOOLONG : 0;
+    if (code == 0) code = WriteTemporary(temporary, bytes, size);
+    if (code == 0 && rename(temporary, path) != 0) code = errno;
+    if (code == 0) return true;
+    if (length > 0 && length < kTemporaryPathSize) unlink(temporary);
+    SetError(error, static_cast<uint32_t>(code));
+    return false;
 }

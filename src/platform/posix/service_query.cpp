@@ -5,10 +5,10 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "platform/platform.h"
+#include "platform/error_codes.h"
+#include "platform/posix/posix_platform.h"
 #include "platform/posix/systemctl.h"
 #include "platform/posix/systemd_unit.h"
-#include "platform/service_query.h"
 
 namespace {
 
@@ -67,30 +67,22 @@ int QueryWithoutSystemd(const char* name, uint32_t* state) {
     return 0;
 }
 
-class PosixServiceQuery : public ServiceQuery {
-public:
-    bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) override {
-        int code = SystemdRunning() ? QueryThroughSystemctl(name, state) : QueryWithoutSystemd(name, state);
-        if (code == 0) return true;
-        *error = static_cast<uint32_t>(code);
-        return false;
-    }
-
-private:
-    static int QueryThroughSystemctl(const char* name, uint32_t* state) {
-        char unit[kUnitNameSize];
-        int error = UnitName(name, unit, sizeof unit);
-        if (error != 0) return error;
-        const char* const arguments[] = {"show", "-p", "LoadState", "-p", "ActiveState", unit, nullptr};
-        char output[kShowOutputSize];
-        error = RunSystemctl(arguments, output, sizeof output);
-        return error != 0 ? error : StateOfShowOutput(output, state);
-    }
-};
+int QueryThroughSystemctl(const char* name, uint32_t* state) {
+    char unit[kUnitNameSize];
+    int error = UnitName(name, unit, sizeof unit);
+    if (error != 0) return error;
+    const char* const arguments[] = {"show", "-p", "LoadState", "-p", "ActiveState", unit, nullptr};
+    char output[kShowOutputSize];
+    error = RunSystemctl(arguments, output, sizeof output);
+    return error != 0 ? error : StateOfShowOutput(output, state);
+}
 
 }  // namespace
 
-ServiceQuery& SystemServiceQuery() {
-    static PosixServiceQuery query;
-    return query;
+bool PosixServiceRegistry::QueryServiceState(const char* name, uint32_t* state, uint32_t* error) {
+    bool systemd = systemd_ == Systemd::kPlayedByTest || SystemdRunning();
+    int code = systemd ? QueryThroughSystemctl(name, state) : QueryWithoutSystemd(name, state);
+    if (code == 0) return true;
+    SetError(error, static_cast<uint32_t>(code));
+    return false;
 }

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <windows.h>
 
-#include "platform/file_replace.h"
+#include "platform/error_codes.h"
+#include "platform/win32/win32_platform.h"
 
 namespace {
 
@@ -36,27 +37,18 @@ DWORD WriteTemporary(const char* temporary, const char* bytes, size_t size) {
     return code;
 }
 
-class Win32FileReplacer : public FileReplacer {
-public:
-    bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override {
-        char temporary[kTemporaryPathSize];
-        int length = std::snprintf(temporary, sizeof temporary, "%s%s", path, kReplaceTemporarySuffix);
-        bool fits = length > 0 && length < kTemporaryPathSize;
-        DWORD code = fits ? WriteTemporary(temporary, bytes, size) : static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE);
-        if (code == ERROR_SUCCESS &&
-            !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            code = GetLastError();
-        }
-        if (code == ERROR_SUCCESS) return true;
-        if (fits) DeleteFileA(temporary);
-        *error = code;
-        return false;
-    }
-};
-
 }  // namespace
 
-FileReplacer& SystemFileReplacer() {
-    static Win32FileReplacer replacer;
-    return replacer;
+bool Win32FileSystem::ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) {
+    char temporary[kTemporaryPathSize];
+    int length = std::snprintf(temporary, sizeof temporary, "%s%s", path, kReplaceTemporarySuffix);
+    bool fits = length > 0 && length < kTemporaryPathSize;
+    DWORD code = fits ? WriteTemporary(temporary, bytes, size) : static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE);
+    if (code == ERROR_SUCCESS && !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        code = GetLastError();
+    }
+    if (code == ERROR_SUCCESS) return true;
+    if (fits) DeleteFileA(temporary);
+    SetError(error, code);
+    return false;
 }

@@ -1,0 +1,53 @@
+// Files and names as the core sees them: the executable's path, directory entries,
+// the computer's name, the opening of the log, of a file to read and of a scratch
+// file, and a file's stamps. Neutral values only: no system header may be included
+// here or by any caller of this file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// A file's three stamps, each a 64-bit count in the system's own file-time unit, and its size.
+struct FileTimes {
+    uint64_t creation;
+    uint64_t lastAccess;
+    uint64_t lastWrite;
+    uint64_t size = 0;  // in bytes
+};
+
+// Every call that fails gives its system error code in *error (error may be null).
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual bool ExecutablePath(char* buffer, int size, uint32_t* error) = 0;
+    // The name that the directory entry of path carries (no directory part).
+    virtual bool DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) = 0;
+    virtual bool ComputerName(char* buffer, int size, uint32_t* error) = 0;
+    // The log file opened for appending, created when absent; null when it cannot be opened.
+    virtual FILE* OpenLogFile(const char* path, uint32_t* error) = 0;
+    virtual bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) = 0;
+    // An existing regular file opened for reading in binary mode, never blocking;
+    // null when it cannot be opened or is anything but a regular file (a directory,
+    // a FIFO, a device). The caller fcloses it.
+    virtual FILE* OpenReadFile(const char* path, uint32_t* error) = 0;
+    // A new, empty scratch file for reading and writing, removed when closed; null when none could be made.
+    virtual FILE* OpenScratchStream(uint32_t* error) = 0;
+    // Replaces the file at path whole, so that a reader sees the old contents or the
+    // new, never a mix: writes size bytes to a temporary file beside it (path followed
+    // by kReplaceTemporarySuffix; one left by an earlier failure is replaced), flushes
+    // it to the disk and renames it over path. Whoever can read the directory can read
+    // the file (POSIX: mode 0644; Windows: the directory's inherited access). On
+    // failure the file at path is as it was and the temporary file is removed.
+    virtual bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) = 0;
+};
+
+constexpr char kReplaceTemporarySuffix[] = ".tmp";
+
+// The one in use: a test's, else the system's.
+FileSystem& CurrentFileSystem();
+// Puts replacement in place (null: the system's again) and returns the one it replaces.
+FileSystem* SetFileSystem(FileSystem* replacement);
+// The real one of this build.
+FileSystem& SystemFileSystem();
