@@ -189,6 +189,22 @@ TEST_F(StateResumeTest, WrittenStateNamesTheWriterAndKeepsAResumedTasksLastStart
 
 }
 
+// A reload keeps the last start of a B task that ran before it: the state shows it done, when.
+TEST_F(StateResumeTest, BTaskThatRanKeepsItsLastStartAcrossAReload) {
+    WriteIni("unit=16\n+task=B,0,boot\n");  // a pass every 2 s, the settle 1 s
+    Run(6, 2, [&](int n) {
+        if (n == 3) fake_.fileTimes[ini_].lastWrite = 2;
+    });
+    EXPECT_EQ(StartsOf("boot"), std::vector<int64_t>{0});
+    StateRecord record;
+    Written(&record);
+    ASSERT_EQ(record.Count(), 1);
+    EXPECT_FALSE(record.Task(0).pending);
+    EXPECT_TRUE(record.Task(0).started);
+    EXPECT_EQ(record.Task(0).lastStart, kStart);
+    EXPECT_GT(record.header.loadTime, kStart);
+}
+
 // A restart resumes from what the run before it wrote, not from an older file.
 TEST_F(StateResumeTest, RestartResumesFromTheStateTheRunBeforeWrote) {
     fake_.replaceOnDisk = true;

@@ -206,9 +206,9 @@ void TaskTable::TakePrepared() {
         if (match < 0) continue;
         paired[match] = true;
         int old = previous.bootTasks.Value(match);
+        next.lastStart[task] = previous.lastStart[old];
         if (previous.flags[old] & kHasRun) continue;
         next.nextRun[task] = previous.nextRun[old];
-        next.lastStart[task] = previous.lastStart[old];
         next.flags[task] = kRunOnce;
     }
     Free(&previous);
