@@ -3,10 +3,17 @@
 // standard output.
 #pragma once
 
+#include <cstdint>
+
 // The word, matched like the others (a leading '-' or '/' dropped, case ignored).
 constexpr char kWordStatus[] = "status";
 // The usage line, with the program's name, after the check word's.
 constexpr char kUsageStatus[] = "%s -status      to show the service and where each task stands\n";
+
+// The states of the service manager's protocol that the platform names none for.
+constexpr uint32_t kServiceContinuePending = 5;
+constexpr uint32_t kServicePausePending = 6;
+constexpr uint32_t kServicePaused = 7;
 
 // The service's name and its state as the service manager reports it.
 constexpr char kStatusServiceFormat[] = "Service [%s] : %s\n";

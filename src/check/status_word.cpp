@@ -25,8 +25,8 @@ struct StateName {
 constexpr StateName kStateNames[] = {
     {kServiceNotInstalled, kStateNameNotInstalled}, {kServiceStopped, kStateNameStopped},
     {kServiceStartPending, kStateNameStartPending},  {kServiceStopPending, kStateNameStopPending},
-    {kServiceRunning, kStateNameRunning},            {5, kStateNameContinuePending},
-    {6, kStateNamePausePending},                     {7, kStateNamePaused},
+    {kServiceRunning, kStateNameRunning},            {kServiceContinuePending, kStateNameContinuePending},
+    {kServicePausePending, kStateNamePausePending},  {kServicePaused, kStateNamePaused},
 };
 
 const char* NameOf(uint32_t state) {
