@@ -180,6 +180,7 @@ const char kUsage[] =
     "morvane -remove       to remove the service\n"
     "morvane -run <params> to run as a console app, not service\n"
     "morvane -check [file] [--as-host NAME | --all-hosts] to check a schedule\n"
+    "morvane -status      to show the service and where each task stands\n"
     "\nStartServiceCtrlDispatcher being called.\n"
     "This may take several seconds.  Please wait.\n";
 

@@ -4,6 +4,8 @@
 
 #include "check/check_messages.h"
 #include "check/check_word.h"
+#include "check/status_texts.h"
+#include "check/status_word.h"
 #include "foundation/console.h"
 #include "foundation/service_names.h"
 #include "host/console_mode.h"
@@ -21,7 +23,7 @@ constexpr int kExitDispatcherFailed = 1;
 constexpr int kExitFailure = 1;
 constexpr uint32_t kLargestExitStatus = 255;
 
-enum class Action { kService, kInstall, kRemove, kConsole, kCheck };
+enum class Action { kService, kInstall, kRemove, kConsole, kCheck, kStatus };
 
 struct CommandWord {
     const char* word;
@@ -34,6 +36,7 @@ constexpr CommandWord kCommandWords[] = {
     {kWordDebug, Action::kConsole},
     {kWordRun, Action::kConsole},
     {kWordCheck, Action::kCheck},
+    {kWordStatus, Action::kStatus},
 };
 
 bool EqualsIgnoringCase(const char* left, const char* right) {
@@ -72,6 +75,7 @@ void PrintUsage() {
     ConsolePrint(kUsageRemove, kProgramName);
     ConsolePrint(kUsageRun, kProgramName);
     ConsolePrint(kUsageCheck, kProgramName);
+    ConsolePrint(kUsageStatus, kProgramName);
     ConsolePrint(kDispatcherCalled);
     ConsolePrint(kDispatcherWait);
 }
@@ -100,6 +104,8 @@ int MorvaneMain(int argc, char** argv) {
             return ExitStatusOf(RunConsole(argc, argv));
         case Action::kCheck:
             return RunCheck(argc, argv);
+        case Action::kStatus:
+            return RunStatus(argc, argv, kServiceName);
         case Action::kService:
             break;
     }
