@@ -34,6 +34,10 @@ export WINEPREFIX=$work/wineprefix WINEDEBUG=-all LANG=C.UTF-8
 runner=wine
 installed=$WINEPREFIX/drive_c/Program\ Files/Morvane
 
+no_key() {
+    ! timeout 60 wine reg query "$1" </dev/null >/dev/null 2>&1
+}
+
 # Fails unless the last command printed exactly the lines given (as one string).
 expect_output_lines() {
     [ "$(cat "$work/last.txt")" = "$1" ] || fail "expected output: $1"
