@@ -1,19 +1,15 @@
 #include "check/check_task.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "check/check_messages.h"
+#include "foundation/ascii.h"
 #include "foundation/console.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr char kQuote = '"';
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // The position of the first blank at or after from, or of the terminating zero.
 int BlankFrom(const char* line, int from) {
@@ -37,19 +33,6 @@ bool ProbeStretch(const char* start, int length, ProgramProbe* probe) {
     *probe = ProgramProbe{};
     std::strcpy(probe->path, path);
     return false;
-}
-
-bool EndsWithIgnoringCase(const char* text, const char* end) {
-    size_t length = std::strlen(text);
-    size_t endLength = std::strlen(end);
-    if (length < endLength) return false;
-    for (size_t i = 0; i < endLength; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[length - endLength + i])) !=
-            std::tolower(static_cast<unsigned char>(end[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool IsCommandScript(const char* path) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/ascii.h"
 #include "foundation/base_path.h"
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
@@ -33,9 +34,7 @@ void FormatAndCut(const char* format, va_list arguments) {
 // the line feeds that end messages (and parsed lines) stay.
 void MaskControlCharacters(char* text) {
     for (; *text; ++text) {
-        unsigned char c = static_cast<unsigned char>(*text);
-        bool control = c < 0x20 || c == 0x7f;
-        if (control && c != '\t' && c != '\n') *text = kMaskedControlCharacter;
+        if (IsControlCharacter(*text) && *text != '\t' && *text != '\n') *text = kMaskedControlCharacter;
     }
 }
 

@@ -1,9 +1,8 @@
 #include "program/command_line.h"
 
-#include <cctype>
-
 #include "check/check_messages.h"
 #include "check/check_word.h"
+#include "foundation/ascii.h"
 #include "foundation/console.h"
 #include "foundation/service_names.h"
 #include "host/console_mode.h"
@@ -35,15 +34,6 @@ constexpr CommandWord kCommandWords[] = {
     {kWordRun, Action::kConsole},
     {kWordCheck, Action::kCheck},
 };
-
-bool EqualsIgnoringCase(const char* left, const char* right) {
-    for (; *left && *right; ++left, ++right) {
-        if (std::tolower(static_cast<unsigned char>(*left)) != std::tolower(static_cast<unsigned char>(*right))) {
-            return false;
-        }
-    }
-    return *left == *right;
-}
 
 // Only the first argument counts; one leading '-' or '/' is dropped.
 Action ActionOf(int argc, char** argv) {
