@@ -14,9 +14,8 @@
 namespace {
 
 constexpr int kExitSuccess = 0;
-// The dispatcher could not be started: the process was not started by the service manager.
-constexpr int kExitDispatcherFailed = 1;
-// Every other failure, and a service's exit code that an exit status cannot carry.
+// Every failure (the dispatcher's too: the process was not started by the service
+// manager), and a service's exit code that an exit status cannot carry.
 constexpr int kExitFailure = 1;
 constexpr uint32_t kLargestExitStatus = 255;
 
@@ -71,7 +70,7 @@ void PrintUsage() {
 int RunServiceDispatcher() {
     if (CurrentPlatform().StartDispatcher(kServiceName, ServiceMain)) return ExitStatusOfService(ServiceExitCode());
     ReportErrorEvent(kDispatcherFailed);
-    return kExitDispatcherFailed;
+    return kExitFailure;
 }
 
 }  // namespace
