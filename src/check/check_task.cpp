@@ -5,7 +5,8 @@
 #include "check/check_messages.h"
 #include "foundation/ascii.h"
 #include "foundation/console.h"
-#include "platform/platform.h"
+#include "platform/command_script.h"
+#include "platform/process_starter.h"
 
 namespace {
 
@@ -29,16 +30,9 @@ bool ProbeStretch(const char* start, int length, ProgramProbe* probe) {
     int copied = fits ? length : static_cast<int>(sizeof path) - 1;
     std::memcpy(path, start, static_cast<size_t>(copied));
     path[copied] = '\0';
-    if (fits && CurrentPlatform().ProbeProgram(path, probe)) return true;
+    if (fits && CurrentProcessStarter().ProbeProgram(path, probe)) return true;
     *probe = ProgramProbe{};
     std::strcpy(probe->path, path);
-    return false;
-}
-
-bool IsCommandScript(const char* path) {
-    for (const char* extension : kScriptExtensions) {
-        if (EndsWithIgnoringCase(path, extension)) return true;
-    }
     return false;
 }
 

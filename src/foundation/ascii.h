@@ -20,4 +20,3 @@ inline char AsciiUpper(char c) {
 
 // Equal when the letters' case is ignored.
 bool EqualsIgnoringCase(const char* left, const char* right);
-bool EndsWithIgnoringCase(const char* text, const char* end);
