@@ -157,8 +157,7 @@ void TaskTable::Clear() {
 }
 
 bool TaskTable::IsDue(int i, int64_t now) const {
-    const int32_t spent = kRunOnce | kHasRun;
-    return (Flags(i) & spent) != spent && NextRun(i) <= now;
+    return (Flags(i) & kSpent) != kSpent && NextRun(i) <= now;
 }
 
 bool TaskTable::IsBootTask(int i) const {
@@ -203,8 +202,8 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     return true;
 }
 
-// A reload gives every B task flags 6 (spent); it is pending again (flags 2) when the
-// B task of the same value that it pairs with, in order, had not run yet.
+// A reload gives every B task the state kSpent; it is kPending again when the B task
+// of the same value that it pairs with, in order, had not run yet.
 void TaskTable::TakePrepared() {
     if (!prepared_) return;
     Schedule& previous = InUse();
@@ -212,7 +211,7 @@ void TaskTable::TakePrepared() {
     bool paired[kMaxTasks] = {};
     for (int b = 0; b < next.bootTasks.Count(); ++b) {
         int task = next.bootTasks.Value(b);
-        if (next.flags[task] != (kRunOnce | kHasRun)) continue;  // a first load: not spent
+        if (next.flags[task] != kSpent) continue;  // a first load: not spent
         int match = FindUnpaired(previous.bootTasks, next.bootTasks.CStr(b), paired);
         if (match < 0) continue;
         paired[match] = true;
@@ -220,7 +219,7 @@ void TaskTable::TakePrepared() {
         next.lastStart[task] = previous.lastStart[old];
         if (previous.flags[old] & kHasRun) continue;
         next.nextRun[task] = previous.nextRun[old];
-        next.flags[task] = kRunOnce;
+        next.flags[task] = kPending;
     }
     Free(&previous);
     current_ = 1 - current_;

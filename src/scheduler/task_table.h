@@ -21,9 +21,15 @@ struct RememberedTask {
 class TaskTable {
 public:
     static constexpr int32_t kDefaultUnit = 60;
+    // A task's flags, two bits: kRunOnce for a B or I task, kHasRun once it started.
     static constexpr int32_t kRunOnce = 2;
     static constexpr int32_t kHasRun = 4;
     static constexpr int64_t kNeverStarted = INT64_MIN;
+    // The states a load gives: a periodic task; a run-once task still to run; one
+    // that ran, or a B task that a reload spent.
+    static constexpr int32_t kPeriodic = 0;
+    static constexpr int32_t kPending = kRunOnce;
+    static constexpr int32_t kSpent = kRunOnce | kHasRun;
 
     // The messages of every load, the reader's included, go to sink, which must outlive the table.
     explicit TaskTable(MessageSink& sink) : sink_(sink) {}

@@ -25,8 +25,10 @@ namespace {
 std::atomic<bool> g_stopRequested{false};
 
 bool BuildConfigPath(Text* path) {
+    char defaultPath[kPathSize];
+    DefaultConfigPath(defaultPath);
     path->Clear();
-    return path->AppendCStr(ModuleBasePath()) && path->AppendCStr(kConfigExtension);
+    return path->AppendCStr(defaultPath);
 }
 
 uint32_t PassSeconds(int32_t unit) {

@@ -11,36 +11,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 marker=$2
 runner=$3
-work=$4
-
-# Wine's view of a Linux path: drive Z: is the root.
-windows_path() {
-    printf 'Z:%s' "${1//\//\\}"
-}
-
-# Runs a Windows command in the build's prefix, shows it and its output, and keeps the
-# output (CR LF line ends removed) in $work/last.txt.
-wine_do() {
-    echo "\$ $*"
-    local status=0
-    timeout 60 "$runner" "$@" </dev/null >"$work/last.raw" 2>"$work/last.err" || status=$?
-    plain "$work/last.raw" >"$work/last.txt"
-    cat "$work/last.txt"
-    return $status
-}
-
-# The STATE field of `sc query Morvane`; empty when the service is not installed.
-service_state() {
-    timeout 60 "$runner" sc query Morvane </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "STATE" { print $4 }'
-}
-
-state_is() {
-    [ "$(service_state)" = "$1" ]
-}
-
-not_installed() {
-    ! timeout 60 "$runner" sc query Morvane </dev/null >/dev/null 2>&1
-}
+work_dir=$4
 
 # Runs a Windows command as wine_do does and fails unless it exits with the status given first.
 wine_do_status() {
@@ -71,7 +42,7 @@ expect_output_matches() {
 }
 
 [ -d "$(dirname "$runner")/wineprefix" ] || fail "no Wine prefix: run tests/wine/prefix.sh start on the build first"
-rm -rf "$work"
+e2e_work_dir wine-service "$work_dir"
 mkdir -p "$work/bin" "$work/out"
 cp "$program" "$marker" "$work/bin/"
 exe=$work/bin/$(basename "$program")
