@@ -177,7 +177,7 @@ protected:
 };
 
 const char kUsage[] =
-    "morvane -install      to install the service\n"
+    "morvane -install [--start demand|auto|delayed] to install the service\n"
     "morvane -remove       to remove the service\n"
     "morvane -run <params> to run as a console app, not service\n"
     "morvane -check [file] [--as-host NAME | --all-hosts] to check a schedule\n"
@@ -264,7 +264,8 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
         EXPECT_EQ(status, c.withSchedule ? 0 : ENOENT);
         EXPECT_EQ(received, c.messages);
         EXPECT_EQ(StopExitCode(), 0);
-        EXPECT_EQ(console_.Take(), kUsage);
+        // Started by systemd: nobody reads the usage lines, and the journal stays free of them.
+        EXPECT_EQ(console_.Take(), "");
         // Commands that the service starts do not inherit its address.
         EXPECT_EQ(std::getenv(kNotifySocket), nullptr);
         std::string log = log_.Text();
@@ -415,7 +416,10 @@ std::string ExpectedUnit(const std::string& execStart) {
            execStart +
            "\n"
            "User=root\n"
-           "KillMode=process\n";
+           "KillMode=process\n"
+           "\n"
+           "[Install]\n"
+           "WantedBy=multi-user.target\n";
 }
 
 // '%' is doubled against specifier expansion; '$' stays, as systemd substitutes no variable in the program's path.
@@ -528,7 +532,7 @@ TEST(UnitText, ExecStartKeepsEveryWordAsTheCommandLineHasIt) {
         CommandWords words;
         int error = words.Read(c.commandLine);
         char text[kUnitTextSize];
-        if (error == 0) error = FormatUnitText("Morvane Execute", words, text, sizeof text);
+        if (error == 0) error = FormatUnitText("Morvane Execute", words, StartType::kDemand, text, sizeof text);
         EXPECT_EQ(error, c.error);
         if (c.error == 0) {
             EXPECT_EQ(text, ExpectedUnit(c.execStart));

@@ -17,6 +17,8 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitDispatcherFailed = 1;
 // Every other failure, and a service's exit code that an exit status cannot carry.
 constexpr int kExitFailure = 1;
+// Words that the action does not take: the usage lines were printed, nothing was done.
+constexpr int kExitWrongWords = 2;
 constexpr uint32_t kLargestExitStatus = 255;
 
 enum class Action { kService, kInstall, kRemove, kConsole, kCheck };
@@ -65,13 +67,19 @@ int ExitStatusOfService(uint32_t exitCode) {
     return exitCode <= kLargestExitStatus ? static_cast<int>(exitCode) : kExitFailure;
 }
 
+// Nobody reads the output of a process that the service manager started; under
+// systemd it would fill the journal at every start.
 void PrintUsage() {
-    ConsolePrint(kUsageInstall, kProgramName);
-    ConsolePrint(kUsageRemove, kProgramName);
-    ConsolePrint(kUsageRun, kProgramName);
-    ConsolePrint(kUsageCheck, kProgramName);
+    if (CurrentPlatform().StartedByServiceManager()) return;
+    PrintUsageLines();
     ConsolePrint(kDispatcherCalled);
     ConsolePrint(kDispatcherWait);
+}
+
+int RunInstall(int argc, char** argv) {
+    InstallRequest request;
+    if (!ReadInstallRequest(argc, argv, 2, &request)) return kExitWrongWords;
+    return ExitStatusOf(InstallService(request));
 }
 
 // Returns when the service has stopped, or at once when the process was not
@@ -84,10 +92,17 @@ int RunServiceDispatcher() {
 
 }  // namespace
 
+void PrintUsageLines() {
+    ConsolePrint(kUsageInstall, kProgramName);
+    ConsolePrint(kUsageRemove, kProgramName);
+    ConsolePrint(kUsageRun, kProgramName);
+    ConsolePrint(kUsageCheck, kProgramName);
+}
+
 int MorvaneMain(int argc, char** argv) {
     switch (ActionOf(argc, argv)) {
         case Action::kInstall:
-            return ExitStatusOf(InstallService());
+            return RunInstall(argc, argv);
         case Action::kRemove:
             return ExitStatusOf(RemoveService());
         case Action::kConsole:

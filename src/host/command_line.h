@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
+#include "host/install_request.h"
+
 int MorvaneMain(int argc, char** argv);
 // Each true when it did what it was asked.
 bool RunConsole(int argc, char** argv);
 bool ConsoleCtrlHandler(uint32_t type);
-bool InstallService();
+bool InstallService(const InstallRequest& request = InstallRequest());
 bool RemoveService();
+// The usage lines, each with the program's name.
+void PrintUsageLines();

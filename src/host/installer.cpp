@@ -5,6 +5,7 @@
 #include "foundation/limits.h"
 #include "host/command_line.h"
 #include "host/host_messages.h"
+#include "host/old_example.h"
 #include "host/service_names.h"
 #include "platform/error_codes.h"
 #include "platform/platform.h"
@@ -34,6 +35,32 @@ bool StopRunningService(Platform& platform, ManagerHandle service) {
     return stopped;
 }
 
+// The start type and the program of the registration. A new service registered for
+// a demand start needs neither; one that was there before gets both, and loses a
+// delay that it had unless it is to keep one. A failure leaves the service installed.
+bool ConfigureStart(Platform& platform, ManagerHandle service, const char* commandLine, StartType start,
+                    bool existed) {
+    bool delayed = start == StartType::kDelayed;
+    if (!existed && start == StartType::kDemand) return true;
+    if (!platform.ChangeManagedService(service, kServiceDisplayName, commandLine, start)) {
+        ConsolePrint(kChangeServiceFailed, FailureText());
+        return false;
+    }
+    if (!existed && !delayed) return true;
+    if (platform.SetDelayedAutoStart(service, delayed)) return true;
+    ConsolePrint(kDescribeServiceFailed, FailureText());
+    return false;
+}
+
+// The registration that is there, when it is to be taken over; else a new one.
+ManagerHandle OpenOrCreateService(Platform& platform, ManagerHandle manager, const char* commandLine,
+                                  bool takeOver, bool* existed) {
+    ManagerHandle service = takeOver ? platform.OpenManagedService(manager, kServiceName) : 0;
+    *existed = service != 0;
+    if (!service) service = platform.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine);
+    return service;
+}
+
 // The description that the services console shows; a failure leaves the service installed.
 bool DescribeService(Platform& platform, ManagerHandle service) {
     if (platform.DescribeManagedService(service, kServiceDescription)) return true;
@@ -58,7 +85,7 @@ bool DeleteEventSource(Platform& platform) {
 
 }  // namespace
 
-bool InstallService() {
+bool InstallService(const InstallRequest& request) {
     Platform& platform = CurrentPlatform();
     char path[kModuleFileNameSize];
     if (!platform.ExecutablePath(path, sizeof path)) {
@@ -73,18 +100,21 @@ bool InstallService() {
         ConsolePrint(kOpenManagerFailed, FailureText());
         return false;
     }
-    ManagerHandle service = platform.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine);
+    bool existed = false;
+    ManagerHandle service = OpenOrCreateService(platform, manager, commandLine, request.takeOver, &existed);
     bool installed = service != 0;
     if (installed) {
         ConsolePrint(kInstalledFormat, kServiceDisplayName);
         // Each later step reports its own failure, counts as one, and never undoes the service.
-        installed = DescribeService(platform, service);
+        installed = ConfigureStart(platform, service, commandLine, request.start, existed);
+        installed = DescribeService(platform, service) && installed;
         platform.CloseManagerHandle(service);
         installed = AddEventSource(platform, path) && installed;
     } else {
         ConsolePrint(kCreateServiceFailed, FailureText());
     }
     platform.CloseManagerHandle(manager);
+    if (installed && request.replaceOldExample) installed = ReplaceOldExampleSchedule();
     return installed;
 }
 

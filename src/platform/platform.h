@@ -44,6 +44,10 @@ struct ProgramProbe {
     bool executable;
 };
 
+// When the service manager starts a service: on request only, at boot, or at boot
+// after the services that start at once (delayed).
+enum class StartType { kDemand, kAuto, kDelayed };
+
 // Console stop events.
 constexpr uint32_t kConsoleCtrlC = 0;
 constexpr uint32_t kConsoleCtrlBreak = 1;
@@ -102,6 +106,9 @@ public:
 
     // Service side of the service manager.
     virtual bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) = 0;
+    // True when the service manager started this process (so that nobody reads its
+    // standard output); false where the system cannot tell before the dispatcher runs.
+    virtual bool StartedByServiceManager() = 0;
     virtual StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) = 0;
     virtual bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) = 0;
     // One error entry with two strings; false when the event source could not be registered.
@@ -123,6 +130,14 @@ public:
     virtual bool QueryManagedService(ManagerHandle service, ServiceStatus* status) = 0;
     virtual bool DeleteManagedService(ManagerHandle service) = 0;
     virtual void CloseManagerHandle(ManagerHandle handle) = 0;
+    // Points service at commandLine under displayName: an own-process service under
+    // LocalSystem, with normal error control, started as start says. Windows keeps
+    // the delay of a delayed start apart: see SetDelayedAutoStart.
+    virtual bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
+                                      StartType start) = 0;
+    // Sets or clears the delay of an automatic start; clearing one the system cannot
+    // report is no failure. Where the start type carries the delay itself, true.
+    virtual bool SetDelayedAutoStart(ManagerHandle service, bool delayed) = 0;
     // The one-line description that the services console shows for service.
     virtual bool DescribeManagedService(ManagerHandle service, const char* description) = 0;
     // The application log's event source, with the file that holds its message table.

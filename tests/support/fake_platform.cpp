@@ -262,6 +262,31 @@ bool FakePlatform::DescribeManagedService(ManagerHandle handle, const char* desc
     return true;
 }
 
+bool FakePlatform::ChangeManagedService(ManagerHandle handle, const char* displayName, const char* commandLine,
+                                        StartType start) {
+    if (Refuse(FakeCall::ChangeManagedService)) return false;
+    Service* service = ServiceOf(handle);
+    if (!service) {
+        lastError_ = kInvalidHandle;
+        return false;
+    }
+    service->displayName = displayName;
+    service->commandLine = commandLine;
+    service->start = start == StartType::kDemand ? StartType::kDemand : StartType::kAuto;
+    return true;
+}
+
+bool FakePlatform::SetDelayedAutoStart(ManagerHandle handle, bool delayed) {
+    if (Refuse(FakeCall::SetDelayedAutoStart)) return false;
+    Service* service = ServiceOf(handle);
+    if (!service) {
+        lastError_ = kInvalidHandle;
+        return false;
+    }
+    service->delayedFlag = delayed;
+    return true;
+}
+
 bool FakePlatform::AddEventSource(const char* source, const char* messageFile) {
     if (Refuse(FakeCall::AddEventSource)) return false;
     eventSources[source] = messageFile;

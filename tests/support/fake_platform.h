@@ -30,6 +30,8 @@ enum class FakeCall {
     QueryManagedService,
     DeleteManagedService,
     DescribeManagedService,
+    ChangeManagedService,
+    SetDelayedAutoStart,
     AddEventSource,
     DeleteEventSource,
 };
@@ -68,6 +70,8 @@ public:
     // Called after every simulated sleep (the clock has moved already).
     std::function<void(uint32_t seconds)> onSleep;
     std::function<void(uint32_t control)> controlRoutineSink;
+    // What StartedByServiceManager answers.
+    bool startedByServiceManager = false;
     // Called at every ReadFileTimes, before it answers.
     std::function<void(const char* path)> onReadFileTimes;
 
@@ -103,6 +107,7 @@ public:
     void InterruptSleeps() override { ++sleepInterrupts; }
     void ResumeSleeps() override { ++sleepResumes; }
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;
+    bool StartedByServiceManager() override { return startedByServiceManager; }
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override;
     bool WriteErrorEvent(const char* source, const char* first, const char* second) override;
@@ -116,6 +121,9 @@ public:
     bool DeleteManagedService(ManagerHandle service) override;
     void CloseManagerHandle(ManagerHandle handle) override;
     bool DescribeManagedService(ManagerHandle service, const char* description) override;
+    bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
+                              StartType start) override;
+    bool SetDelayedAutoStart(ManagerHandle service, bool delayed) override;
     bool AddEventSource(const char* source, const char* messageFile) override;
     bool DeleteEventSource(const char* source) override;
 
@@ -126,6 +134,9 @@ public:
         uint32_t state = kServiceStopped;
         // States that queries report one after another once a stop was accepted.
         std::vector<uint32_t> stopSequence;
+        // Automatic and delayed starts are automatic ones here; the delay is the flag, as on Windows.
+        StartType start = StartType::kDemand;
+        bool delayedFlag = false;
     };
     std::map<std::string, Service> services;
     std::vector<ManagerHandle> openHandles;

@@ -32,6 +32,7 @@ public:
     bool StartDispatcher(const char* name, ServiceMainRoutine routine) override {
         return real_.StartDispatcher(name, routine);
     }
+    bool StartedByServiceManager() override { return real_.StartedByServiceManager(); }
     StatusHandle RegisterControlHandler(const char* name, ServiceControlRoutine routine) override {
         return real_.RegisterControlHandler(name, routine);
     }
@@ -62,6 +63,13 @@ public:
     void CloseManagerHandle(ManagerHandle handle) override { real_.CloseManagerHandle(handle); }
     bool DescribeManagedService(ManagerHandle service, const char* description) override {
         return real_.DescribeManagedService(service, description);
+    }
+    bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
+                              StartType start) override {
+        return real_.ChangeManagedService(service, displayName, commandLine, start);
+    }
+    bool SetDelayedAutoStart(ManagerHandle service, bool delayed) override {
+        return real_.SetDelayedAutoStart(service, delayed);
     }
     bool AddEventSource(const char* source, const char* messageFile) override {
         return real_.AddEventSource(source, messageFile);

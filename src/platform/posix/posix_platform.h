@@ -22,6 +22,7 @@ public:
     void InterruptSleeps() override;
     void ResumeSleeps() override;
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;
+    bool StartedByServiceManager() override;
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override;
     bool WriteErrorEvent(const char* source, const char* first, const char* second) override;
@@ -34,6 +35,9 @@ public:
     bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override;
     bool DeleteManagedService(ManagerHandle service) override;
     void CloseManagerHandle(ManagerHandle handle) override;
+    bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
+                              StartType start) override;
+    bool SetDelayedAutoStart(ManagerHandle service, bool delayed) override;
     bool DescribeManagedService(ManagerHandle service, const char* description) override;
     bool AddEventSource(const char* source, const char* messageFile) override;
     bool DeleteEventSource(const char* source) override;

@@ -88,6 +88,12 @@ bool Fail(int error) {
 
 }  // namespace
 
+// systemd names its notification socket to every Type=notify service it starts.
+bool PosixPlatform::StartedByServiceManager() {
+    const char* value = std::getenv(kNotifySocketVariable);
+    return value && *value;
+}
+
 bool PosixPlatform::StartDispatcher(const char* serviceName, ServiceMainRoutine routine) {
     const char* value = std::getenv(kNotifySocketVariable);
     NotifyAddress address;

@@ -129,3 +129,36 @@ bool Win32Platform::DeleteEventSource(const char* source) {
     if (!EventSourceKey(source, keyName)) return false;
     return Succeeded(RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyName));
 }
+
+namespace {
+
+constexpr char kLocalSystemAccount[] = "LocalSystem";
+constexpr char kNoPassword[] = "";
+
+// A system that cannot report the flag (it fails with ERROR_INVALID_LEVEL) has none set.
+bool DelayedAutoStartIsSet(SC_HANDLE service) {
+    SERVICE_DELAYED_AUTO_START_INFO info = {};
+    DWORD needed = 0;
+    if (QueryServiceConfig2A(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, reinterpret_cast<LPBYTE>(&info),
+                             sizeof info, &needed)) {
+        return info.fDelayedAutostart != FALSE;
+    }
+    return GetLastError() != ERROR_INVALID_LEVEL;
+}
+
+}  // namespace
+
+// The delayed start is an automatic one; its delay is a flag of its own.
+bool Win32Platform::ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
+                                         StartType start) {
+    DWORD startType = start == StartType::kDemand ? SERVICE_DEMAND_START : SERVICE_AUTO_START;
+    return ChangeServiceConfigA(AsServiceHandle(service), SERVICE_WIN32_OWN_PROCESS, startType, SERVICE_ERROR_NORMAL,
+                                commandLine, nullptr, nullptr, kNoDependencies, kLocalSystemAccount, kNoPassword,
+                                displayName) != 0;
+}
+
+bool Win32Platform::SetDelayedAutoStart(ManagerHandle service, bool delayed) {
+    if (!delayed && !DelayedAutoStartIsSet(AsServiceHandle(service))) return true;
+    SERVICE_DELAYED_AUTO_START_INFO info = {delayed ? TRUE : FALSE};
+    return ChangeServiceConfig2A(AsServiceHandle(service), SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &info) != 0;
+}

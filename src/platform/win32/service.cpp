@@ -19,6 +19,11 @@ void WINAPI ControlEntry(DWORD control) {
 
 }  // namespace
 
+// The service manager gives a process of its own no sign before the dispatcher connects.
+bool Win32Platform::StartedByServiceManager() {
+    return false;
+}
+
 bool Win32Platform::StartDispatcher(const char* serviceName, ServiceMainRoutine routine) {
     g_serviceMain = routine;
     SERVICE_TABLE_ENTRYA table[] = {
