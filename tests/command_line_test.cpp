@@ -6,9 +6,11 @@
 
 #include "foundation/console.h"
 #include "foundation/sha256.h"
-#include "host/command_line.h"
+#include "host/console_mode.h"
 #include "host/host_messages.h"
+#include "host/installer.h"
 #include "host/service_runtime.h"
+#include "program/command_line.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"

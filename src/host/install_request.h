@@ -9,6 +9,3 @@ struct InstallRequest {
     bool takeOver = false;           // --take-over: a registration that is there becomes this program's
     bool replaceOldExample = false;  // --replace-old-example
 };
-
-// Reads argv[first..argc); on wrong words prints the message and the usage lines, and returns false.
-bool ReadInstallRequest(int argc, char** argv, int first, InstallRequest* request);

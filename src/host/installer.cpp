@@ -1,12 +1,13 @@
+#include "host/installer.h"
+
 #include <cstdio>
 
 #include "foundation/console.h"
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
-#include "host/command_line.h"
+#include "foundation/service_names.h"
 #include "host/host_messages.h"
 #include "host/old_example.h"
-#include "host/service_names.h"
 #include "platform/error_codes.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "host/install_request.h"
+#include "program/install_words.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "foundation/console.h"
-#include "host/command_line.h"
 #include "host/host_messages.h"
+#include "program/command_line.h"
 
 namespace {
 
