@@ -16,7 +16,7 @@
 #include "foundation/log.h"
 #include "program/command_line.h"
 #include "support/fake_platform.h"
-#include "support/relocated_platform.h"
+#include "support/relocated_file_system.h"
 #include "support/test_files.h"
 
 namespace {
@@ -423,7 +423,7 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
 #if defined(_WIN32)
     // The system runs a name without an extension as name.exe; only real programs and command scripts run.
     char self[kPathSize];
-    ASSERT_TRUE(SystemPlatform().ExecutablePath(self, sizeof self));
+    ASSERT_TRUE(SystemFileSystem().ExecutablePath(self, sizeof self, nullptr));
     fs::copy_file(self, dir.File("tool.exe"));
     WriteFile(dir.File("job.cmd"), "@echo off\r\n");
     WriteFile(dir.File("fake.exe"), "not a program\n");
@@ -451,7 +451,7 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
         SCOPED_TRACE(c.name);
         ProgramProbe probe;
 
-        ASSERT_TRUE(SystemPlatform().ProbeProgram(c.path.c_str(), &probe));
+        ASSERT_TRUE(SystemProcessStarter().ProbeProgram(c.path.c_str(), &probe));
 
         EXPECT_EQ(probe.path, c.probed);
         EXPECT_EQ(probe.exists, c.exists);
@@ -464,12 +464,12 @@ TEST(ProgramProbeTest, APathTooLongIsRefused) {
     std::string path(ProgramProbe::kPathSize, 'x');
     ProgramProbe probe;
 
-    EXPECT_FALSE(SystemPlatform().ProbeProgram(path.c_str(), &probe));
+    EXPECT_FALSE(SystemProcessStarter().ProbeProgram(path.c_str(), &probe));
     EXPECT_FALSE(probe.exists);
 }
 
 TEST(ScratchStreamTest, WhatIsWrittenReadsBack) {
-    FILE* stream = SystemPlatform().OpenScratchStream();
+    FILE* stream = SystemFileSystem().OpenScratchStream(nullptr);
     ASSERT_NE(stream, nullptr);
     std::fputs("line one\n", stream);
     std::rewind(stream);
@@ -485,11 +485,11 @@ TEST(ScratchStreamTest, WhatIsWrittenReadsBack) {
 // computer's name, real files, and the log beside the executable left alone.
 TEST(CheckRealTest, ARealCheckAsThisComputerAndAsItsOwnName) {
     TempDir dir;
-    RelocatedPlatform platform(dir.File("morvane.exe"));
-    ScopedPlatform scoped(platform);
+    RelocatedFileSystem platform(dir.File("morvane.exe"));
+    ScopedFileSystem scoped(platform);
     ResetLogPath();
     char name[kComputerNameSize];
-    ASSERT_TRUE(SystemPlatform().ComputerName(name, sizeof name));
+    ASSERT_TRUE(SystemFileSystem().ComputerName(name, sizeof name, nullptr));
     WriteFile(dir.File("morvane.ini"), std::string("#if defined(") + name + ")\n+task=1,0,here\n#else\n+task=1,0,there\n#endif\n");
     WriteFile(dir.File("here"), "x");
     ScopedConsole console;

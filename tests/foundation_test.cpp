@@ -251,35 +251,28 @@ TEST(ErrorText, SystemAndLastErrorTexts) {
         FakePlatform fake;
         fake.errorTexts.clear();
         if (c.systemText) fake.errorTexts[c.code] = c.systemText;
-        ScopedPlatform scope(fake);
-        fake.SetLastErrorCode(c.code);
+        ScopedErrorTexts scope(fake);
 
         std::vector<char> system(static_cast<size_t>(c.size), 'X');
-        EXPECT_EQ(SystemErrorText(system.data(), c.size), system.data());
+        EXPECT_EQ(SystemErrorText(c.code, system.data(), c.size), system.data());
         EXPECT_EQ(std::string(system.data()), c.expectedSystem);
 
         std::vector<char> last(static_cast<size_t>(c.size), 'X');
-        EXPECT_EQ(LastErrorText(last.data(), c.size), last.data());
+        EXPECT_EQ(LastErrorText(c.code, last.data(), c.size), last.data());
         EXPECT_EQ(std::string(last.data()), c.expectedLast);
-
-        std::vector<char> byCode(static_cast<size_t>(c.size), 'X');
-        fake.SetLastErrorCode(0);
-        EXPECT_EQ(std::string(ErrorCodeText(c.code, byCode.data(), c.size)), c.expectedSystem);
     }
 }
 
 // The real platform's texts: present, without line breaks, and carrying the code.
 TEST(ErrorText, OfTheRealPlatform) {
     const uint32_t kFileNotFound = 2;
-    CurrentPlatform().SetLastErrorCode(kFileNotFound);
     char system[1024];
-    std::string text = SystemErrorText(system, sizeof system);
+    std::string text = SystemErrorText(kFileNotFound, system, sizeof system);
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
 
-    CurrentPlatform().SetLastErrorCode(kFileNotFound);
     char last[256];
-    std::string withCode = LastErrorText(last, sizeof last);
+    std::string withCode = LastErrorText(kFileNotFound, last, sizeof last);
     EXPECT_EQ(withCode, text + " (0x2)");
 }
 
@@ -312,16 +305,16 @@ TEST(LogMessage, ControlCharactersShowAsQuestionMarks) {
     EXPECT_EQ(log.Text(), expected);
 }
 
-TEST(LogMessage, KeepsTheLastErrorAndDropsTheMessageWhenTheLogDoesNotOpen) {
+// A failing call's code travels as a value, so a message logged between the failure
+// and the report of its code cannot change it: the service runtime's tests show that
+// a start-up failure keeps its code while the log fails too.
+TEST(LogMessage, DropsTheMessageWhenTheLogDoesNotOpen) {
     ScopedLog log;
     FakePlatform fake;
     ScopedPlatform scope(fake);
     const uint32_t kAccessDenied = 5;
-    const uint32_t kFileNotFound = 2;
     fake.Fail(FakeCall::OpenLogFile, kAccessDenied, 1);
-    fake.SetLastErrorCode(kFileNotFound);
     EXPECT_STREQ(LogMessage("lost\n"), "lost\n");
-    EXPECT_EQ(fake.LastError(), kFileNotFound);
     EXPECT_FALSE(FileExists(log.Path()));
     LogMessage("kept\n");
     EXPECT_EQ(log.Text(), "kept\n");

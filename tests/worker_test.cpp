@@ -307,12 +307,13 @@ TEST_F(WorkerTest, ConsoleModeShowsEveryStartAndEchoesMessages) {
 TEST_F(WorkerTest, CommandLineLongerThanItsBufferIsRefused) {
     const std::string fits(kCommandLineSize - 1, 'a');
     const std::string tooLong(kCommandLineSize, 'a');
-    EXPECT_TRUE(LaunchCommand(fits.c_str()));
+    uint32_t error = kNoError;
+    EXPECT_TRUE(LaunchCommand(fits.c_str(), &error));
     ASSERT_EQ(fake_.started.size(), 1u);
     EXPECT_EQ(fake_.started[0], fits);
 
-    EXPECT_FALSE(LaunchCommand(tooLong.c_str()));
-    EXPECT_EQ(fake_.LastError(), NameTooLongErrorCode());
+    EXPECT_FALSE(LaunchCommand(tooLong.c_str(), &error));
+    EXPECT_EQ(error, NameTooLongErrorCode());
     EXPECT_EQ(fake_.started.size(), 1u);
 
     // Through the worker: the execute error names the system's text for the code. A

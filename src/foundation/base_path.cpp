@@ -5,7 +5,7 @@
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
 #include "platform/path_rules.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace {
 char g_basePath[kPathSize];
@@ -28,7 +28,7 @@ bool BuildBasePath(const char* executable, PathStyle style, char* out) {
     // The name as the directory stores it, so an 8.3 alias or another letter
     // case becomes the name on disk.
     char storedName[kPathSize];
-    if (CurrentPlatform().DirectoryEntryName(executable, storedName, sizeof storedName)) fileName = storedName;
+    if (CurrentFileSystem().DirectoryEntryName(executable, storedName, sizeof storedName, nullptr)) fileName = storedName;
 
     const char* dot = std::strrchr(fileName, '.');
     size_t nameLength = dot ? static_cast<size_t>(dot - fileName) : std::strlen(fileName);
@@ -43,7 +43,7 @@ bool BuildBasePath(const char* executable, PathStyle style, char* out) {
 const char* ModuleBasePath() {
     if (g_basePathComputed) return g_basePath;
     char executable[kPathSize];
-    if (!CurrentPlatform().ExecutablePath(executable, sizeof executable)) {
+    if (!CurrentFileSystem().ExecutablePath(executable, sizeof executable, nullptr)) {
         std::strcpy(g_basePath, kDefaultBasePath);  // and ask again next time
         return g_basePath;
     }

@@ -2,7 +2,7 @@
 // package's own install asks for besides.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/service_registry.h"
 
 struct InstallRequest {
     StartType start = StartType::kDemand;

@@ -10,7 +10,7 @@
 #include "host/host_messages.h"
 #include "host/installer.h"
 #include "host/service_runtime.h"
-#include "platform/platform.h"
+#include "platform/service_dispatcher.h"
 #include "program/install_words.h"
 
 namespace {
@@ -73,7 +73,7 @@ int ExitStatusOfService(uint32_t exitCode) {
 // Nobody reads the output of a process that the service manager started; under
 // systemd it would fill the journal at every start.
 void PrintUsage() {
-    if (CurrentPlatform().StartedByServiceManager()) return;
+    if (CurrentServiceDispatcher().StartedByServiceManager()) return;
     PrintUsageLines();
     ConsolePrint(kDispatcherCalled);
     ConsolePrint(kDispatcherWait);
@@ -88,8 +88,11 @@ int RunInstall(int argc, char** argv) {
 // Returns when the service has stopped, or at once when the process was not
 // started by the service manager.
 int RunServiceDispatcher() {
-    if (CurrentPlatform().StartDispatcher(kServiceName, ServiceMain)) return ExitStatusOfService(ServiceExitCode());
-    ReportErrorEvent(kDispatcherFailed);
+    uint32_t error = kNoError;
+    if (CurrentServiceDispatcher().StartDispatcher(kServiceName, ServiceMain, &error)) {
+        return ExitStatusOfService(ServiceExitCode());
+    }
+    ReportErrorEvent(kDispatcherFailed, error);
     return kExitDispatcherFailed;
 }
 

@@ -3,23 +3,24 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "platform/error_codes.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
 constexpr int kNetbiosNameLength = 15;
 }
 
-bool PosixPlatform::ComputerName(char* buffer, int size) {
+bool PosixFileSystem::ComputerName(char* buffer, int size, uint32_t* error) {
     char host[256];
     if (gethostname(host, sizeof host) != 0) {
-        SetPosixLastError(errno);
+        SetError(error, static_cast<uint32_t>(errno));
         return false;
     }
     host[sizeof host - 1] = '\0';
     int length = 0;
     while (host[length] && host[length] != '.' && length < kNetbiosNameLength) ++length;
     if (length >= size) {
-        SetPosixLastError(ENAMETOOLONG);
+        SetError(error, ENAMETOOLONG);
         return false;
     }
     for (int i = 0; i < length; ++i) buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(host[i])));

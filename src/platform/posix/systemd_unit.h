@@ -2,7 +2,7 @@
 // text that stands for a service registration.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/service_registry.h"
 
 constexpr char kDefaultUnitDirectory[] = "/etc/systemd/system";
 // Where packages keep their units; a unit of the same name in the unit directory hides one there.
