@@ -62,8 +62,8 @@ ManagerHandle OpenOrCreateService(ServiceRegistry& registry, ManagerHandle manag
                                   bool takeOver, bool* existed, uint32_t* error) {
     ManagerHandle service = takeOver ? registry.OpenManagedService(manager, kServiceName, nullptr) : 0;
     *existed = service != 0;
-    if (!service) service = registry.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine, error);
-    return service;
+    if (service) return service;
+    return registry.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine, error);
 }
 
 // The description that the services console shows; a failure leaves the service installed.

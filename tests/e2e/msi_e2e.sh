@@ -287,4 +287,21 @@ cmp -s "$installed/morvane.ini" "$work/edited.ini" || fail "uninstall removed or
 echo "left in C:\\Program Files\\Morvane: $(ls "$installed" | tr '\n' ' ')"
 [ "$(ls "$installed" | tr '\n' ' ')" = "morvane.ini morvane.log " ] || fail "left in the program's directory: $(ls "$installed")"
 
+echo "== msiexec /i START=delayed: Windows sets the delay; Wine refuses it (87), and the install is undone"
+status=0
+msiexec_status /i "$(windows_path "$msi")" START=delayed /qn || status=$?
+if [ $status = 0 ]; then
+    expect_value "$service_key" Start REG_DWORD 0x2
+    expect_value "$service_key" DelayedAutostart REG_DWORD 0x1
+    wait_until 30 state_is RUNNING || fail "the delayed-start service is not RUNNING (state $(service_state))"
+    msiexec_status /x "$(windows_path "$msi")" /qn || fail "msiexec /x failed"
+else
+    # The program's own install failed, so the installer reports the failure and rolls back.
+    echo "NOTE: Wine refused the delayed start; msiexec exit status $status"
+    not_installed || fail "a failed install left the service registered (state $(service_state))"
+    no_key "$uninstall_key\\$old_product" || fail "a failed install left the product registered"
+fi
+wait_until 60 not_installed || fail "the service is still registered"
+cmp -s "$installed/morvane.ini" "$work/edited.ini" || fail "the delayed install changed morvane.ini"
+
 echo "PASS: version, message table, install's start types, MSI install over another registration, upgrades, START=demand, uninstall"
