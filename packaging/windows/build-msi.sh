@@ -33,9 +33,12 @@ msibuild "$stage/package.msi" -q "UPDATE \`Component\` SET \`Attributes\` = 400 
 # Uninstall deletes the event source's key ('-' as the name), not only the values written.
 msibuild "$stage/package.msi" -q "INSERT INTO \`Registry\` (\`Registry\`, \`Root\`, \`Key\`, \`Name\`, \`Component_\`) \
 VALUES ('EventSourceKey', 2, 'SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Morvane', '-', 'Program')"
-# Uninstall (2) deletes the state file that the service keeps beside the program.
-msibuild "$stage/package.msi" -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) \
-VALUES ('StateFile', 'Program', 'morvane.state', 'INSTALLDIR', 2)"
+# Uninstall (2) deletes the state file that the service keeps beside the program, and
+# the temporary one that a crash while writing it would leave.
+for row in "'StateFile', 'Program', 'morvane.state', 'INSTALLDIR', 2" \
+    "'StateFileTemporary', 'Program', 'morvane.state.tmp', 'INSTALLDIR', 2"; do
+    msibuild "$stage/package.msi" -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ($row)"
+done
 # The service starts at install unless the start type is demand (ServiceControl's
 # start event cannot take a condition of its own).
 msibuild "$stage/package.msi" -q "UPDATE \`InstallExecuteSequence\` SET \`Condition\` = 'VersionNT AND MORVANE_START ~<> \"demand\"' WHERE \`Action\` = 'StartServices'"

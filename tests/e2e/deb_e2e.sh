@@ -172,6 +172,7 @@ echo "== dpkg -r where systemd runs: stopped first; the schedule stays"
 printf 'a log line\n' >"$directory/morvane.log"
 printf 'an older log line\n' >"$directory/morvane.log.1"
 printf 'state\n' >"$directory/morvane.state"
+printf 'state, half written\n' >"$directory/morvane.state.tmp"
 # The last reload is deb-systemd-helper's own, after it masks the removed unit.
 step systemd "deb-systemd-invoke stop Morvane.service
 systemctl --system daemon-reload

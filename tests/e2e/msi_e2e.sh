@@ -247,6 +247,7 @@ wait_until 30 has_lines "$work/out/tick.txt" $((lines + 1)) || fail "the upgrade
 
 echo "== msiexec /x of a running service stops and removes it and its event source"
 printf 'state\r\n' >"$installed/morvane.state"
+printf 'state, half written\r\n' >"$installed/morvane.state.tmp"
 msiexec_status /x "$(windows_path "$next_msi")" /qn || fail "msiexec /x failed"
 # Wine's msiexec returns while the service is still stop-pending.
 wait_until 60 not_installed || fail "uninstall left the service (state $(service_state))"
@@ -254,7 +255,7 @@ no_key "$source_key" || fail "uninstall left the event source"
 no_key "$uninstall_key\\$new_product" || fail "the product is still registered"
 cmp -s "$installed/morvane.ini" "$work/edited.ini" || fail "uninstall removed or changed morvane.ini"
 [ -s "$installed/morvane.log" ] || fail "uninstall removed morvane.log"
-[ ! -e "$installed/morvane.state" ] || fail "uninstall left morvane.state"
+[ ! -e "$installed/morvane.state" ] && [ ! -e "$installed/morvane.state.tmp" ] || fail "uninstall left the state file"
 # Wine does not wait for the stop either, so the program was still in use when its
 # file was to be deleted; Windows waits (Wait=yes) and deletes it.
 [ ! -e "$installed/morvane.exe" ] || echo "NOTE: Wine's uninstall left the running service's morvane.exe behind"

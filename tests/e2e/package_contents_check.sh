@@ -102,6 +102,7 @@ expect_row "$msi" File "morvane.ini${tab}Schedule${tab}morvane.ini${tab}$(stat -
 expect_row "$msi" File "morvane.example.ini${tab}Program${tab}morvane.example.ini${tab}$(stat -c %s "$example_ini")${tab}${tab}${tab}512${tab}2"
 # 2: at uninstall.
 expect_row "$msi" RemoveFile "StateFile${tab}Program${tab}morvane.state${tab}INSTALLDIR${tab}2"
+expect_row "$msi" RemoveFile "StateFileTemporary${tab}Program${tab}morvane.state.tmp${tab}INSTALLDIR${tab}2"
 
 echo "== the service: the values of install, and an image path that needs quoting"
 # Own process (16), demand start (3), normal error control (1), LocalSystem (no account
