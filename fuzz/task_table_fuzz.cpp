@@ -12,6 +12,7 @@
 
 #include "foundation/limits.h"
 #include "foundation/log.h"
+#include "foundation/log_sink.h"
 #include "fuzz_files.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker.h"
@@ -35,7 +36,7 @@ void CheckTable(TaskTable& table, int64_t loadTime, bool reload) {
         int32_t flags = table.Flags(i);
         int64_t delay = table.NextRun(i) - loadTime;
         if (interval < 0 || interval > kWeek) Fail("interval out of range", interval);
-        if (flags != 0 && flags != TaskTable::kRunOnce && !(reload && flags == TaskTable::kRunOnce + TaskTable::kHasRun)) {
+        if (flags != TaskTable::kPeriodic && flags != TaskTable::kPending && !(reload && flags == TaskTable::kSpent)) {
             Fail("flags of a fresh load", flags);
         }
         if ((interval == 0) != (flags != 0)) Fail("run-once tasks and interval 0 do not coincide", flags);
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake.fileTimes[path] = FileTimes{1, 1, 1};
 
     bool reload = size % 2 == 1;
-    TaskTable table;
+    LogSink sink;
+    TaskTable table(sink);
     if (!table.Load(path.c_str(), reload)) Fail("an existing file was not loaded", 0);
     CheckTable(table, fake.now, reload);
     std::set<std::string> commands = CommandsOf(table);

@@ -2,11 +2,9 @@
 // directives, file opening, and the key index behind the lookups.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,38 +14,15 @@
 #include "config/config_reader.h"
 #include "config/key_index.h"
 #include "foundation/base_path.h"
+#include "support/allocation_faults.h"
 #include "support/fake_platform.h"
+#include "support/recording_sink.h"
 #include "support/test_files.h"
 
 #if !defined(_WIN32)
 #include <cerrno>
 #include <sys/stat.h>
 #endif
-
-// Allocations that may fail ("new (std::nothrow)") can be made to fail on
-// purpose: the n-th one after arming returns null. The memory itself comes from
-// the ordinary operator new, so that every release pairs with its allocation.
-namespace {
-std::atomic<int> g_nothrowCountdown{0};  // 0: nothing fails
-std::atomic<int> g_nothrowAllocations{0};
-
-void* NothrowAllocate(std::size_t size) noexcept {
-    ++g_nothrowAllocations;
-    if (g_nothrowCountdown > 0 && --g_nothrowCountdown == 0) return nullptr;
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return NothrowAllocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return NothrowAllocate(size);
-}
 
 namespace {
 
@@ -80,24 +55,30 @@ std::string Repeat(char c, size_t count) {
     return std::string(count, c);
 }
 
-// Every test reads a real file, logs to a file of its own, and runs in console
-// mode so that any message echoed to the console would be caught.
+// Every test reads a real file and keeps the messages in memory. A log file of
+// its own and console mode catch any message written past the sink.
 class ConfigReaderTest : public ::testing::Test {
 protected:
     ConfigReaderTest() : scoped_(platform_) {}
 
-    void TearDown() override { EXPECT_EQ(console_.Text(), "") << "the reader must write to the log only"; }
+    void TearDown() override {
+        EXPECT_EQ(console_.Text(), "") << "the reader must write to its sink only";
+        EXPECT_EQ(log_.Text(), "") << "the reader must write to its sink only";
+        for (const RecordedMessage& message : sink_.messages) {
+            EXPECT_EQ(message.kind, MessageKind::kReader) << message.text;
+        }
+    }
 
     // Loads content as the configuration file into reader_.
     void LoadText(const std::string& content) { ASSERT_EQ(LoadInto(reader_, content), ""); }
 
-    // Loads content into reader and returns what the load added to the log.
+    // Loads content into reader and returns the texts of the messages the load sent.
     std::string LoadInto(ConfigReader& reader, const std::string& content) {
         const std::string path = dir_.File("morvane.ini");
         WriteFile(path, content);
-        const std::string before = log_.Text();
+        const std::string before = sink_.Text();
         EXPECT_EQ(reader.Load(path.c_str()), 1);
-        return log_.Text().substr(before.size());
+        return sink_.Text().substr(before.size());
     }
 
     FakePlatform platform_;
@@ -105,7 +86,8 @@ protected:
     TempDir dir_;
     ScopedLog log_;
     ScopedConsole console_;
-    ConfigReader reader_;
+    RecordingSink sink_;
+    ConfigReader reader_{sink_};
 };
 
 // ---------------------------------------------------------------- tokens
@@ -183,7 +165,7 @@ class ConfigEntriesTest : public ConfigReaderTest {
 protected:
     void ExpectEntries(const std::vector<LoadCase>& cases) {
         for (const LoadCase& c : cases) {
-            ConfigReader reader;
+            ConfigReader reader(sink_);
             EXPECT_EQ(LoadInto(reader, c.content), "") << c.name;
             EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
         }
@@ -229,6 +211,7 @@ TEST_F(ConfigReaderTest, LineOf1500CharactersKeepsItsFirst1023) {
 // A reader that keeps its own record instead of storing.
 class RecordingReader : public ConfigReader {
 public:
+    explicit RecordingReader(MessageSink& sink) : ConfigReader(sink) {}
     void OnEntry(const char* key, const char* value) override { seen.push_back({key, value}); }
     std::vector<Entry> seen;
 };
@@ -236,7 +219,7 @@ public:
 TEST_F(ConfigReaderTest, OnEntrySeesEveryReadLineAfterExpansion) {
     const std::string path = dir_.File("morvane.ini");
     WriteFile(path, "+a=1\n#if 0\nskipped=1\n#endif\nb=%%a%%\n");
-    RecordingReader reader;
+    RecordingReader reader(sink_);
     ASSERT_EQ(reader.Load(path.c_str()), 1);
     EXPECT_EQ(reader.seen, (std::vector<Entry>{{"+a", "1"}, {"b", "%%a%%"}}));
     EXPECT_EQ(reader.Keys().Count(), 0);
@@ -304,7 +287,7 @@ TEST_F(ConfigReaderTest, CircularReferencesStopAtTheBound) {
          {{"a", "%%b%%"}, {"b", "%%c%%"}, {"c", "%%d%%"}, {"d", "%%e%%"}, {"e", "1"}, {"v", Repeat('1', 204)}}, ""},
     };
     for (const LoopCase& c : cases) {
-        ConfigReader reader;
+        ConfigReader reader(sink_);
         EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
         EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
     }
@@ -323,7 +306,7 @@ class ConfigDirectivesTest : public ConfigReaderTest {
 protected:
     void ExpectDirectives(const std::vector<DirectiveCase>& cases) {
         for (const DirectiveCase& c : cases) {
-            ConfigReader reader;
+            ConfigReader reader(sink_);
             EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
             EXPECT_EQ(NamesOf(reader.Keys()), c.keys) << c.name;
         }
@@ -500,10 +483,10 @@ TEST_F(ConfigReaderTest, OpensOnlyTheNameItIsGiven) {
         {"a name that opens as given", "present.ini", 1, ""},
     };
     for (const OpenCase& c : cases) {
-        ConfigReader reader;
-        const std::string before = log_.Text();
+        ConfigReader reader(sink_);
+        const std::string before = sink_.Text();
         EXPECT_EQ(reader.Load(c.fileName.c_str()), c.result) << c.name;
-        EXPECT_EQ(log_.Text().substr(before.size()), c.log) << c.name;
+        EXPECT_EQ(sink_.Text().substr(before.size()), c.log) << c.name;
         if (c.result == 1) {
             EXPECT_EQ(EntriesOf(reader), (std::vector<Entry>{{"a", "1"}})) << c.name;
         } else {
@@ -524,36 +507,23 @@ TEST_F(ConfigReaderTest, NoNameMeansTheBasePathWithIni) {
 
 // ---------------------------------------------------------------- memory
 
-// Fails the n-th checked allocation of one scope (n > 0), and counts them all.
-class AllocationFault {
-public:
-    explicit AllocationFault(int failAt) {
-        g_nothrowAllocations = 0;
-        g_nothrowCountdown = failAt;
-    }
-    ~AllocationFault() { g_nothrowCountdown = 0; }
-    AllocationFault(const AllocationFault&) = delete;
-    AllocationFault& operator=(const AllocationFault&) = delete;
-    int Allocations() const { return g_nothrowAllocations; }
-};
-
 TEST_F(ConfigReaderTest, LostEntriesAreReportedAsOutOfMemory) {
     const std::string content = "a=1\n+t=x\n+t=y\na=%%t%%\n#define N\n#if defined(N)\nb=2\n#endif\n";
     const std::vector<Entry> complete = {{"a", "x"}, {"t", "x"}, {"t", "y"}, {"b", "2"}};
     int allocations = 0;
     {
-        ConfigReader reader;
-        AllocationFault none(0);
+        ConfigReader reader(sink_);
+        AllocationFaults none(0);
         LoadInto(reader, content);
-        allocations = none.Allocations();
+        allocations = none.Checked();
         EXPECT_FALSE(reader.OutOfMemory());
         EXPECT_EQ(EntriesOf(reader), complete);
     }
     ASSERT_GT(allocations, 0);
     for (int failAt = 1; failAt <= allocations; ++failAt) {
-        ConfigReader reader;
+        ConfigReader reader(sink_);
         {
-            AllocationFault fault(failAt);
+            AllocationFaults fault(failAt);
             LoadInto(reader, content);
         }
         // EntriesOf checks that keys and values stay in step either way.
@@ -636,7 +606,7 @@ class ConfigLinesTest : public ConfigReaderTest {
 protected:
     void ExpectLines(const std::vector<LineCase>& cases) {
         for (const LineCase& c : cases) {
-            ConfigReader reader;
+            ConfigReader reader(sink_);
             EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
             EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
         }
@@ -690,6 +660,36 @@ TEST_F(ConfigLinesTest, ByteOrderMarkAndCtrlZ) {
         });
 }
 
+// ---------------------------------------------------------------- line numbers
+
+// Each message names the line it is about, counted as the reader ends lines (CR LF,
+// LF, a lone CR; a long line once), skipped lines and a byte-order mark included.
+TEST_F(ConfigReaderTest, MessagesNameTheirLine) {
+    const std::string content = "\xEF\xBB\xBF// first\r\n#bogus\r\n\nk=" + Repeat('x', 1100) +
+                                "\na=%%a%%\rb=%%a%%\n#if 0\n#nope\n#endif\n";
+    EXPECT_NE(LoadInto(reader_, content), "");
+    const std::string path = dir_.File("absent.ini");
+    EXPECT_EQ(reader_.Load(path.c_str()), 0);
+    EXPECT_EQ(sink_.messages, (std::vector<RecordedMessage>{
+                                  {MessageKind::kReader, 2, "Ini perse error : #bogus\n\n"},
+                                  {MessageKind::kReader, 4, "Line too long error : k=" + Repeat('x', 38) + "...\n"},
+                                  {MessageKind::kReader, 6, "Reference loop error : key [b] : [%%a%%]\n"},
+                                  {MessageKind::kReader, 8, "Ini perse error : #nope\n\n"},
+                                  {MessageKind::kReader, 0, "File open error : " + path + "\n"},
+                              }));
+}
+
+// An entry's line is the line that last set it: a plain key that replaces a value moves it.
+TEST_F(ConfigReaderTest, EachEntryKnowsTheLineThatSetIt) {
+    LoadText("a=1\n\n+t=x\r\n#if 0\na=9\n#endif\na=2\n+t=y\n");
+    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"a", "2"}, {"t", "x"}, {"t", "y"}}));
+    EXPECT_EQ(reader_.EntryLine(0), 7);
+    EXPECT_EQ(reader_.EntryLine(1), 3);
+    EXPECT_EQ(reader_.EntryLine(2), 8);
+    EXPECT_EQ(reader_.EntryLine(3), 0);
+    EXPECT_EQ(reader_.EntryLine(-1), 0);
+}
+
 // ---------------------------------------------------------------- opening through the platform
 
 TEST_F(ConfigReaderTest, FileThePlatformRefusesIsNotRead) {
@@ -697,7 +697,7 @@ TEST_F(ConfigReaderTest, FileThePlatformRefusesIsNotRead) {
     WriteFile(path, "a=1\n");
     platform_.Fail(FakeCall::OpenReadFile, 5, 1);
     EXPECT_EQ(reader_.Load(path.c_str()), 0);
-    EXPECT_EQ(log_.Text(), "File open error : " + path + "\n");
+    EXPECT_EQ(sink_.Text(), "File open error : " + path + "\n");
     EXPECT_EQ(reader_.Keys().Count(), 0);
     EXPECT_EQ(reader_.DefinedNames().Count(), 0);
     EXPECT_EQ(reader_.Load(path.c_str()), 1);

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ascii.h"
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/error_text.h"
-#include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
+#include "foundation/log_sink.h"
+#include "foundation/message_sink.h"
+#include "foundation/sha256.h"
 #include "support/fake_platform.h"
+#include "support/recording_sink.h"
 #include "support/test_files.h"
 
 #if !defined(_WIN32)
@@ -120,6 +124,9 @@ TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
         DefaultLogPath();
         EXPECT_EQ(std::string(SetLogPath(nullptr)), c.expected + ".log");
         ResetLogPath();
+        char config[kPathSize];
+        DefaultConfigPath(config);
+        EXPECT_EQ(std::string(config), c.expected + ".ini");
     }
 }
 
@@ -159,14 +166,31 @@ TEST(LogPath, DefaultUntilSetAndAfterReset) {
     EXPECT_STREQ(SetLogPath(nullptr), "default.log");
 }
 
+// The message buffer holds 511 characters and the terminator: a message of 512 or
+// more is cut to its first 510 and a line feed.
 TEST(LogMessage, CutsLongMessagesTo511Characters) {
-    ScopedLog log;
-    std::string longText(600, 'm');
-    const char* message = LogMessage("%s", longText.c_str());
-    EXPECT_EQ(std::strlen(message), 511u);
-    // The cut message still ends its line: the next one is not glued to it.
-    LogMessage("next\n");
-    EXPECT_EQ(log.Text(), std::string(510, 'm') + "\nnext\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string logged;
+    };
+    const std::string fits = std::string(509, 'm') + "e\n";
+    const std::string cut = std::string(510, 'm') + "\n";
+    const std::vector<Case> cases = {
+        {"511 characters fit", fits, fits},
+        {"512 characters", std::string(510, 'm') + "e\n", cut},
+        {"600 characters", std::string(598, 'm') + "e\n", cut},
+        {"600 characters without a line feed", std::string(600, 'm'), cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        const char* message = LogMessage("%s", c.text.c_str());
+        EXPECT_EQ(std::string(message), c.logged);
+        // The cut message still ends its line: the next one is not glued to it.
+        LogMessage("next\n");
+        EXPECT_EQ(log.Text(), c.logged + "next\n");
+    }
 }
 
 TEST(LogMessage, AppendsMessagesBackToBack) {
@@ -293,6 +317,62 @@ TEST(Console, EchoOnlyInConsoleModePrintAlways) {
 }
 
 
+// ---- Message sinks ----
+
+// A sink receives the very text the log would hold: cut, still ending its line,
+// and masked; with the kind and line as sent. A message that formats to nothing
+// reaches no sink.
+TEST(ReportMessage, HandsTheSinkTheLoggedFormWithKindAndLine) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::string text;
+    } cases[] = {
+        {"short", "Execute error : file [a] : [b]\n", "Execute error : file [a] : [b]\n"},
+        {"511 characters fit", std::string(510, 'm') + "\n", std::string(510, 'm') + "\n"},
+        {"512 characters are cut", std::string(511, 'm') + "\n", std::string(510, 'm') + "\n"},
+        {"far too long", std::string(600, 'm'), std::string(510, 'm') + "\n"},
+        {"control characters", "a\x1b[31mb\rc\td\x7f\x01\n", "a?[31mb?c\td??\n"},
+    };
+    ScopedLog log;
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        ReportMessage(sink, MessageKind::kTable, 7, "%s", c.input.c_str());
+        EXPECT_EQ(sink.messages, (std::vector<RecordedMessage>{{MessageKind::kTable, 7, c.text}})) << c.name;
+        EXPECT_EQ(std::string(LogMessage("%s", c.input.c_str())), c.text) << c.name;
+    }
+    RecordingSink sink;
+    ReportMessage(sink, MessageKind::kReader, 0, "%s", "");
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+// The service's sink: every message to the log; in console mode each one to the
+// console as well, except the reader's own.
+TEST(LogSink, LogsEveryMessageAndEchoesAllButTheReadersInConsoleMode) {
+    const struct {
+        MessageKind kind;
+        bool echoed;
+    } cases[] = {
+        {MessageKind::kReader, false},
+        {MessageKind::kTable, true},
+        {MessageKind::kTaskStart, true},
+        {MessageKind::kOther, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KindName(c.kind));
+        for (bool consoleMode : {true, false}) {
+            ScopedLog log;
+            ScopedConsole console;
+            SetConsoleMode(consoleMode);
+            LogSink sink;
+            ReportMessage(sink, c.kind, 3, "Ini perse error : %s\n", "#x\x01\n");
+            const std::string text = "Ini perse error : #x?\n\n";
+            EXPECT_EQ(log.Text(), text);
+            EXPECT_EQ(console.Text(), consoleMode && c.echoed ? text : "");
+        }
+    }
+}
+
 // ---- Log file: readable lines, a bounded size ----
 
 TEST(LogMessage, ControlCharactersShowAsQuestionMarks) {
@@ -320,14 +400,16 @@ TEST(LogMessage, DropsTheMessageWhenTheLogDoesNotOpen) {
     EXPECT_EQ(fake.Calls(FakeCall::OpenLogFile), 2);
 }
 
-// A message that fills the log to its limit stays in it; the next one would pass
-// the limit, so the log becomes the old log (replacing an older one) and a new log
-// begins with that message. Every message is in one file, whole.
+// A message that fills the log to its limit of 4 MiB stays in it; the next one would
+// pass the limit, so the log becomes the old log (replacing an older one) and a new
+// log begins with that message. Every message is in one file, whole. The limit is
+// written out here, not taken from the product, so that a change to it shows.
 TEST(LogMessage, SwitchesToANewFileAtItsSize) {
+    constexpr size_t kFourMiB = 4 * 1024 * 1024;
     ScopedLog log;
     const std::string oldPath = log.Path() + ".1";
     WriteFile(oldPath, "oldest\n");
-    const std::string earlier = std::string(static_cast<size_t>(kLogSizeLimit) - 6, 'x') + "\n";
+    const std::string earlier = std::string(kFourMiB - 6, 'x') + "\n";
     WriteFile(log.Path(), earlier);
     LogMessage("fits\n");  // exactly to the limit
     EXPECT_TRUE(ReadTextFile(oldPath) == "oldest\n");
@@ -356,20 +438,36 @@ TEST(LogMessage, AStreamTakesTheMessagesInsteadOfTheFile) {
 #if !defined(_WIN32)
 
 // A file size limit makes the kernel write a message in part, as a full disk does.
+// The next message ends that line first, unless a new log file has begun meanwhile.
 TEST(LogFileOnLinux, AMessageAfterOneWrittenInPartBeginsOnALineOfItsOwn) {
-    ScopedLog log;
-    WriteFile(log.Path(), "earlier\n");
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 13;  // "earlier\n" and five characters more
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    LogMessage("Execute error : file [a] : [b]\n");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    LogMessage("next\n");
-    EXPECT_EQ(log.Text(), "earlier\nExecu\nnext\n");
+    struct Case {
+        const char* name;
+        bool newFileBegins;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"the same file goes on", false, "earlier\nExecu\nnext\n"},
+        {"a new file begins", true, "next\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        WriteFile(log.Path(), "earlier\n");
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 13;  // "earlier\n" and five characters more
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        LogMessage("Execute error : file [a] : [b]\n");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        if (c.newFileBegins) {
+            ASSERT_EQ(unlink(log.Path().c_str()), 0);
+        }
+        LogMessage("next\n");
+        EXPECT_EQ(log.Text(), c.expected);
+    }
 }
 
 // The service may run as root: a symlink at the log's name is never followed, and a
@@ -430,4 +528,71 @@ TEST(ModuleBasePath, FollowsThisSystemsPathRules) {
     ResetLogPath();
 }
 
+// ---- ASCII helpers ----
+
+// Only ASCII letters fold, whatever the locale: a byte from 0x80 up equals only itself.
+TEST(Ascii, CaseFreeComparisonFoldsAsciiLettersOnly) {
+    struct Case {
+        const char* left;
+        const char* right;
+        bool equal;
+    };
+    const std::vector<Case> cases = {
+        {"install", "INSTALL", true},
+        {"InStAlL", "iNsTaLl", true},
+        {"", "", true},
+        {"run", "runs", false},
+        {"run", "", false},
+        {"@[`{", "@[`{", true},
+        {"@", "`", false},  // 0x40 and 0x60 lie beside the letters, yet are no case pair
+        {"[", "{", false},
+        {"\xe9", "\xc9", false},  // Latin-1 e and E with acute: not ASCII
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " / " + c.right);
+        EXPECT_EQ(EqualsIgnoringCase(c.left, c.right), c.equal);
+        EXPECT_EQ(EqualsIgnoringCase(c.right, c.left), c.equal);
+    }
+}
+
+TEST(Ascii, BlanksAndControlCharacters) {
+    for (int byte = 0; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const char c = static_cast<char>(byte);
+        EXPECT_EQ(IsBlank(c), byte == ' ' || byte == '\t');
+        EXPECT_EQ(IsControlCharacter(c), byte < 0x20 || byte == 0x7f);
+        const bool lower = byte >= 'a' && byte <= 'z';
+        EXPECT_EQ(AsciiUpper(c), lower ? static_cast<char>(byte - 32) : c);
+    }
+}
+
 }  // namespace
+
+struct Sha256Case {
+    std::string input;
+    const char* hex;
+};
+
+// FIPS 180-4's examples, a block boundary, and input added in uneven pieces.
+TEST(Sha256, DigestsOfKnownInputs) {
+    const std::vector<Sha256Case> cases = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Sha256Case& c : cases) {
+        SCOPED_TRACE(c.input.size());
+        for (size_t piece : {size_t{1000000}, size_t{7}}) {
+            Sha256 hash;
+            for (size_t at = 0; at < c.input.size(); at += piece) {
+                hash.Add(c.input.data() + at, std::min(piece, c.input.size() - at));
+            }
+            char hex[kSha256HexSize];
+            hash.FinishHex(hex);
+            EXPECT_STREQ(hex, c.hex);
+        }
+    }
+}

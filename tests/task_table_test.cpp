@@ -7,11 +7,13 @@
 
 #include "foundation/base_path.h"
 #include "foundation/console.h"
+#include "foundation/log_sink.h"
 #include "scheduler/command_path.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_place.h"
 #include "scheduler/task_table.h"
 #include "support/fake_platform.h"
+#include "support/recording_sink.h"
 #include "support/test_files.h"
 
 namespace {
@@ -70,7 +72,8 @@ protected:
     ScopedLog log;
     TempDir dir;
     std::string ini = dir.File("morvane.ini");
-    TaskTable table;
+    LogSink sink;
+    TaskTable table{sink};
 
 private:
     size_t logSeen_ = 0;
@@ -246,6 +249,33 @@ TEST_F(TaskTableTest, RefusesEveryTaskPastTheLimit) {
     EXPECT_EQ(NewLog(),
               "Too many task list : in command [1,0,j1024]\n"
               "Too many task list : in command [0,0,x]\n");
+}
+
+// A sink of the caller's receives every message of a load, the reader's first, each
+// with its kind and the line of the entry it names (the line that last set a
+// replaced value); nothing goes to the log then. Each task knows its line too.
+TEST_F(TaskTableTest, MessagesGoToTheTablesSinkWithTheirKindAndLine) {
+    RecordingSink recording;
+    TaskTable own(recording);
+    WriteFile(ini, "unit=0\n#bogus\n" + TaskLine("0,0,x") + "task=5\n" + TaskLine("1,0,ok") + TaskLine("9"));
+    ASSERT_TRUE(own.Load(ini.c_str(), false));
+    ASSERT_EQ(own.Count(), 1);
+    EXPECT_EQ(own.Line(0), 5);
+    EXPECT_EQ(recording.messages, (std::vector<RecordedMessage>{
+                                      {MessageKind::kReader, 2, "Ini perse error : #bogus\n\n"},
+                                      {MessageKind::kTable, 1, "Unit time error : [0]sec : in command [0]\n"},
+                                      {MessageKind::kTable, 4, "No delay time : in command [5]\n"},
+                                      {MessageKind::kTable, 6, "No delay time : in command [9]\n"},
+                                  }));
+    EXPECT_EQ(NewLog(), "");
+
+    std::string full;
+    for (int i = 0; i <= kMaxTasks; ++i) full += TaskLine("1,0,j");
+    WriteFile(ini, full);
+    ASSERT_TRUE(own.Load(ini.c_str(), true));
+    EXPECT_EQ(recording.TakeNew().back(),
+              (RecordedMessage{MessageKind::kTable, kMaxTasks + 1, "Too many task list : in command [1,0,j]\n"}));
+    EXPECT_EQ(own.Line(kMaxTasks - 1), kMaxTasks);
 }
 
 TEST_F(TaskTableTest, EmptyFileGivesAnEmptyTable) {
@@ -513,11 +543,13 @@ TEST_F(TaskTableTest, ReloadKeepsBTasksThatHaveNotRunYet) {
          {0, 1340}},
         {"duplicates pair up in order", {true, false}, TaskLine("B,4,x") + TaskLine("B,4,x") + TaskLine("B,4,x"),
          {kSpent, TaskTable::kRunOnce, kSpent}, {0, 1240, 0}},
+        {"pairs by command, not by place", {true, false}, TaskLine("B,4,y") + TaskLine("B,4,x") + TaskLine("B,4,x"),
+         {kSpent, kSpent, TaskTable::kRunOnce}, {0, 0, 1240}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake.now = 1000;
-        ASSERT_TRUE(Load(TaskLine("1,0,a") + TaskLine("B,4,x") + TaskLine("B,4,x")));
+        ASSERT_TRUE(Load(TaskLine("1,0,a") + TaskLine("B,4,x") + "unit=30\n" + TaskLine("B,4,x")));
         for (int i = 0; i < 2; ++i) {
             if (c.ran[i]) table.Flags(1 + i) |= TaskTable::kHasRun;
         }
@@ -623,37 +655,6 @@ TEST(TaskPlace, TasksPairWithUnchangedKnownTasksInOrder) {
         std::vector<int> pairs;
         for (const TaskKey& task : c.tasks) pairs.push_back(pairing.Pair(task));
         EXPECT_EQ(pairs, c.pairs);
-    }
-}
-
-// A restart's first load keeps the places the state file remembered, by the same
-// rule: unchanged periodic tasks under the same unit only; B and I tasks run anew.
-TEST_F(TaskTableTest, FirstLoadKeepsRememberedPlacesOfUnchangedPeriodicTasks) {
-    const std::string a = kExecutable.substr(0, kExecutable.find_last_of("\\/") + 1) + "a";
-    const std::string b = kExecutable.substr(0, kExecutable.find_last_of("\\/") + 1) + "b";
-    struct Case {
-        const char* name;
-        int32_t rememberedUnit;
-        std::vector<int64_t> nextRuns;  // of the loaded tasks, in order
-    };
-    const std::vector<Case> cases = {
-        {"same unit: a keeps its place, b starts anew", 60, {5000, 1060, 1000}},
-        {"unit changed: every task starts anew", 30, {1060, 1060, 1000}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fake.now = 1000;
-        WriteFile(ini, "unit=60\n" + TaskLine("5,1,a") + TaskLine("5,1,b") + TaskLine("B,0,a"));
-        ASSERT_TRUE(table.Prepare(ini.c_str(), false));
-        const KeyList remembered({{TaskKind::kPeriodic, 300, 60, a.c_str()},
-                                  {TaskKind::kPeriodic, 600, 60, b.c_str()},
-                                  {TaskKind::kBoot, 0, 0, a.c_str()}},
-                                 {5000, 7000, 9000}, c.rememberedUnit);
-        table.KeepPreparedPlaces(remembered);
-        table.TakePrepared();
-        ASSERT_EQ(table.Count(), 3);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(table.NextRun(i), c.nextRuns[static_cast<size_t>(i)]) << i;
-        EXPECT_EQ(table.Flags(2), TaskTable::kRunOnce);
     }
 }
 

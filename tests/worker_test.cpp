@@ -18,6 +18,7 @@
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
+#include "support/recording_sink.h"
 #include "support/test_files.h"
 
 namespace {
@@ -625,6 +626,58 @@ TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
         std::filesystem::remove(ini_);
         fake_.fileTimes.clear();
     }
+}
+
+// A sink of the caller's receives every message instead of the log, each with its
+// kind, and the line of the task or entry it is about.
+TEST_F(WorkerTest, MessagesGoToTheCallersSinkWithKindAndLine) {
+    WriteOldIni("#bogus\n+task=0,0,x\n\n+task=1,0,bad\n");
+    fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
+    clock_.onWait = [](int64_t, int64_t*) {
+        RequestStop();
+        return WakeReason::kStopped;
+    };
+    RecordingSink sink;
+    EXPECT_EQ(RunWorkerWith(sink), kNoError);
+    EXPECT_EQ(sink.TakeNew(), (std::vector<RecordedMessage>{
+                                  {MessageKind::kReader, 1, "Ini perse error : #bogus\n\n"},
+                                  {MessageKind::kTable, 2, "Interval time error : [0]unit : in command [0,0,x]\n"},
+                                  {MessageKind::kTaskStart, 4, ExecuteError("bad", kNotFoundText)},
+                              }));
+
+    ClearStop();
+    std::filesystem::remove(ini_);
+    fake_.fileTimes.clear();
+    EXPECT_NE(RunWorkerWith(sink), kNoError);
+    EXPECT_EQ(sink.TakeNew(), (std::vector<RecordedMessage>{
+                                  {MessageKind::kReader, 0, "File open error : " + ini_ + "\n"},
+                                  {MessageKind::kOther, 0, "ini file load error : [" + ini_ + "]\n"},
+                              }));
+    clock_.onWait = nullptr;
+    EXPECT_EQ(log_.Text(), "");
+}
+
+// The message that the file keeps changing goes to the sink as a kind of its own.
+TEST_F(WorkerTest, KeepsChangingIsAMessageOfItsOwnKind) {
+    WriteOldIni("unit=1\n+task=1,0,x\n");
+    RecordingSink sink;
+    int64_t rewrites = 0;
+    clock_.onWait = [&](int64_t requested, int64_t* lasted) {
+        if (clock_.now - kStartMs >= 70 * kSecond) {
+            RequestStop();
+            return WakeReason::kStopped;
+        }
+        *lasted = requested < 400 ? requested : 400;
+        WriteIni("unit=1\n+task=1,0,y\n", static_cast<uint64_t>(2 + ++rewrites));
+        fake_.changedAt = clock_.now + *lasted;
+        return WakeReason::kFileChanged;
+    };
+    RunWorkerWith(sink);
+    clock_.onWait = nullptr;
+    EXPECT_EQ(sink.TakeNew(), (std::vector<RecordedMessage>{
+                                  {MessageKind::kKeepsChanging, 0,
+                                   "ini file keeps changing : [" + ini_ + "] : the previous schedule runs on\n"},
+                              }));
 }
 
 TEST_F(WorkerTest, ConsoleModeShowsEveryStartAndEchoesMessages) {

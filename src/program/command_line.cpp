@@ -1,9 +1,10 @@
 #include "program/command_line.h"
 
-#include <cctype>
-
 #include "check/check_messages.h"
 #include "check/check_word.h"
+#include "check/status_texts.h"
+#include "check/status_word.h"
+#include "foundation/ascii.h"
 #include "foundation/console.h"
 #include "foundation/service_names.h"
 #include "host/console_mode.h"
@@ -11,17 +12,19 @@
 #include "host/installer.h"
 #include "host/service_runtime.h"
 #include "platform/service_dispatcher.h"
+#include "program/install_words.h"
 
 namespace {
 
 constexpr int kExitSuccess = 0;
-// The dispatcher could not be started: the process was not started by the service manager.
-constexpr int kExitDispatcherFailed = 1;
-// Every other failure, and a service's exit code that an exit status cannot carry.
+// Every failure (the dispatcher's too: the process was not started by the service
+// manager), and a service's exit code that an exit status cannot carry.
 constexpr int kExitFailure = 1;
+// Words that the action does not take: the usage lines were printed, nothing was done.
+constexpr int kExitWrongWords = 2;
 constexpr uint32_t kLargestExitStatus = 255;
 
-enum class Action { kService, kInstall, kRemove, kConsole, kCheck };
+enum class Action { kService, kInstall, kRemove, kConsole, kCheck, kStatus };
 
 struct CommandWord {
     const char* word;
@@ -34,16 +37,8 @@ constexpr CommandWord kCommandWords[] = {
     {kWordDebug, Action::kConsole},
     {kWordRun, Action::kConsole},
     {kWordCheck, Action::kCheck},
+    {kWordStatus, Action::kStatus},
 };
-
-bool EqualsIgnoringCase(const char* left, const char* right) {
-    for (; *left && *right; ++left, ++right) {
-        if (std::tolower(static_cast<unsigned char>(*left)) != std::tolower(static_cast<unsigned char>(*right))) {
-            return false;
-        }
-    }
-    return *left == *right;
-}
 
 // Only the first argument counts; one leading '-' or '/' is dropped.
 Action ActionOf(int argc, char** argv) {
@@ -67,13 +62,19 @@ int ExitStatusOfService(uint32_t exitCode) {
     return exitCode <= kLargestExitStatus ? static_cast<int>(exitCode) : kExitFailure;
 }
 
+// Nobody reads the output of a process that the service manager started; under
+// systemd it would fill the journal at every start.
 void PrintUsage() {
-    ConsolePrint(kUsageInstall, kProgramName);
-    ConsolePrint(kUsageRemove, kProgramName);
-    ConsolePrint(kUsageRun, kProgramName);
-    ConsolePrint(kUsageCheck, kProgramName);
+    if (CurrentServiceDispatcher().StartedByServiceManager()) return;
+    PrintUsageLines();
     ConsolePrint(kDispatcherCalled);
     ConsolePrint(kDispatcherWait);
+}
+
+int RunInstall(int argc, char** argv) {
+    InstallRequest request;
+    if (!ReadInstallRequest(argc, argv, 2, &request)) return kExitWrongWords;
+    return ExitStatusOf(InstallService(request));
 }
 
 // Returns when the service has stopped, or at once when the process was not
@@ -84,15 +85,23 @@ int RunServiceDispatcher() {
         return ExitStatusOfService(ServiceExitCode());
     }
     ReportErrorEvent(kDispatcherFailed, error);
-    return kExitDispatcherFailed;
+    return kExitFailure;
 }
 
 }  // namespace
 
+void PrintUsageLines() {
+    ConsolePrint(kUsageInstall, kProgramName);
+    ConsolePrint(kUsageRemove, kProgramName);
+    ConsolePrint(kUsageRun, kProgramName);
+    ConsolePrint(kUsageCheck, kProgramName);
+    ConsolePrint(kUsageStatus, kProgramName);
+}
+
 int MorvaneMain(int argc, char** argv) {
     switch (ActionOf(argc, argv)) {
         case Action::kInstall:
-            return ExitStatusOf(InstallService());
+            return RunInstall(argc, argv);
         case Action::kRemove:
             return ExitStatusOf(RemoveService());
         case Action::kConsole:
@@ -100,6 +109,8 @@ int MorvaneMain(int argc, char** argv) {
             return ExitStatusOf(RunConsole(argc, argv));
         case Action::kCheck:
             return RunCheck(argc, argv);
+        case Action::kStatus:
+            return RunStatus(argc, argv, kServiceName);
         case Action::kService:
             break;
     }

@@ -31,6 +31,7 @@ public:
     // Takes the stamps of the schedule in use by a capture of their own; false, with
     // its error text, when it fails.
     bool CaptureLoaded() { return loaded_.Capture(path_); }
+    const FileStamp& Loaded() const { return loaded_; }
     const char* LoadedErrorText() const { return loaded_.ErrorText(); }
     uint32_t LoadedErrorCode() const { return loaded_.ErrorCode(); }
     // Since when the pending change has not settled (negative: it has, or none is pending).

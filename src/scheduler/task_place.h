@@ -73,8 +73,10 @@ private:
 // next-run time in *nextRun, when it keeps a known task's place. unit: the new load's;
 // serviceStart: when the service started, on the scheduler's clock. A B task that
 // keeps a place is pending (run-once, not run); one that pairs with a B task that ran
-// is not given a place (it stays as the load made it).
-bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t unit, int64_t serviceStart, int64_t* nextRun);
+// is not given a place (it stays as the load made it). *paired (when not null): the
+// known task it paired with, or -1, so that the caller can carry more of it over.
+bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t unit, int64_t serviceStart, int64_t* nextRun,
+               int* paired = nullptr);
 
 // The next start of a periodic task of interval seconds that starts now for its
 // place due: the first time of its grid, due plus whole intervals, after now.

@@ -6,18 +6,20 @@
 #include "config/config_reader.h"
 #include "foundation/console.h"
 #include "foundation/limits.h"
-#include "foundation/log.h"
+#include "foundation/message_sink.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_entry.h"
 #include "scheduler/task_listing.h"
+#include "scheduler/task_place.h"
 
 namespace {
 
-// Delays, flags and kinds of the tasks accepted so far in one load.
+// Delays, flags, lines and kinds of the tasks accepted so far in one load.
 struct AcceptedTasks {
     int32_t delays[kMaxTasks];
     int32_t flags[kMaxTasks];
+    int32_t lines[kMaxTasks];
     TaskKind kinds[kMaxTasks];
     int count = 0;
 };
@@ -28,70 +30,105 @@ TaskKind KindOf(const TaskEntry& entry) {
 }
 
 // Adds one "task" value; false only when memory ran out.
-bool AddTask(const char* value, int32_t unit, bool reload, TextList* commands, AcceptedTasks* accepted) {
+bool AddTask(const char* value, int32_t unit, bool reload, EntryMessages messages, TextList* commands,
+             AcceptedTasks* accepted) {
     if (accepted->count == kMaxTasks) {
-        ConsoleEcho(LogMessage(kMsgTooManyTasks, value));
+        ReportMessage(messages.sink, MessageKind::kTable, messages.line, kMsgTooManyTasks, value);
         return true;
     }
     TaskEntry entry;
-    if (!ReadTaskEntry(value, unit, reload, &entry)) return true;
+    if (!ReadTaskEntry(value, unit, reload, messages, &entry)) return true;
     if (!commands->Add(entry.command, entry.interval)) return false;
     accepted->delays[accepted->count] = entry.delay;
     accepted->flags[accepted->count] = entry.flags;
+    accepted->lines[accepted->count] = messages.line;
     accepted->kinds[accepted->count] = KindOf(entry);
     ++accepted->count;
     return true;
 }
 
 // Walks the entries in the reader's order, so a unit applies to the tasks after it.
-bool ReadEntries(const ConfigReader& reader, bool reload, int32_t* unit, TextList* commands,
+bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int32_t* unit, TextList* commands,
                  AcceptedTasks* accepted) {
     const TextList& keys = reader.Keys();
     const TextList& values = reader.Values();
     for (int i = 0; i < keys.Count(); ++i) {
         const char* value = values.CStr(i);
+        const EntryMessages messages{sink, reader.EntryLine(i)};
         if (keys.At(i).Equals(kTaskKey)) {
-            if (!AddTask(value, *unit, reload, commands, accepted)) return false;
+            if (!AddTask(value, *unit, reload, messages, commands, accepted)) return false;
         } else if (keys.At(i).Equals(kUnitKey)) {
-            *unit = ReadUnit(value);
+            *unit = ReadUnit(value, messages);
         }
     }
     return true;
 }
 
-// The per-task arrays of the accepted tasks, allocated at their exact count.
+// Next-run times, flags and lines of the accepted tasks, allocated at their exact count.
 struct TaskArrays {
     int64_t* nextRun = nullptr;
     int32_t* flags = nullptr;
+    int32_t* lines = nullptr;
     int32_t* delays = nullptr;
+    int64_t* lastStart = nullptr;
     TaskKind* kinds = nullptr;
 };
-
-template <typename T>
-T* AllocateArray(size_t count) {
-    return static_cast<T*>(std::malloc(sizeof(T) * count));
-}
 
 bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* arrays) {
     if (accepted.count == 0) return true;
     size_t count = static_cast<size_t>(accepted.count);
-    arrays->nextRun = AllocateArray<int64_t>(count);
-    arrays->flags = AllocateArray<int32_t>(count);
-    arrays->delays = AllocateArray<int32_t>(count);
-    arrays->kinds = AllocateArray<TaskKind>(count);
-    if (!arrays->nextRun || !arrays->flags || !arrays->delays || !arrays->kinds) return false;
+    arrays->nextRun = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
+    arrays->flags = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
+    arrays->lines = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
+    arrays->delays = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
+    arrays->lastStart = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
+    arrays->kinds = static_cast<TaskKind*>(std::malloc(sizeof(TaskKind) * count));
+    if (!arrays->nextRun || !arrays->flags || !arrays->lines || !arrays->delays || !arrays->lastStart ||
+        !arrays->kinds) {
+        return false;
+    }
     for (int i = 0; i < accepted.count; ++i) {
         arrays->nextRun[i] = loadTime + accepted.delays[i];
         arrays->flags[i] = accepted.flags[i];
+        arrays->lines[i] = accepted.lines[i];
         arrays->delays[i] = accepted.delays[i];
+        arrays->lastStart[i] = TaskTable::kNeverStarted;
         arrays->kinds[i] = accepted.kinds[i];
     }
     return true;
 }
 
-bool ReportOutOfMemory() {
-    ConsoleEcho(LogMessage(kMsgOutOfMemory));
+bool ReportOutOfMemory(MessageSink& sink) {
+    ReportMessage(sink, MessageKind::kTable, 0, kMsgOutOfMemory);
     return false;
+}
+
+// The periodic tasks of an earlier run, as known places to pair with.
+class RememberedPlaces : public KnownPlaces {
+public:
+    RememberedPlaces(int32_t unit, const RememberedTask* tasks, int count) : unit_(unit), tasks_(tasks), count_(count) {}
+    int32_t Unit() const override { return unit_; }
+    int Count() const override { return count_; }
+    TaskKey Key(int i) const override {
+        return TaskKey{TaskKind::kPeriodic, tasks_[i].interval, tasks_[i].delay, tasks_[i].command};
+    }
+    int64_t NextRun(int i) const override { return tasks_[i].nextRun; }
+    bool HasRun(int) const override { return false; }
+
+private:
+    int32_t unit_;
+    const RememberedTask* tasks_;
+    int count_;
+};
+
+// A remembered place that has passed is put on the last time of the task's grid at
+// or before now: the task starts at the next pass, once, and that start moves it to
+// the first time of its grid after now. One further than an interval ahead (a clock
+// set back between two runs) is brought back to now plus one interval.
+int64_t ResumedNextRun(int64_t remembered, int32_t interval, int64_t now) {
+    if (remembered > now + interval) return now + interval;
+    if (remembered >= now) return remembered;
+    return NextPlaceAfterStart(remembered, interval, now) - interval;
 }
 
 }  // namespace
@@ -106,8 +143,12 @@ void TaskTable::Free(Schedule* schedule) {
     schedule->nextRun = nullptr;
     std::free(schedule->flags);
     schedule->flags = nullptr;
+    std::free(schedule->lines);
+    schedule->lines = nullptr;
     std::free(schedule->delays);
     schedule->delays = nullptr;
+    std::free(schedule->lastStart);
+    schedule->lastStart = nullptr;
     std::free(schedule->kinds);
     schedule->kinds = nullptr;
     schedule->unit = kDefaultUnit;
@@ -119,8 +160,11 @@ void TaskTable::Clear() {
 }
 
 bool TaskTable::IsDue(int i, int64_t now) const {
-    const int32_t spent = kRunOnce | kHasRun;
-    return (Flags(i) & spent) != spent && NextRun(i) <= now;
+    return (Flags(i) & kSpent) != kSpent && NextRun(i) <= now;
+}
+
+bool TaskTable::IsBootTask(int i) const {
+    return InUse().kinds[i] == TaskKind::kBoot;
 }
 
 bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings) {
@@ -131,26 +175,28 @@ bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings
 
 bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* settings) {
     DropPrepared();
-    ConfigReader reader;
+    ConfigReader reader(sink_);
     reader.UseSettings(settings);
     if (!reader.Load(path)) return false;
     // A file read without all its entries is no schedule to run.
-    if (reader.OutOfMemory()) return ReportOutOfMemory();
+    if (reader.OutOfMemory()) return ReportOutOfMemory(sink_);
     Schedule& next = Prepared();
     TaskArrays arrays;
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
-    bool built = accepted && ReadEntries(reader, reload, &next.unit, &next.commands, accepted);
+    bool built = accepted && ReadEntries(reader, reload, sink_, &next.unit, &next.commands, accepted);
     next.loadTime = ScheduleSeconds();
     next.firstLoad = !reload;
     built = built && BuildArrays(*accepted, next.loadTime, &arrays);
     delete accepted;
     next.nextRun = arrays.nextRun;
     next.flags = arrays.flags;
+    next.lines = arrays.lines;
     next.delays = arrays.delays;
+    next.lastStart = arrays.lastStart;
     next.kinds = arrays.kinds;
     if (!built) {
         Free(&next);
-        return ReportOutOfMemory();
+        return ReportOutOfMemory(sink_);
     }
     prepared_ = true;
     return true;
@@ -158,10 +204,6 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
 
 TaskKey TaskTable::KeyOf(const Schedule& schedule, int i) {
     return TaskKey{schedule.kinds[i], schedule.commands.Value(i), schedule.delays[i], schedule.commands.CStr(i)};
-}
-
-TaskKey TaskTable::Key(int i) const {
-    return KeyOf(InUse(), i);
 }
 
 // The tasks of a schedule as known places.
@@ -178,22 +220,23 @@ private:
     const Schedule& schedule_;
 };
 
-// A reload gives every B task flags 6 (spent); it is pending again (flags 2) when it
-// keeps a place. A B task of a first load (flags 2) runs anyway and keeps none.
-void TaskTable::KeepPlaces(const KnownPlaces& known, Schedule* next) const {
+// A reload gives every B task the state kSpent; it is kPending again when it keeps a
+// place. A B task of a first load (kPending) runs anyway and keeps none. A task that
+// pairs carries its last start over, also a B task that ran and stays spent.
+void TaskTable::KeepPlaces(const Schedule& previous, Schedule* next) const {
+    PlacesOf known(previous);
     PlacePairing pairing(known);
     for (int i = 0; i < next->commands.Count(); ++i) {
         TaskKey key = KeyOf(*next, i);
-        if (key.kind == TaskKind::kBoot && next->flags[i] != (kRunOnce | kHasRun)) continue;
+        if (key.kind == TaskKind::kBoot && next->flags[i] != kSpent) continue;
         int64_t place = 0;
-        if (!KeepPlace(&pairing, key, next->unit, serviceStart_, &place)) continue;
+        int match = -1;
+        bool kept = KeepPlace(&pairing, key, next->unit, serviceStart_, &place, &match);
+        if (match >= 0) next->lastStart[i] = previous.lastStart[match];
+        if (!kept) continue;
         next->nextRun[i] = place;
-        if (key.kind == TaskKind::kBoot) next->flags[i] = kRunOnce;
+        if (key.kind == TaskKind::kBoot) next->flags[i] = kPending;
     }
-}
-
-void TaskTable::KeepPreparedPlaces(const KnownPlaces& known) {
-    if (prepared_) KeepPlaces(known, &Prepared());
 }
 
 void TaskTable::TakePrepared() {
@@ -202,12 +245,27 @@ void TaskTable::TakePrepared() {
     if (next.firstLoad) {
         serviceStart_ = next.loadTime;
     } else {
-        KeepPlaces(PlacesOf(InUse()), &next);
+        KeepPlaces(InUse(), &next);
     }
     Free(&InUse());
     current_ = 1 - current_;
     prepared_ = false;
-    if (ConsoleMode()) PrintTaskListing(*this, InUse().loadTime);
+    if (ConsoleMode()) PrintTaskListing(ConsoleStream(), *this, InUse().loadTime);
+}
+
+void TaskTable::ResumePrepared(int32_t rememberedUnit, const RememberedTask* remembered, int count, int64_t now) {
+    if (!prepared_ || rememberedUnit != Prepared().unit) return;
+    Schedule& next = Prepared();
+    RememberedPlaces known(rememberedUnit, remembered, count);
+    PlacePairing pairing(known);
+    for (int i = 0; i < next.commands.Count(); ++i) {
+        if (next.kinds[i] != TaskKind::kPeriodic) continue;
+        int64_t place = 0;
+        int match = -1;
+        if (!KeepPlace(&pairing, KeyOf(next, i), next.unit, serviceStart_, &place, &match)) continue;
+        next.nextRun[i] = ResumedNextRun(place, next.commands.Value(i), now);
+        next.lastStart[i] = remembered[match].lastStart;
+    }
 }
 
 void TaskTable::DropPrepared() {

@@ -7,15 +7,33 @@
 #include "foundation/text_list.h"
 #include "scheduler/task_place.h"
 
+class MessageSink;
 struct LoadSettings;
+
+// Where a periodic task of an earlier run of the program stood, on this run's clock.
+struct RememberedTask {
+    int32_t interval;  // seconds
+    int32_t delay;     // seconds
+    const char* command;
+    int64_t lastStart;  // TaskTable::kNeverStarted when it never started
+    int64_t nextRun;
+};
 
 class TaskTable {
 public:
     static constexpr int32_t kDefaultUnit = 60;
+    // A task's flags, two bits: kRunOnce for a B or I task, kHasRun once it started.
     static constexpr int32_t kRunOnce = 2;
     static constexpr int32_t kHasRun = 4;
+    static constexpr int64_t kNeverStarted = INT64_MIN;
+    // The states a load gives: a periodic task; a run-once task still to run; one
+    // that ran, or a B task that a reload spent.
+    static constexpr int32_t kPeriodic = 0;
+    static constexpr int32_t kPending = kRunOnce;
+    static constexpr int32_t kSpent = kRunOnce | kHasRun;
 
-    TaskTable() = default;
+    // The messages of every load, the reader's included, go to sink, which must outlive the table.
+    explicit TaskTable(MessageSink& sink) : sink_(sink) {}
     ~TaskTable();
     TaskTable(const TaskTable&) = delete;
     TaskTable& operator=(const TaskTable&) = delete;
@@ -31,13 +49,16 @@ public:
     bool Prepare(const char* path, bool reload, const LoadSettings* settings = nullptr);
     // The prepared schedule replaces the one in use and, in console mode, is listed.
     // Tasks keep their places by the rule of task_place.h: under the same unit, an
-    // unchanged periodic task keeps the next-run time of the task it pairs with; a B
-    // task that a reload spent stays pending when the B task of the same command it
-    // pairs with had not run yet, due at the service's start plus its own delay.
+    // unchanged periodic task keeps the next-run time (and last start) of the task it
+    // pairs with; a B task that a reload spent stays pending when the B task of the
+    // same command it pairs with had not run yet, due at the service's start plus its
+    // own delay.
     void TakePrepared();
-    // Before TakePrepared of a first load: its periodic tasks keep the places of the
-    // known ones they pair with (the places a restart remembered), by the same rule.
-    void KeepPreparedPlaces(const KnownPlaces& known);
+    // At the first load, before the prepared schedule is taken: each periodic task
+    // equal to a remembered one of the same unit (interval, first delay and command;
+    // duplicates pair up in order) takes that task's place. A place later than one
+    // interval from now is brought back to now plus one interval.
+    void ResumePrepared(int32_t rememberedUnit, const RememberedTask* remembered, int count, int64_t now);
     // Frees the prepared schedule; the one in use runs on.
     void DropPrepared();
     bool IsDue(int i, int64_t now) const;
@@ -48,20 +69,32 @@ public:
     int32_t& Flags(int i) { return InUse().flags[i]; }
     int64_t NextRun(int i) const { return InUse().nextRun[i]; }
     int32_t Flags(int i) const { return InUse().flags[i]; }
+    // The line of the file (from 1) that task i's entry was read from.
+    int32_t Line(int i) const { return InUse().lines[i]; }
+    // True for a task that runs once after the service starts (B), false for one
+    // that runs once after every load (I) and for a periodic task.
+    bool IsBootTask(int i) const;
+    // The first delay in seconds, as the file gives it.
+    int32_t Delay(int i) const { return InUse().delays[i]; }
+    // The time of the task's last successful start, or kNeverStarted.
+    int64_t& LastStart(int i) { return InUse().lastStart[i]; }
+    int64_t LastStart(int i) const { return InUse().lastStart[i]; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
     const TextList& Commands() const { return InUse().commands; }
     // The scheduler's time (schedule_clock.h) of the last successful load, from which
     // the delays count.
     int64_t LoadTime() const { return InUse().loadTime; }
     // What identifies task i for keeping its place.
-    TaskKey Key(int i) const;
+    TaskKey Key(int i) const { return KeyOf(InUse(), i); }
 
 private:
     struct Schedule {
         int32_t unit = kDefaultUnit;
         int64_t* nextRun = nullptr;
         int32_t* flags = nullptr;
+        int32_t* lines = nullptr;
         int32_t* delays = nullptr;
+        int64_t* lastStart = nullptr;
         TaskKind* kinds = nullptr;
         TextList commands;
         int64_t loadTime = 0;
@@ -69,7 +102,7 @@ private:
     };
     class PlacesOf;
     static TaskKey KeyOf(const Schedule& schedule, int i);
-    void KeepPlaces(const KnownPlaces& known, Schedule* next) const;
+    void KeepPlaces(const Schedule& previous, Schedule* next) const;
     static void Free(Schedule* schedule);
     Schedule& InUse() { return schedules_[current_]; }
     const Schedule& InUse() const { return schedules_[current_]; }
@@ -80,6 +113,7 @@ private:
     Schedule schedules_[2];
     int current_ = 0;
     bool prepared_ = false;
+    MessageSink& sink_;
     // The time of the first load taken, from which B tasks count their delays.
     int64_t serviceStart_ = 0;
 };

@@ -6,7 +6,7 @@
 #include "foundation/console.h"
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
-#include "foundation/log.h"
+#include "foundation/log_sink.h"
 #include "foundation/text.h"
 #include "platform/clock.h"
 #include "platform/error_codes.h"
@@ -14,6 +14,7 @@
 #include "scheduler/config_watch.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/schedule_clock.h"
+#include "scheduler/state_keeper.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_messages.h"
 #include "scheduler/worker_status.h"
@@ -27,8 +28,10 @@ std::atomic<bool> g_stopRequested{false};
 constexpr int64_t kMillisecondsPerSecond = 1000;
 
 bool BuildConfigPath(Text* path) {
+    char defaultPath[kPathSize];
+    DefaultConfigPath(defaultPath);
     path->Clear();
-    return path->AppendCStr(ModuleBasePath()) && path->AppendCStr(kConfigExtension);
+    return path->AppendCStr(defaultPath);
 }
 
 // A retry an eighth of a unit later, rounded up to whole seconds, as a pass of that
@@ -37,10 +40,13 @@ int64_t RetrySeconds(int32_t unit) {
     return (unit + kPassesPerUnit - 1) / kPassesPerUnit;
 }
 
-// What the passes share: the table, the file, and when a failed load is tried again.
+// What the passes share: the table, the file, the state file's keeper, where messages
+// go, and when a failed load is tried again.
 struct WorkerState {
     TaskTable* table;
     ConfigWatch* watch;
+    StateKeeper* keeper;
+    MessageSink* sink;
     bool scheduleLoaded = false;  // false: the start found the file unsettled
     bool keepsChangingTold = false;
     int64_t loadRetryAt = -1;  // milliseconds; negative: no load failed
@@ -59,18 +65,24 @@ void LoadSettledChange(WorkerState* state, int64_t now) {
         table->DropPrepared();
         return;
     }
+    // A first load made by a pass (the start found the file unsettled) resumes too.
+    if (!state->scheduleLoaded) state->keeper->ResumePrepared(table);
     table->TakePrepared();
     state->watch->TakeSeen();
     state->scheduleLoaded = true;
     state->keepsChangingTold = false;
+    state->keeper->AfterLoad(*table, state->watch->Path(), state->watch->Loaded());
 }
 
 void TellIfKeepsChanging(WorkerState* state, int64_t now) {
     int64_t since = state->watch->UnsettledSince();
     if (since < 0 || state->keepsChangingTold || now - since < kKeepsChangingMilliseconds) return;
     const char* path = state->watch->Path();
-    ConsoleEcho(state->scheduleLoaded ? LogMessage(kMsgIniKeepsChanging, path)
-                                      : LogMessage(kMsgIniKeepsChangingAtStart, path));
+    if (state->scheduleLoaded) {
+        ReportMessage(*state->sink, MessageKind::kKeepsChanging, 0, kMsgIniKeepsChanging, path);
+    } else {
+        ReportMessage(*state->sink, MessageKind::kKeepsChanging, 0, kMsgIniKeepsChangingAtStart, path);
+    }
     state->keepsChangingTold = true;
 }
 
@@ -92,31 +104,36 @@ void ReloadWhenSettled(WorkerState* state) {
     }
 }
 
-void StartTask(TaskTable* table, int i, int64_t now) {
+// true when the task started. A run-once task that failed is tried again a retry later.
+bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
     const char* command = table->Commands().CStr(i);
     uint32_t error = kNoError;
     if (LaunchCommand(command, &error)) {
         table->Flags(i) |= TaskTable::kHasRun;
+        table->LastStart(i) = now;
         if (ConsoleMode()) ConsolePrint(kConsoleExecLine, command);
-        return;
+        return true;
     }
-    // A run-once task that failed is tried again a retry later.
     if (table->Commands().Value(i) == 0) table->NextRun(i) = now + RetrySeconds(table->Unit());
     char errorText[kErrorTextSize];
-    ConsoleEcho(LogMessage(kMsgExecuteError, command, SystemErrorText(error, errorText, sizeof errorText)));
+    ReportMessage(sink, MessageKind::kTaskStart, table->Line(i), kMsgExecuteError, command,
+                  SystemErrorText(error, errorText, sizeof errorText));
+    return false;
 }
 
 // A periodic task moves to the first time of its grid after now before its start is
 // tried, so a failed start waits for that time, and a task that a gap left behind
-// starts once.
-void StartDueTasks(TaskTable* table) {
+// starts once. Returns how many tasks started.
+int StartDueTasks(TaskTable* table, MessageSink& sink) {
     int64_t now = ScheduleSeconds();
+    int started = 0;
     for (int i = 0; i < table->Count(); ++i) {
         if (!table->IsDue(i, now)) continue;
         int32_t interval = table->Commands().Value(i);
         if (interval > 0) table->NextRun(i) = NextPlaceAfterStart(table->NextRun(i), interval, now);
-        StartTask(table, i, now);
+        if (StartTask(table, i, now, sink)) ++started;
     }
+    return started;
 }
 
 int64_t Earlier(int64_t a, int64_t b) {
@@ -144,7 +161,7 @@ int64_t NextWait(const WorkerState& state) {
 void RunPasses(WorkerState* state) {
     while (!StopRequested()) {
         ReloadWhenSettled(state);
-        StartDueTasks(state->table);
+        if (StartDueTasks(state->table, *state->sink) > 0) state->keeper->AfterStarts(*state->table);
         CurrentClock().Wait(NextWait(*state));
     }
 }
@@ -180,6 +197,7 @@ FirstLoad LoadFirstSchedule(WorkerState* state) {
         if (!comparable || watch->Settled(now)) {
             if (!state->table->Prepare(watch->Path(), false)) return FirstLoad::kFailed;
             if (!comparable || watch->StillAsSeen()) {
+                state->keeper->ResumePrepared(state->table);
                 state->table->TakePrepared();
                 state->scheduleLoaded = true;
                 return FirstLoad::kLoaded;
@@ -204,7 +222,7 @@ uint32_t StartUp(WorkerState* state, Text* path) {
         return FailureCode(error, GeneralFailureErrorCode());
     }
     if (!BuildConfigPath(path)) {
-        ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
+        ReportMessage(*state->sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return OutOfMemoryErrorCode();
     }
     state->watch->UsePath(path->CStr());
@@ -212,12 +230,15 @@ uint32_t StartUp(WorkerState* state, Text* path) {
     FirstLoad first = LoadFirstSchedule(state);
     if (first == FirstLoad::kFailed) {
         uint32_t code = LoadFailureCode(path->CStr());
-        ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
+        ReportMessage(*state->sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return code;
     }
-    if (first == FirstLoad::kLoaded && !state->watch->CaptureLoaded()) {
-        ConsoleEcho(LogMessage(kMsgIniCheckError, state->watch->LoadedErrorText()));
-        return FailureCode(state->watch->LoadedErrorCode(), GeneralFailureErrorCode());
+    if (first == FirstLoad::kLoaded) {
+        if (!state->watch->CaptureLoaded()) {
+            ReportMessage(*state->sink, MessageKind::kOther, 0, kMsgIniCheckError, state->watch->LoadedErrorText());
+            return FailureCode(state->watch->LoadedErrorCode(), GeneralFailureErrorCode());
+        }
+        state->keeper->AfterLoad(*state->table, path->CStr(), state->watch->Loaded());
     }
     if (!CurrentWorkerStatus().Running(&error)) return FailureCode(error, GeneralFailureErrorCode());
     return kNoError;
@@ -226,11 +247,17 @@ uint32_t StartUp(WorkerState* state, Text* path) {
 }  // namespace
 
 uint32_t RunWorker(int, char**) {
+    LogSink sink;
+    return RunWorkerWith(sink);
+}
+
+uint32_t RunWorkerWith(MessageSink& sink) {
     RestartScheduleClock();
-    TaskTable table;
+    TaskTable table(sink);
     Text path;
     ConfigWatch watch;
-    WorkerState state{&table, &watch};
+    StateKeeper keeper(sink);
+    WorkerState state{&table, &watch, &keeper, &sink};
 
     uint32_t code = StartUp(&state, &path);
     if (code == kNoError) RunPasses(&state);

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-constexpr char kConfigExtension[] = ".ini";
 // A run-once task whose start failed, and a load that failed, are tried again an
 // eighth of a unit later, rounded up to whole seconds (at least one).
 constexpr int32_t kPassesPerUnit = 8;

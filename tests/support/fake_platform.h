@@ -13,6 +13,7 @@
 #include "platform/error_texts.h"
 #include "platform/event_log.h"
 #include "platform/file_system.h"
+#include "platform/process_identity.h"
 #include "platform/process_starter.h"
 #include "platform/service_dispatcher.h"
 #include "platform/service_registry.h"
@@ -40,8 +41,12 @@ enum class FakeCall {
     QueryManagedService,
     DeleteManagedService,
     DescribeManagedService,
+    ChangeManagedService,
+    SetDelayedAutoStart,
     AddEventSource,
     DeleteEventSource,
+    ReplaceFile,
+    QueryServiceState,
 };
 
 struct FakeEvent {
@@ -57,7 +62,8 @@ class FakePlatform : public FileSystem,
                      public ServiceDispatcher,
                      public ServiceRegistry,
                      public EventLog,
-                     public ConsoleEvents {
+                     public ConsoleEvents,
+                     public ProcessIdentity {
 public:
     // The next `times` calls of `call` fail with `code` (times < 0: every call).
     void Fail(FakeCall call, uint32_t code, int times = -1);
@@ -104,6 +110,8 @@ public:
     ServiceControlRoutine controlHandler = nullptr;
     ConsoleStopRoutine consoleHandler = nullptr;
     void (*consoleStopOnly)() = nullptr;
+    // What StartedByServiceManager answers.
+    bool startedByServiceManager = false;
 
     bool ErrorText(uint32_t code, char* buffer, int size) override;
     bool ExecutablePath(char* buffer, int size, uint32_t* error) override;
@@ -115,6 +123,8 @@ public:
     FILE* OpenReadFile(const char* path, uint32_t* error) override;
     // A real scratch file of the system's.
     FILE* OpenScratchStream(uint32_t* error) override;
+    // Keeps the file in replacedFiles; with replaceOnDisk, also replaces it through the system's own.
+    bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
     bool MillisecondsSinceChange(const char*, int64_t* milliseconds) override {
         *milliseconds = fileAgeMilliseconds;
         return true;
@@ -131,6 +141,7 @@ public:
     void InterruptSleeps() override { ++sleepInterrupts; }
     void ResumeSleeps() override { ++sleepResumes; }
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
+    bool StartedByServiceManager() override { return startedByServiceManager; }
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
                                         uint32_t* error) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
@@ -145,8 +156,14 @@ public:
     bool DeleteManagedService(ManagerHandle service, uint32_t* error) override;
     void CloseManagerHandle(ManagerHandle handle) override;
     bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
+    bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
+                              StartType start, uint32_t* error) override;
+    bool SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) override;
     bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
     bool DeleteEventSource(const char* source, uint32_t* error) override;
+    // The state of services[name], or kServiceNotInstalled when it has no entry.
+    bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) override;
+    uint32_t ProcessId() override { return processId; }
 
     // The installer's view of the service manager.
     struct Service {
@@ -155,12 +172,22 @@ public:
         uint32_t state = kServiceStopped;
         // States that queries report one after another once a stop was accepted.
         std::vector<uint32_t> stopSequence;
+        // Automatic and delayed starts are automatic ones here; the delay is the flag, as on Windows.
+        StartType start = StartType::kDemand;
+        bool delayedFlag = false;
     };
     std::map<std::string, Service> services;
     std::vector<ManagerHandle> openHandles;
     // service name -> description; event source -> message file.
     std::map<std::string, std::string> descriptions;
     std::map<std::string, std::string> eventSources;
+
+    // Files replaced whole (the state file): path -> the contents last written.
+    std::map<std::string, std::string> replacedFiles;
+    bool replaceOnDisk = false;
+    // Names asked by QueryServiceState, in order.
+    std::vector<std::string> stateQueries;
+    uint32_t processId = 4242;
 
 private:
     struct Failure {
@@ -191,4 +218,5 @@ private:
     ScopedServiceRegistry serviceRegistry_;
     ScopedEventLog eventLog_;
     ScopedConsoleEvents consoleEvents_;
+    ScopedProcessIdentity processIdentity_;
 };

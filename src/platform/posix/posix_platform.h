@@ -20,6 +20,7 @@ public:
     bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override;
     FILE* OpenReadFile(const char* path, uint32_t* error) override;
     FILE* OpenScratchStream(uint32_t* error) override;
+    bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
     bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override;
     WriterState WriterOf(const char* path) override;
 };
@@ -55,6 +56,7 @@ public:
 class PosixServiceDispatcher : public ServiceDispatcher {
 public:
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
+    bool StartedByServiceManager() override;
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
                                         uint32_t* error) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
@@ -77,9 +79,13 @@ public:
     bool QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
     bool DeleteManagedService(ManagerHandle service, uint32_t* error) override;
     void CloseManagerHandle(ManagerHandle handle) override;
+    bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
+                              StartType start, uint32_t* error) override;
+    bool SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) override;
     bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
     bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
     bool DeleteEventSource(const char* source, uint32_t* error) override;
+    bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) override;
 
 private:
     // Only then is systemd told about unit files, asked to stop the service and asked for its state.

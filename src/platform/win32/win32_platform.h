@@ -19,6 +19,7 @@ public:
     bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override;
     FILE* OpenReadFile(const char* path, uint32_t* error) override;
     FILE* OpenScratchStream(uint32_t* error) override;
+    bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
     bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override;
     WriterState WriterOf(const char* path) override;
 };
@@ -53,6 +54,7 @@ public:
 class Win32ServiceDispatcher : public ServiceDispatcher {
 public:
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
+    bool StartedByServiceManager() override;
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
                                         uint32_t* error) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
@@ -68,9 +70,13 @@ public:
     bool QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
     bool DeleteManagedService(ManagerHandle service, uint32_t* error) override;
     void CloseManagerHandle(ManagerHandle handle) override;
+    bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
+                              StartType start, uint32_t* error) override;
+    bool SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) override;
     bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
     bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
     bool DeleteEventSource(const char* source, uint32_t* error) override;
+    bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) override;
 };
 
 class Win32EventLog : public EventLog {
