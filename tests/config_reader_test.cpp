@@ -219,11 +219,10 @@ TEST_F(ConfigEntriesTest, LinesBecomeEntries) {
         });
 }
 
-TEST_F(ConfigReaderTest, LineOf1500CharactersKeepsItsFirst1023) {
-    // The read takes 1023 characters: "a=" and 1021 x; the rest is thrown away.
+TEST_F(ConfigReaderTest, LineOf1500CharactersIsRefusedWhole) {
     EXPECT_EQ(LoadInto(reader_, "a=" + Repeat('x', 1021) + "b=" + Repeat('y', 475) + "\nc=3\n"),
               "Line too long error : a=" + Repeat('x', 38) + "...\n");
-    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"a", Repeat('x', 1021)}, {"c", "3"}}));
+    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"c", "3"}}));
 }
 
 // A reader that keeps its own record instead of storing.
@@ -336,10 +335,6 @@ TEST_F(ConfigDirectivesTest, ConditionsSelectLines) {
         {
             {"1 selects", "#if 1\na=1\n#endif\nb=2\n", {"a", "b"}, ""},
             {"0 skips", "#if 0\na=1\n#endif\nb=2\n", {"b"}, ""},
-            {"any other word skips", "#if yes\na=1\n#endif\n", {}, ""},
-            {"no expression skips", "#if\na=1\n#endif\n", {}, ""},
-            {"'!' selects", "#if !anything\na=1\n#endif\n", {"a"}, ""},
-            {"!1 selects too", "#if !1\na=1\n#endif\n", {"a"}, ""},
             {"defined name", "#define X\n#if defined(X)\na=1\n#endif\n", {"a"}, ""},
             {"defined matches ignoring case", "#define x\n#if defined(X)\na=1\n#endif\n", {"a"}, ""},
             {"defined upper-cases the asked name", "#define X\n#if defined(x)\na=1\n#endif\n", {"a"}, ""},
@@ -360,10 +355,107 @@ TEST_F(ConfigDirectivesTest, ConditionsSelectLines) {
              {"c"}, ""},
             {"nested chain", "#if 1\n#if 0\na=1\n#else\nb=2\n#endif\nc=3\n#endif\nd=4\n", {"b", "c", "d"}, ""},
             {"blanks before '#'", "  \t#if 0\na=1\n  #endif\nb=2\n", {"b"}, ""},
+            {"defined without parentheses", "#define X\n#if defined X\na=1\n#endif\n", {"a"}, ""},
+            {"a comment after the condition", "#if 1 // always\na=1\n#endif // end\n", {"a"}, ""},
+            {"text after #else and #endif", "#if 0\n#else all others\nb=2\n#endif WEB\n", {"b"}, ""},
+            {"either name", "#if defined(HOST0) || defined(HOST1)\na=1\n#endif\n", {"a"}, ""},
+            {"either name, the first", "#if defined(HOST1)||defined(HOST0)\na=1\n#endif\n", {"a"}, ""},
+            {"neither name", "#if defined(HOST0) || defined(HOST2)\na=1\n#endif\n", {}, ""},
+            {"both names", "#define X\n#if defined(X) && defined(HOST1)\na=1\n#endif\n", {"a"}, ""},
+            {"only one of both", "#if defined(HOST1) && defined(X)\na=1\n#endif\n", {}, ""},
+            {"&& binds closer than ||", "#if 1 || 0 && 0\na=1\n#endif\n", {"a"}, ""},
+            {"&& binds closer, the other way", "#if 0 && 1 || 1\na=1\n#endif\n", {"a"}, ""},
+            {"|| of two &&", "#if 1 && 0 || 0 && 1\na=1\n#endif\n", {}, ""},
+            {"not defined joined", "#if !defined(X) && !defined(HOST2)\na=1\n#endif\n", {"a"}, ""},
+            {"not defined with a blank", "#if ! defined(HOST1) || 0\na=1\n#endif\n", {}, ""},
+            {"#elif with ||", "#if 0\n#elif defined(HOST0) || defined(HOST1)\nb=2\n#endif\n", {"b"}, ""},
+            {"#ifdef a defined name", "#ifdef host1\na=1\n#else\nb=2\n#endif\n", {"a"}, ""},
+            {"#ifdef another name", "#ifdef HOST2\na=1\n#else\nb=2\n#endif\n", {"b"}, ""},
+            {"#ifndef another name", "#ifndef HOST2 // not there\na=1\n#endif\n", {"a"}, ""},
+            {"#ifndef a defined name", "#define X\n#ifndef X\na=1\n#elif 1\nb=2\n#endif\n", {"b"}, ""},
             {"define in a skipped section defines nothing", "#if 0\n#define X\n#endif\n#if defined(X)\na=1\n#endif\n",
              {}, ""},
-            {"open level at the end is not reported", "#if 1\na=1\n", {"a"}, ""},
         });
+}
+
+// A condition that does not read to its end is refused, and every branch of its
+// block up to its own #endif is skipped.
+TEST_F(ConfigDirectivesTest, ConditionsReadWholeOrRefusedWhole) {
+    platform_.computerName = "WEB02";
+    const std::string block = "\na=1\n#elif 1\nb=2\n#else\nc=3\n#endif\nd=4\n";
+    ExpectDirectives(
+        {
+            {"a single bar", "#if defined(WEB03) | defined(WEB02)" + block, {"d"},
+             "Condition error : #if defined(WEB03) | defined(WEB02)\n"},
+            {"a single ampersand", "#if defined(WEB02) & 1" + block, {"d"}, "Condition error : #if defined(WEB02) & 1\n"},
+            {"|| with nothing after it", "#if defined(WEB02) ||" + block, {"d"},
+             "Condition error : #if defined(WEB02) ||\n"},
+            {"text after the condition", "#if defined(WEB02) web" + block, {"d"},
+             "Condition error : #if defined(WEB02) web\n"},
+            {"parentheses around a term", "#if (defined(WEB02))" + block, {"d"},
+             "Condition error : #if (defined(WEB02))\n"},
+            {"no closing parenthesis", "#if defined(WEB02" + block, {"d"}, "Condition error : #if defined(WEB02\n"},
+            {"an empty name", "#if defined()" + block, {"d"}, "Condition error : #if defined()\n"},
+            {"a plain word", "#if yes" + block, {"d"}, "Condition error : #if yes\n"},
+            {"no condition", "#if" + block, {"d"}, "Condition error : #if\n"},
+            {"'!' before a word", "#if !anything" + block, {"d"}, "Condition error : #if !anything\n"},
+            {"'!' before 1", "#if !1" + block, {"d"}, "Condition error : #if !1\n"},
+            {"1 with a tail", "#if 1x" + block, {"d"}, "Condition error : #if 1x\n"},
+            {"#ifdef without a name", "#ifdef" + block, {"d"}, "Condition error : #ifdef\n"},
+            {"#ifdef with two names", "#ifdef WEB02 WEB03" + block, {"d"}, "Condition error : #ifdef WEB02 WEB03\n"},
+            {"#ifndef with a condition", "#ifndef defined(X)" + block, {"d"},
+             "Condition error : #ifndef defined(X)\n"},
+            {"CR LF line end is no part of it", "#if yes\r\na=1\r\n#endif\r\nd=4\r\n", {"d"},
+             "Condition error : #if yes\n"},
+            {"a refused #elif keeps the branch taken before it",
+             "#if defined(WEB02)\na=1\n#elif web\nb=2\n#else\nc=3\n#endif\nd=4\n", {"a", "d"},
+             "Condition error : #elif web\n"},
+            {"a refused #elif skips the rest of its block",
+             "#if 0\na=1\n#elif web\nb=2\n#elif 1\nc=3\n#else\ne=5\n#endif\nd=4\n", {"d"},
+             "Condition error : #elif web\n"},
+            {"an inner level of a refused block stays skipped", "#if web\n#if 1\na=1\n#endif\nb=2\n#endif\nd=4\n",
+             {"d"}, "Condition error : #if web\n"},
+            {"refused inside a skipped section", "#if 0\n#if web\n#endif\n#endif\nd=4\n", {"d"},
+             "Condition error : #if web\n"},
+            {"#define inside a refused block defines nothing",
+             "#if web\n#define X\n#endif\n#ifdef X\na=1\n#endif\nd=4\n", {"d"}, "Condition error : #if web\n"},
+        });
+}
+
+TEST_F(ConfigDirectivesTest, AFileEndingInsideALevelNamesTheLineThatOpenedIt) {
+    ExpectDirectives(
+        {
+            {"one level", "x=1\n#if 1\na=1\n", {"x", "a"},
+             "Condition not closed error : no #endif for the level opened at line 2\n"},
+            {"two levels, outermost first", "#if 1\n#if 0\n#endif\n#ifdef X\n#else\nb=2\n", {"b"},
+             "Condition not closed error : no #endif for the level opened at line 1\n"
+             "Condition not closed error : no #endif for the level opened at line 4\n"},
+            {"a refused condition's level", "#if web\na=1\n", {},
+             "Condition error : #if web\nCondition not closed error : no #endif for the level opened at line 1\n"},
+            {"every level closed", "#if 1\n#endif\na=1\n", {"a"}, ""},
+        });
+}
+
+TEST_F(ConfigReaderTest, EveryNameOfAConditionThatReadsIsTested) {
+    TextList tested;
+    TextList introduced;
+    LoadSettings settings;
+    settings.computerName = "";
+    settings.testedNames = &tested;
+    settings.introducedNames = &introduced;
+    reader_.UseSettings(&settings);
+    LoadText(
+        "#if defined(web02) || defined(WEB03) && !defined(db01)\n#endif\n"
+        "#ifdef APP1\n#elif defined APP2\n#endif\n#ifndef WEB03\n#endif\n#if 0\n#if defined(DEEP)\n#endif\n#endif\n");
+    EXPECT_EQ(NamesOf(tested), (std::vector<std::string>{"WEB02", "WEB03", "DB01", "APP1", "APP2", "DEEP"}));
+    ConfigReader refused;
+    TextList none;
+    LoadSettings refusedSettings;
+    refusedSettings.testedNames = &none;
+    refused.UseSettings(&refusedSettings);
+    EXPECT_EQ(LoadInto(refused, "#if defined(WEB02) | defined(WEB03)\n#endif\n"),
+              "Condition error : #if defined(WEB02) | defined(WEB03)\n");
+    EXPECT_EQ(NamesOf(none), std::vector<std::string>{});
 }
 
 TEST_F(ConfigDirectivesTest, RefusedDirectivesAreLoggedWithTheirLine) {
@@ -372,7 +464,6 @@ TEST_F(ConfigDirectivesTest, RefusedDirectivesAreLoggedWithTheirLine) {
             {"#endif at depth 0", "#endif\na=1\n", {"a"}, "Ini perse error : #endif\n\n"},
             {"#else at depth 0", "#else\na=1\n", {"a"}, "Ini perse error : #else\n\n"},
             {"#elif at depth 0", "#elif 1\na=1\n", {"a"}, "Ini perse error : #elif 1\n\n"},
-            {"unknown word", "#ifdef X\na=1\n", {"a"}, "Ini perse error : #ifdef X\n\n"},
             {"words match case", "#IF 1\na=1\n", {"a"}, "Ini perse error : #IF 1\n\n"},
             {"blank after '#'", "# if 0\na=1\n", {"a"}, "Ini perse error : # if 0\n\n"},
             {"text from '#' on", "   #endif\n", {}, "Ini perse error : #endif\n\n"},
@@ -643,20 +734,45 @@ protected:
     }
 };
 
-// The rest of a line past 1023 characters is thrown away, never read as a line.
-TEST_F(ConfigLinesTest, OverlongLinesLoseTheirTailOnly) {
+// A line past 1023 characters is refused whole: none of it is read, and its
+// message shows its start after its leading blanks.
+TEST_F(ConfigLinesTest, OverlongLinesAreRefusedWhole) {
     const std::string comment = "//" + Repeat('c', 1021);  // 1023 characters
     const std::string cutComment = "Line too long error : //" + Repeat('c', 38) + "...\n";
+    const std::string command = "+task=I,0,\"sh -c \\\"a; " + Repeat('b', 1000) + "; rm -rf /srv/data\\\"\"";
     ExpectLines(
         {
             {"a comment's tail is no task", comment + "+task=B,0,x\nk=1\n", {{"k", "1"}}, cutComment},
-            {"a directive's tail is no directive", "#if 1" + Repeat(' ', 1018) + "#endif\nk=1\n#endif\n",
-             {{"k", "1"}}, "Line too long error : #if 1" + Repeat(' ', 35) + "...\n"},
+            {"a cut command runs no part", command + "\nk=1\n", {{"k", "1"}},
+             "Line too long error : " + command.substr(0, 40) + "...\n"},
+            {"an indented line shows its start", Repeat(' ', 60) + "\t" + command + "\nk=1\n", {{"k", "1"}},
+             "Line too long error : " + command.substr(0, 40) + "...\n"},
+            {"a cut condition skips its block", "#if 1" + Repeat(' ', 1018) + "#endif\nk=1\n#else\nm=2\n#endif\nn=3\n",
+             {{"n", "3"}}, "Line too long error : #if 1" + Repeat(' ', 35) + "...\n"},
             {"1023 characters lose nothing", comment + "\nk=" + Repeat('v', 1021) + "\r\nn=1\n",
              {{"k", Repeat('v', 1021)}, {"n", "1"}}, ""},
-            {"1024 characters lose one", "k=" + Repeat('v', 1022) + "\nn=1\n", {{"k", Repeat('v', 1021)}, {"n", "1"}},
+            {"1024 characters are refused", "k=" + Repeat('v', 1022) + "\nn=1\n", {{"n", "1"}},
              "Line too long error : k=" + Repeat('v', 38) + "...\n"},
             {"one message for a line of 5000", comment + Repeat('c', 4000) + "\rk=1", {{"k", "1"}}, cutComment},
+        });
+}
+
+// A control character inside quotes would cut the value where the launcher
+// splits words anyway: the line is refused.
+TEST_F(ConfigLinesTest, ControlCharactersInsideQuotesRefuseTheLine) {
+    ExpectLines(
+        {
+            {"a tab", "+task=I,0,\"/bin/rm -rf /srv/data/\tkeep/obsolete\"\nk=1\n", {{"k", "1"}},
+             "Control character in quotes error : +task=I,0,\"/bin/rm -rf /srv/data/\tkeep/obsolete\"\n"},
+            {"an escape, shown masked", "  a=\"x\x1By\"\nk=1\n", {{"k", "1"}},
+             "Control character in quotes error : a=\"x?y\"\n"},
+            {"Ctrl+Z", "a=\"x\x1A\"\n", {}, "Control character in quotes error : a=\"x?\"\n"},
+            {"inside a quoted key", "\"a\tb\"=1\nk=1\n", {{"k", "1"}},
+             "Control character in quotes error : \"a\tb\"=1\n"},
+            {"a quote left open at the line end is no such case", "a=\"x y\nk=1\n", {{"a", "x y"}, {"k", "1"}}, ""},
+            {"a tab outside quotes still ends the value", "a=x\ty\n", {{"a", "x"}}, ""},
+            {"a tab after the closing quote", "a=\"x y\"\tz\n", {{"a", "x y"}}, ""},
+            {"in a skipped section nothing is read", "#if 0\na=\"x\ty\"\n#endif\n", {}, ""},
         });
 }
 

@@ -5,9 +5,11 @@
 
 #include "config/computer_name.h"
 #include "config/config_messages.h"
+#include "config/file_writers.h"
 #include "config/line_reader.h"
 #include "foundation/base_path.h"
 #include "foundation/log.h"
+#include "platform/error_codes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -40,11 +42,30 @@ int ConfigReader::Load(const char* fileName) {
         fileName = defaultName;
     }
     FILE* file = OpenFile(fileName);
-    if (file == nullptr) return 0;
-    DefineComputerName();
-    ReadLines(file);
+    if (file == nullptr) {
+        failureCode_ = CurrentPlatform().LastError();
+        return 0;
+    }
+    const bool readable = MayBeRead(file, fileName);
+    if (readable) {
+        DefineComputerName();
+        ReadLines(file);
+    }
     std::fclose(file);
-    return 1;
+    return readable ? 1 : 0;
+}
+
+// Who may write the file, and whether it is text at all, are known before any of it is read.
+bool ConfigReader::MayBeRead(FILE* file, const char* fileName) {
+    if (!WritersAllowed(file, fileName)) return false;
+    LineReader lines(file);
+    if (lines.IsText()) {
+        std::rewind(file);
+        return true;
+    }
+    LogMessage(kNotTextError, fileName);
+    failureCode_ = InvalidDataErrorCode();
+    return false;
 }
 
 // Each line is read one line before it is processed, and the index slot that
@@ -53,19 +74,27 @@ int ConfigReader::Load(const char* fileName) {
 void ConfigReader::ReadLines(FILE* file) {
     ConditionStack stack;
     LineReader lines(file);
+    line_ = 0;
     char line[2][kLineSize];
-    bool cut[2] = {false, false};
+    LineFlags flags[2];
     int current = 0;
-    bool more = lines.Next(line[current], kLineSize, &cut[current]);
+    bool more = lines.Next(line[current], kLineSize, &flags[current]);
     while (more) {
         const int next = 1 - current;
-        const bool nextRead = lines.Next(line[next], kLineSize, &cut[next]);
+        const bool nextRead = lines.Next(line[next], kLineSize, &flags[next]);
         if (nextRead) PrefetchIndexSlot(line[next]);
-        if (cut[current]) ReportCutLine(line[current]);
-        ProcessLine(line[current], stack);
+        ++line_;
+        if (flags[current].cut) {
+            RefuseCutLine(line[current], stack);
+        } else if (flags[current].unconvertible) {
+            RefuseUnconvertibleLine(line[current], stack);
+        } else {
+            ProcessLine(line[current], stack);
+        }
         current = next;
         more = nextRead;
     }
+    ReportOpenLevels(stack);
 }
 
 // Reads the line as ProcessLine will, as far as the name it looks up; the
@@ -82,11 +111,47 @@ void ConfigReader::PrefetchIndexSlot(const char* line) const {
     keyIndex_.Prefetch(key);
 }
 
-void ConfigReader::ReportCutLine(const char* line) {
+// None of the line is read. A condition cut off still opens its level, or
+// ends its branch, as one refused: its block is skipped rather than read on
+// every computer.
+void ConfigReader::RefuseCutLine(const char* line, ConditionStack& stack) {
+    const char* shown = SkipBlanks(line, '\0');
     char start[kCutLineShown + 1];
-    std::strncpy(start, line, kCutLineShown);
+    std::strncpy(start, shown, kCutLineShown);
     start[kCutLineShown] = '\0';
     LogMessage(kLineTooLongError, start);
+    RefuseConditionOf(shown, stack);
+}
+
+void ConfigReader::RefuseUnconvertibleLine(const char* line, ConditionStack& stack) {
+    const char* shown = SkipBlanks(line, '\0');
+    char text[kLineSize];
+    std::snprintf(text, sizeof text, "%s", shown);
+    text[std::strcspn(text, "\n")] = '\0';
+    LogMessage(kUnconvertibleLineError, text);
+    RefuseConditionOf(shown, stack);
+}
+
+void ConfigReader::RefuseConditionOf(const char* line, ConditionStack& stack) {
+    if (*line != '#') return;
+    char word[kWordSize];
+    ReadToken(line + 1, word, kWordSize, '\0');
+    if (std::strcmp(word, "elif") == 0) {
+        stack.SetRefused();
+    } else if (std::strcmp(word, "if") == 0 || std::strcmp(word, "ifdef") == 0 || std::strcmp(word, "ifndef") == 0) {
+        if (stack.PushRefused()) openLines_[stack.Depth()] = line_;
+    }
+}
+
+void ConfigReader::ReportOpenLevels(const ConditionStack& stack) {
+    for (int32_t depth = 1; depth <= stack.Depth(); ++depth) LogMessage(kUnclosedConditionError, openLines_[depth]);
+}
+
+void ConfigReader::ReportControlInQuotes(const char* line) {
+    char text[kLineSize];
+    std::snprintf(text, sizeof text, "%s", line);
+    text[std::strcspn(text, "\n")] = '\0';
+    LogMessage(kControlInQuotesError, text);
 }
 
 void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
@@ -101,10 +166,18 @@ void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
     if (stack.Skipping()) return;
 
     char key[kKeySize];
-    const char* afterKey = SkipBlanks(ReadToken(p, key, kKeySize, '='), '\0');
-    if (*afterKey != '=') return;
+    bool controlInQuotes = false;
+    const char* afterKey = SkipBlanks(ReadQuotedToken(p, key, kKeySize, '=', &controlInQuotes), '\0');
+    if (!controlInQuotes && *afterKey != '=') return;
     char value[kValueSize];
-    ReadToken(SkipBlanks(afterKey + 1, '\0'), value, kValueReadSize, '\0');
+    if (!controlInQuotes) {
+        ReadQuotedToken(SkipBlanks(afterKey + 1, '\0'), value, kValueReadSize, '\0', &controlInQuotes);
+    }
+    // A quoted stretch cut at a tab would hand on part of a command.
+    if (controlInQuotes) {
+        ReportControlInQuotes(p);
+        return;
+    }
     ExpandReferences(key, value, kValueSize);
     OnEntry(key, value);
 }
@@ -158,4 +231,13 @@ void ConfigReader::DefineComputerName() {
         if (definedNames_.At(i).Equals(name)) return;
     }
     AddDefinedName(name);
+}
+
+bool ConfigReader::WritersAllowed(FILE* file, const char* fileName) {
+    const WritersVerdict verdict = JudgeWriters(file, fileName);
+    if (verdict.warning) LogMessage(kFileAccessWarning, fileName, verdict.warning);
+    if (!verdict.refusal) return true;
+    LogMessage(kFileAccessError, fileName, verdict.refusal);
+    failureCode_ = AccessDeniedErrorCode();
+    return false;
 }

@@ -11,3 +11,7 @@ uint32_t OutOfMemoryErrorCode();
 uint32_t GeneralFailureErrorCode();
 // A file, registry key or other named object that is not there.
 uint32_t NotFoundErrorCode();
+// Data that is not what it must be: a configuration file that is no text file.
+uint32_t InvalidDataErrorCode();
+// Access refused: a configuration file that others than its owner may write.
+uint32_t AccessDeniedErrorCode();
