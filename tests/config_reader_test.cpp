@@ -16,6 +16,7 @@
 #include "config/config_reader.h"
 #include "config/key_index.h"
 #include "foundation/base_path.h"
+#include "platform/text_encoding.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
@@ -804,6 +805,100 @@ TEST_F(ConfigLinesTest, ByteOrderMarkAndCtrlZ) {
             {"Ctrl+Z in a comment", "// note \x1A end\nk=1\n", {{"k", "1"}}, ""},
             {"Ctrl+Z ends a value like any control character", "k=a\x1A" "b\nn=2\n", {{"k", "a"}, {"n", "2"}}, ""},
         });
+}
+
+// ---------------------------------------------------------------- UTF-16 and NUL bytes
+
+// The bytes of text as UTF-16 with its byte-order mark, in either order.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// "é" as the program's own text: UTF-8 on POSIX, the ANSI code page (1252 in
+// the test prefix) on Windows.
+#if defined(_WIN32)
+const std::string kAcute = "\xE9";
+#else
+const std::string kAcute = "\xC3\xA9";
+#endif
+
+// A file saved as UTF-16 reads as the same file saved as text would.
+TEST_F(ConfigLinesTest, Utf16FilesOfEitherOrderReadAsText) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        ExpectLines(
+            {
+                {"entries and line ends", Utf16(u"unit=60\r\n+task=5,1,\"a b.cmd\"\r\nk=v\nn=1\rm=2", big),
+                 {{"unit", "60"}, {"task", "5,1,a b.cmd"}, {"k", "v"}, {"n", "1"}, {"m", "2"}}, ""},
+                {"conditions", Utf16(u"#if defined(OTHER) || 1\na=1\n#else\nb=2\n#endif\n", big), {{"a", "1"}}, ""},
+                {"characters beyond ASCII", Utf16(u"k=caf\u00e9\n", big), {{"k", "caf" + kAcute}}, ""},
+                {"the mark alone", Utf16(u"", big), {}, ""},
+                {"an odd last byte is dropped", Utf16(u"k=v\n", big) + "x", {{"k", "v"}}, ""},
+                {"a line too long once converted", Utf16(u"k=" + std::u16string(1022, u'v') + u"\nn=1\n", big),
+                 {{"n", "1"}}, "Line too long error : k=" + Repeat('v', 38) + "...\n"},
+                {"a NUL character refuses its line", Utf16(std::u16string(u"a=x") + u'\0' + u"y\nn=1\n", big),
+                 {{"n", "1"}}, "Character conversion error : a=x\n"},
+            });
+    }
+}
+
+// Stands in for the system's conversion: U+2126 OHM SIGN cannot be held.
+class NoOhmEncoding : public TextEncoding {
+public:
+    int FromUtf16(const uint16_t* units, int count, char* out, int size, bool* lost) override {
+        int written = 0;
+        for (int i = 0; i < count && written < size - 1; ++i) {
+            const bool held = units[i] < 0x80;
+            if (!held) *lost = true;
+            out[written++] = held ? static_cast<char>(units[i]) : '?';
+        }
+        out[written] = '\0';
+        return written;
+    }
+};
+
+TEST_F(ConfigLinesTest, ALineWithACharacterTheTextCannotHoldIsRefused) {
+    NoOhmEncoding encoding;
+    TextEncoding* previous = SetTextEncoding(&encoding);
+    ExpectLines(
+        {
+            {"a value", Utf16(u"  +task=I,0,\"C:\\w \u2126\\job.cmd\"\nk=1\n", false), {{"k", "1"}},
+             "Character conversion error : +task=I,0,\"C:\\w ?\\job.cmd\"\n"},
+            {"a condition skips its block", Utf16(u"#ifdef \u2126\na=1\n#else\nb=2\n#endif\nk=1\n", true),
+             {{"k", "1"}}, "Character conversion error : #ifdef ?\n"},
+            {"a comment", Utf16(u"// \u2126\nk=1\n", false), {{"k", "1"}}, "Character conversion error : // ?\n"},
+        });
+    SetTextEncoding(previous);
+}
+
+#if !defined(_WIN32)
+// A lone surrogate has no UTF-8 form.
+TEST_F(ConfigLinesTest, ALoneSurrogateRefusesItsLine) {
+    ExpectLines({{"lone high surrogate", Utf16(std::u16string(u"a=") + char16_t(0xD800) + u"\nk=1\n", false),
+                  {{"k", "1"}}, "Character conversion error : a=?\n"},
+                 {"a pair is one character", Utf16(u"a=\U0001F600\n", false), {{"a", "\xF0\x9F\x98\x80"}}, ""}});
+}
+#endif
+
+// A file with a NUL byte that is no UTF-16 file is no text file: nothing of it is read.
+TEST_F(ConfigReaderTest, AFileWithNulBytesIsRefusedWhole) {
+    const std::string path = dir_.File("morvane.ini");
+    for (const std::string& content : {std::string("a=1\n\0b=2\n", 10), "a=1\n" + Repeat('c', 9000) + std::string(1, '\0'),
+                                       std::string("\xEF\xBB\xBF\0", 4), std::string("\xFF\0a\0", 4).substr(1)}) {
+        WriteFile(path, content);
+        ConfigReader reader;
+        const std::string before = log_.Text();
+        EXPECT_EQ(reader.Load(path.c_str()), 0);
+        EXPECT_EQ(log_.Text().substr(before.size()), "Not a text file error : " + path + "\n");
+        EXPECT_EQ(EntriesOf(reader), std::vector<Entry>{});
+        EXPECT_NE(reader.FailureCode(), 0u);
+    }
 }
 
 // ---------------------------------------------------------------- opening through the platform
