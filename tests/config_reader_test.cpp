@@ -897,7 +897,7 @@ TEST_F(ConfigReaderTest, AFileWithNulBytesIsRefusedWhole) {
         EXPECT_EQ(reader.Load(path.c_str()), 0);
         EXPECT_EQ(log_.Text().substr(before.size()), "Not a text file error : " + path + "\n");
         EXPECT_EQ(EntriesOf(reader), std::vector<Entry>{});
-        EXPECT_NE(reader.FailureCode(), 0u);
+        EXPECT_NE(reader.RefusalCode(), 0u);
     }
 }
 

@@ -91,7 +91,7 @@ protected:
             EXPECT_EQ(reader.Keys().Count(), 1);
         } else {
             EXPECT_EQ(reader.Keys().Count(), 0);
-            EXPECT_NE(reader.FailureCode(), 0u);
+            EXPECT_NE(reader.RefusalCode(), 0u);
         }
         return log_.Text().substr(before.size());
     }

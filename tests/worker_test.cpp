@@ -497,3 +497,29 @@ TEST_F(WorkerTest, FileStampComparesTheSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that is no text file fails the start with a code of its own; at a
+// reload the schedule in use runs on.
+TEST_F(WorkerTest, AFileWithNulBytesFailsTheStartAndKeepsTheScheduleAtAReload) {
+    WriteIni(std::string("+task=1,0,x\n\0", 13));
+    fake_.onSleep = [](uint32_t) { RequestStop(); };
+    EXPECT_EQ(RunWorker(0, nullptr), InvalidDataErrorCode());
+    EXPECT_TRUE(fake_.started.empty());
+    EXPECT_EQ(log_.Text(), "Not a text file error : " + ini_ + "\nini file load error : [" + ini_ + "]\n");
+
+    ClearStop();
+    const std::string log = log_.Text();
+    WriteIni("+task=1,0,tick\n");
+    std::vector<Pass> passes = Run(10, [&](int64_t next) {
+        if (next != 16) return;
+        WriteFile(ini_, std::string("+task=I,0,other\n\0", 17));
+        SaveIni(2);
+    });
+    EXPECT_EQ(StartTimes(passes, "tick").size(), 2u);
+    EXPECT_EQ(StartTimes(passes, "other"), std::vector<int64_t>{});
+    EXPECT_NE(log_.Text().find("Not a text file error : " + ini_ + "\n", log.size()), std::string::npos);
+}
+
+}  // namespace

@@ -42,10 +42,7 @@ int ConfigReader::Load(const char* fileName) {
         fileName = defaultName;
     }
     FILE* file = OpenFile(fileName);
-    if (file == nullptr) {
-        failureCode_ = CurrentPlatform().LastError();
-        return 0;
-    }
+    if (file == nullptr) return 0;
     const bool readable = MayBeRead(file, fileName);
     if (readable) {
         DefineComputerName();
@@ -64,7 +61,7 @@ bool ConfigReader::MayBeRead(FILE* file, const char* fileName) {
         return true;
     }
     LogMessage(kNotTextError, fileName);
-    failureCode_ = InvalidDataErrorCode();
+    refusalCode_ = InvalidDataErrorCode();
     return false;
 }
 
@@ -238,6 +235,6 @@ bool ConfigReader::WritersAllowed(FILE* file, const char* fileName) {
     if (verdict.warning) LogMessage(kFileAccessWarning, fileName, verdict.warning);
     if (!verdict.refusal) return true;
     LogMessage(kFileAccessError, fileName, verdict.refusal);
-    failureCode_ = AccessDeniedErrorCode();
+    refusalCode_ = AccessDeniedErrorCode();
     return false;
 }

@@ -45,9 +45,9 @@ public:
     // True when an entry or a defined name was lost for want of memory: the
     // lists are then incomplete and should not be used.
     bool OutOfMemory() const { return outOfMemory_; }
-    // Why the last Load returned 0: the system's code (the file did not open,
-    // may be written by others, or is no text file).
-    uint32_t FailureCode() const { return failureCode_; }
+    // Why the last Load refused a file that opened: the system's code for "others
+    // may write it" or "it is no text file"; 0 when it did not.
+    uint32_t RefusalCode() const { return refusalCode_; }
     // Compared ignoring case.
     bool IsDefined(const char* name) const;
 
@@ -88,7 +88,7 @@ private:
     // The first of every defined name, ignoring case; kept in step by AddDefinedName.
     KeyIndex definedIndex_{KeyCase::kIgnored};
     bool outOfMemory_ = false;
-    uint32_t failureCode_ = 0;
+    uint32_t refusalCode_ = 0;
     const LoadSettings* settings_ = nullptr;
     // The line being processed, from 1.
     int line_ = 0;

@@ -138,7 +138,7 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
         return OutOfMemoryErrorCode();
     }
     if (!LoadFirstSchedule(table, path->CStr())) {
-        uint32_t code = LoadFailureCode(path->CStr());
+        uint32_t code = table->ReaderRefusal() != kNoError ? table->ReaderRefusal() : LoadFailureCode(path->CStr());
         ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
         return code;
     }
