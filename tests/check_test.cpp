@@ -15,6 +15,7 @@
 #include "foundation/log.h"
 #include "host/check_task.h"
 #include "host/command_line.h"
+#include "platform/path_rules.h"
 #include "support/fake_platform.h"
 #include "support/relocated_platform.h"
 #include "support/test_files.h"
@@ -95,6 +96,18 @@ private:
     std::string output_;
 };
 
+// A message as the log keeps it: cut to its limit, still ending with its line feed.
+std::string AsLogged(const std::string& message) {
+    if (message.size() < static_cast<size_t>(kLogMessageSize)) return message;
+    return message.substr(0, kLogMessageSize - 2) + "\n";
+}
+
+// A relative command too long for the launcher is too long for a path first
+// where paths are shorter than command lines (Windows).
+std::string TooLong() {
+    return SystemPathSize() < kCommandLineSize ? "Command path too long" : "Command line too long";
+}
+
 struct FileCase {
     const char* name;
     std::string ini;
@@ -122,7 +135,7 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
              Program(2, "tool.exe") + "Errors [0] warnings [0]\n"},
         {"rejected entries of each kind",
          "unit=0\n#bogus\n+task=0,0,x\n+task=5\n+task=5,-1,x\n+task=5,3\n"
-         "+task=1,0," + std::string(kPathSize, 'p') + "\n"
+         "+task=1,0," + std::string(kCommandLineSize, 'p') + "\n"
          "a=%%a%%\nb=%%a%%\n+task=1,0,tool.exe\n#endif\n",
          {},
          kErrors,
@@ -131,7 +144,7 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
              "Interval time error : [0]unit : in command [0,0,x]\n" +
              "No delay time : in command [5]\n" + "Delay time error : [-60]unit : in command [5,-1,x]\n" +
              "No delay time or execute file : in command [5,3]\n" +
-             "Command path too long : in command [1,0," + std::string(kPathSize, 'p') + "]\n" + listing60 +
+             AsLogged(TooLong() + " : in command [1,0," + std::string(kCommandLineSize, 'p') + "]\n") + listing60 +
              Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, "tool.exe") +
              "Errors [9] warnings [0]\n"},
         {"a missing, a non-executable and a directory program",

@@ -12,6 +12,7 @@
 #include "foundation/log.h"
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
+#include "platform/path_rules.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/worker.h"
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int64_t kStart = 1000000;
 constexpr uint32_t kFileNotFound = 2;
+// An absolute command of this build's paths.
+const std::string kAbsoluteCommandStart = SystemPathStyle() == PathStyle::kWindows ? "C:\\" : "/";
 const char kNotFoundText[] = "The system cannot find the file specified.";
 
 // The fake, also noting each code whose system text is asked for.
@@ -315,17 +318,12 @@ TEST_F(WorkerTest, CommandLineLongerThanItsBufferIsRefused) {
     EXPECT_EQ(fake_.LastError(), NameTooLongErrorCode());
     EXPECT_EQ(fake_.started.size(), 1u);
 
-    // Through the worker: the execute error names the system's text for the code. A
-    // command that long leaves no room in the message for the text, which the log's
-    // limit cuts off: the code whose text the worker asks for is checked instead.
-    fake_.errorTexts[NameTooLongErrorCode()] = "The filename or extension is too long.\r\n";
-    const std::string command = dir_.File(std::string(kCommandLineSize, 'b'));
+    // Through the worker: such a task is refused at the load, once, and never started.
+    const std::string command = kAbsoluteCommandStart + std::string(kCommandLineSize, 'b');
     WriteIni("+task=1,0," + command + "\n");
-    fake_.textsAsked.clear();
-    Run(1);
+    Run(3);
     EXPECT_EQ(fake_.started.size(), 1u);
-    EXPECT_EQ(fake_.textsAsked, std::vector<uint32_t>{NameTooLongErrorCode()});
-    const std::string message = "Execute error : file [" + command + "] : [The filename or extension is too long.]\n";
+    const std::string message = "Command line too long : in command [1,0," + command + "]\n";
     EXPECT_EQ(log_.Text(), message.substr(0, kLogMessageSize - 2) + "\n");
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/base_path.h"
 #include "foundation/console.h"
+#include "foundation/limits.h"
 #include "foundation/log.h"
 #include "scheduler/command_path.h"
 #include "scheduler/leading_number.h"
@@ -50,14 +51,15 @@ bool ReadDelay(const char* field, const char* value, int32_t unit, TaskEntry* en
     return true;
 }
 
-bool ReadCommand(const char* command, const char* value, TaskEntry* entry) {
+bool ResolveInto(const char* command, const char* value, TaskEntry* entry) {
     PathStyle style = SystemPathStyle();
     // An absolute command needs no base path, and must not depend on finding one.
     if (IsAbsoluteCommand(command, style)) {
         entry->command = command;
         return true;
     }
-    switch (ResolveCommand(command, ModuleBasePath(), style, entry->resolved, sizeof entry->resolved)) {
+    const int size = SystemPathSize() < kResolvedCommandSize ? SystemPathSize() : kResolvedCommandSize;
+    switch (ResolveCommand(command, ModuleBasePath(), style, entry->resolved, size)) {
     case CommandResolution::kAsWritten:
         entry->command = command;
         return true;
@@ -71,6 +73,14 @@ bool ReadCommand(const char* command, const char* value, TaskEntry* entry) {
         ConsoleEcho(LogMessage(kMsgCommandTooLong, value));
         return false;
     }
+    return false;
+}
+
+// A command line the launcher would refuse is refused here, once, rather than at every start.
+bool ReadCommand(const char* command, const char* value, TaskEntry* entry) {
+    if (!ResolveInto(command, value, entry)) return false;
+    if (std::strlen(entry->command) < static_cast<size_t>(kCommandLineSize)) return true;
+    ConsoleEcho(LogMessage(kMsgCommandLineTooLong, value));
     return false;
 }
 
