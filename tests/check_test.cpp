@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_task.h"
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
-#include "host/check_task.h"
-#include "host/command_line.h"
 #include "platform/path_rules.h"
+#include "program/command_line.h"
 #include "support/fake_platform.h"
 #include "support/relocated_platform.h"
 #include "support/test_files.h"

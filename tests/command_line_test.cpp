@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "foundation/console.h"
-#include "host/command_line.h"
+#include "host/console_mode.h"
+#include "host/installer.h"
 #include "host/service_runtime.h"
+#include "program/command_line.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"

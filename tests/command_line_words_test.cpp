@@ -1,6 +1,4 @@
 // The Linux build reads a task's command line into program words by the Windows rules.
-#if !defined(_WIN32)
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,5 +58,3 @@ TEST(CommandLineWords, RefusesWhenWordsAndTerminatorDoNotFit) {
 }
 
 }  // namespace
-
-#endif

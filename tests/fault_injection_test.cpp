@@ -105,7 +105,8 @@ public:
 
 class FaultInjection : public ::testing::Test {
 protected:
-    FaultInjection() : scoped_(fake_) {
+    // The worker reports to the service manager as it does under the dispatcher.
+    FaultInjection() : scoped_(fake_), previousStatus_(SetWorkerStatus(&ServiceWorkerStatus())) {
         executable_ = dir_.File("morvane.exe");
         ini_ = dir_.File("morvane.ini");
         fake_.executablePath = executable_;
@@ -114,6 +115,7 @@ protected:
         ResetServiceRuntime();
     }
     ~FaultInjection() override {
+        SetWorkerStatus(previousStatus_);
         ClearStop();
         ResetServiceRuntime();
     }
@@ -153,6 +155,7 @@ protected:
     TempDir dir_;
     FakePlatform fake_;
     ScopedPlatform scoped_;
+    WorkerStatus* previousStatus_;
     ScopedLog log_;
     std::string executable_;
     std::string ini_;

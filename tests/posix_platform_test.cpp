@@ -1,7 +1,5 @@
 // The Linux build's platform where it meets the machine: the computer's name
 // against the host name, and the error events that go to syslog.
-#if !defined(_WIN32)
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -104,5 +102,3 @@ TEST(PosixErrorEvent, GoesToSyslogAsOneErrorEntryOfTheService) {
 }
 
 }  // namespace
-
-#endif

@@ -1,8 +1,6 @@
 // The Linux service host: the real dispatcher, service runtime and worker talking
 // the notify protocol to a socket that the test holds in systemd's place, and
 // install and remove writing unit files into a directory of the test's.
-#if !defined(_WIN32)
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,12 +25,13 @@
 #include <vector>
 
 #include "foundation/console.h"
-#include "host/command_line.h"
+#include "host/installer.h"
 #include "host/service_runtime.h"
 #include "platform/posix/notify_message.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/systemctl.h"
 #include "platform/posix/systemd_unit.h"
+#include "program/command_line.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/relocated_platform.h"
@@ -617,5 +616,3 @@ TEST_F(SystemdTest, StartUpFailureCodeThatNoExitStatusCanCarryEndsTheProcessWith
 }
 
 }  // namespace
-
-#endif

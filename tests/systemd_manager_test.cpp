@@ -1,8 +1,6 @@
 // install and remove with systemd running: a stand-in systemctl, a script that
 // records each call's arguments and plays the answers the test gives, takes the
 // place of the real one, and the unit directory is the test's.
-#if !defined(_WIN32)
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "host/command_line.h"
+#include "host/installer.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/systemctl.h"
 #include "platform/posix/systemd_unit.h"
@@ -205,5 +203,3 @@ TEST(SystemctlStandIn, OutputIsCutToTheBufferAndAFailureIsReported) {
 }
 
 }  // namespace
-
-#endif

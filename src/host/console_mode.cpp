@@ -1,9 +1,10 @@
+#include "host/console_mode.h"
+
 #include "foundation/console.h"
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
-#include "host/command_line.h"
+#include "foundation/service_names.h"
 #include "host/host_messages.h"
-#include "host/service_names.h"
 #include "platform/platform.h"
 #include "scheduler/worker.h"
 

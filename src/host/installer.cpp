@@ -1,11 +1,12 @@
+#include "host/installer.h"
+
 #include <cstdio>
 
 #include "foundation/console.h"
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
-#include "host/command_line.h"
+#include "foundation/service_names.h"
 #include "host/host_messages.h"
-#include "host/service_names.h"
 #include "platform/error_codes.h"
 #include "platform/platform.h"
 

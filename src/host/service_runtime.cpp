@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "foundation/console.h"
-#include "host/service_names.h"
+#include "foundation/service_names.h"
 #include "scheduler/worker.h"
 
 namespace {
@@ -24,6 +24,14 @@ StatusHandle g_statusHandle = 0;
 uint32_t g_checkPoint = kFirstCheckPoint;
 
 std::atomic<int32_t> g_stopExitCode{0};
+
+class ServiceReports : public WorkerStatus {
+public:
+    bool StartPending() override { return ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint); }
+    bool Running() override { return ReportServiceStatus(kServiceRunning, kNoError, 0); }
+};
+
+ServiceReports g_serviceReports;
 
 uint32_t ControlsAccepted(uint32_t state) {
     return state == kServiceStartPending ? 0 : kServiceAcceptStop;
@@ -58,7 +66,11 @@ void ServiceMain(int argc, char** argv) {
         g_status.currentState = kServiceStartPending;
     }
     uint32_t workerCode = kNoError;
-    if (ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) workerCode = RunWorker(argc, argv);
+    if (ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
+        WorkerStatus* previous = SetWorkerStatus(&g_serviceReports);
+        workerCode = RunWorker(argc, argv);
+        SetWorkerStatus(previous);
+    }
     ReportServiceStatus(kServiceStopped, FinalExitCode(workerCode), 0);
 }
 
@@ -104,6 +116,10 @@ void ReportErrorEvent(const char* text) {
     std::snprintf(first, sizeof first, kEventFirstString, kServiceName, code);
     // An event source that cannot be registered drops the event; the code stays recorded.
     CurrentPlatform().WriteErrorEvent(kServiceName, first, text);
+}
+
+WorkerStatus& ServiceWorkerStatus() {
+    return g_serviceReports;
 }
 
 ServiceStatus CurrentServiceStatus() {

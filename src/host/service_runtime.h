@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "scheduler/worker_status.h"
 
 // The wait hint of every start-pending report, in milliseconds.
 constexpr uint32_t kStartPendingWaitHint = 3000;
@@ -13,6 +14,8 @@ void ServiceControlHandler(uint32_t control);
 // False, with the failed report's code as the last error, when the record could not be sent.
 bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint);
 void ReportErrorEvent(const char* text);
+// The worker's reports as status records to the service manager (kept while ServiceMain runs the worker).
+WorkerStatus& ServiceWorkerStatus();
 
 // The record as last filled, the stop exit code, and a fresh start of the runtime's state.
 ServiceStatus CurrentServiceStatus();

@@ -8,13 +8,13 @@
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "host/service_runtime.h"
 #include "platform/error_codes.h"
 #include "platform/platform.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_messages.h"
+#include "scheduler/worker_status.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ uint32_t LoadFailureCode(const char* path) {
 // From start-pending to running: 0, or the code of the step that failed, taken
 // before its message is logged.
 uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
-    if (!ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
+    if (!CurrentWorkerStatus().StartPending()) {
         return FailureCode(GeneralFailureErrorCode());
     }
     if (!BuildConfigPath(path)) {
@@ -147,7 +147,7 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
         ConsoleEcho(LogMessage(kMsgIniCheckError, current->ErrorText()));
         return code;
     }
-    if (!ReportServiceStatus(kServiceRunning, kNoError, 0)) return FailureCode(GeneralFailureErrorCode());
+    if (!CurrentWorkerStatus().Running()) return FailureCode(GeneralFailureErrorCode());
     return kNoError;
 }
 

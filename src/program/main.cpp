@@ -1,4 +1,4 @@
-#include "host/command_line.h"
+#include "program/command_line.h"
 
 int main(int argc, char** argv) {
     return MorvaneMain(argc, argv);

@@ -1,12 +1,14 @@
-#include "host/command_line.h"
+#include "program/command_line.h"
 
 #include <cctype>
 
+#include "check/check_messages.h"
+#include "check/check_word.h"
 #include "foundation/console.h"
-#include "host/check_messages.h"
-#include "host/check_word.h"
+#include "foundation/service_names.h"
+#include "host/console_mode.h"
 #include "host/host_messages.h"
-#include "host/service_names.h"
+#include "host/installer.h"
 #include "host/service_runtime.h"
 #include "platform/platform.h"
 

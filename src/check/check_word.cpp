@@ -1,7 +1,10 @@
-#include "host/check_word.h"
+#include "check/check_word.h"
 
 #include <cstdio>
 
+#include "check/check_messages.h"
+#include "check/check_request.h"
+#include "check/check_variant.h"
 #include "config/computer_name.h"
 #include "config/config_messages.h"
 #include "config/load_settings.h"
@@ -11,9 +14,6 @@
 #include "foundation/limits.h"
 #include "foundation/text.h"
 #include "foundation/text_list.h"
-#include "host/check_messages.h"
-#include "host/check_request.h"
-#include "host/check_variant.h"
 #include "platform/platform.h"
 
 namespace {

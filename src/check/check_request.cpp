@@ -1,12 +1,12 @@
-#include "host/check_request.h"
+#include "check/check_request.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "check/check_messages.h"
 #include "foundation/console.h"
-#include "host/check_messages.h"
-#include "host/service_names.h"
+#include "foundation/service_names.h"
 
 namespace {
 

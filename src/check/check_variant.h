@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "host/check_task.h"
+#include "check/check_task.h"
 
 class Text;
 struct LoadSettings;

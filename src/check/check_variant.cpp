@@ -1,12 +1,12 @@
-#include "host/check_variant.h"
+#include "check/check_variant.h"
 
 #include <cstdint>
 
+#include "check/check_messages.h"
 #include "config/load_settings.h"
 #include "foundation/console.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "host/check_messages.h"
 #include "scheduler/task_listing.h"
 #include "scheduler/task_table.h"
 

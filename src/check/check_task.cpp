@@ -1,10 +1,10 @@
-#include "host/check_task.h"
+#include "check/check_task.h"
 
 #include <cctype>
 #include <cstring>
 
+#include "check/check_messages.h"
 #include "foundation/console.h"
-#include "host/check_messages.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,0 +1,4 @@
+// The executable's entry: one command-line word chooses what the process does.
+#pragma once
+
+int MorvaneMain(int argc, char** argv);

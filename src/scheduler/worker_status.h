@@ -1,0 +1,17 @@
+// How the worker tells whoever runs it how far its start-up got. The worker declares
+// it; the service host implements it, and a run without a service manager reports nothing.
+#pragma once
+
+class WorkerStatus {
+public:
+    virtual ~WorkerStatus() = default;
+    // Each false, with the failed report's code as the platform's last error, when
+    // the report could not be sent.
+    virtual bool StartPending() = 0;
+    virtual bool Running() = 0;
+};
+
+// The one in use: the one put in place, else one that reports nothing.
+WorkerStatus& CurrentWorkerStatus();
+// Puts a replacement in place (null: the one that reports nothing again); returns the one replaced.
+WorkerStatus* SetWorkerStatus(WorkerStatus* replacement);
