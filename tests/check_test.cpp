@@ -400,8 +400,18 @@ TEST(FindProgramTest, TheQuotedFirstWordOrTheFirstBlankDelimitedWord) {
          {{"/opt/my tools/x", file}}, "/opt/my", false, false},
         {"POSIX quoted", "\"/opt/my tools/x\" -q", PathStyle::kPosix, {{"/opt/my tools/x", file}},
          "/opt/my tools/x", true, true},
-        {"too long for a path", std::string(kPathSize + 10, 'x'), PathStyle::kPosix, {},
-         std::string(kPathSize - 1, 'x'), false, false},
+        {"too long for a path", std::string(ProgramProbe::kPathSize + 10, 'x'), PathStyle::kPosix, {},
+         std::string(ProgramProbe::kPathSize - 1, 'x'), false, false},
+        {"POSIX: a quote closed inside the word", "\"/bin/true\"x", PathStyle::kPosix, {{"/bin/true", file}},
+         "/bin/truex", false, true},
+        {"POSIX: quotes in the middle of a word", "/opt/\"my tools\"/x -q", PathStyle::kPosix,
+         {{"/opt/my tools/x", file}}, "/opt/my tools/x", true, false},
+        {"POSIX: a backslash-quote is a quote", "\"/opt/a \\\"b\\\"/x\" -q", PathStyle::kPosix,
+         {{"/opt/a \"b\"/x", file}}, "/opt/a \"b\"/x", true, true},
+        {"POSIX: paths longer than 260", "/" + std::string(300, 'd') + "/x", PathStyle::kPosix,
+         {{"/" + std::string(300, 'd') + "/x", file}}, "/" + std::string(300, 'd') + "/x", true, false},
+        {"Windows: the quoted stretch", "\"C:\\bin\\true.exe\"x", PathStyle::kWindows,
+         {{"C:\\bin\\true.exe", file}}, "C:\\bin\\true.exe", true, true},
     };
     for (const ProgramCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,8 +463,19 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
     WriteFile(dir.File("tool"), "#!/bin/sh\n");
     fs::permissions(dir.File("tool"), fs::perms::owner_all);
     fs::permissions(dir.File("data.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    // Executable by its mode, yet the kernel runs neither: no "#!", no ELF header.
+    WriteFile(dir.File("script"), "echo no interpreter named\n");
+    WriteFile(dir.File("short"), "#");
+    WriteFile(dir.File("empty"), "");
+    for (const char* name : {"script", "short", "empty"}) fs::permissions(dir.File(name), fs::perms::owner_all);
+    char self[4096];
+    ASSERT_TRUE(SystemPlatform().ExecutablePath(self, sizeof self));
     const std::vector<ProbeCase> cases = {
         {"a program", dir.File("tool"), dir.File("tool"), true, true, true},
+        {"an ELF program", self, self, true, true, true},
+        {"a script without #!", dir.File("script"), dir.File("script"), true, true, false},
+        {"half a #!", dir.File("short"), dir.File("short"), true, true, false},
+        {"an empty file", dir.File("empty"), dir.File("empty"), true, true, false},
         {"a text file", dir.File("data.txt"), dir.File("data.txt"), true, true, false},
         {"a directory", dir.File("folder"), dir.File("folder"), true, false, false},
         {"missing", dir.File("missing"), dir.File("missing"), false, false, false},

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/command_line_words.h"
+#include "platform/command_line_words.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "check/check_messages.h"
 #include "foundation/console.h"
+#include "foundation/limits.h"
+#include "platform/command_line_words.h"
 #include "platform/platform.h"
 
 namespace {
@@ -70,10 +72,24 @@ const char* YesNo(bool answer) {
     return answer ? kYes : kNo;
 }
 
+// The POSIX launcher's own first word, escapes and all.
+void FindPosixProgram(const char* commandLine, ProgramProbe* probe) {
+    char word[kValueSize];
+    if (FirstCommandWord(commandLine, word, sizeof word)) {
+        ProbeStretch(word, static_cast<int>(std::strlen(word)), probe);
+    } else {
+        ProbeStretch(commandLine, BlankFrom(commandLine, 0), probe);
+    }
+}
+
 }  // namespace
 
 void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, bool* quoted) {
     *quoted = commandLine[0] == kQuote;
+    if (style == PathStyle::kPosix) {
+        FindPosixProgram(commandLine, probe);
+        return;
+    }
     if (*quoted) {
         const char* start = commandLine + 1;
         const char* close = std::strchr(start, kQuote);
@@ -82,7 +98,7 @@ void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, 
         return;
     }
     int end = BlankFrom(commandLine, 0);
-    if (!ProbeStretch(commandLine, end, probe) || IsFile(*probe) || style != PathStyle::kWindows) return;
+    if (!ProbeStretch(commandLine, end, probe) || IsFile(*probe)) return;
     ProgramProbe firstWord = *probe;
     while (commandLine[end] != '\0') {
         end = BlankFrom(commandLine, end + 1);

@@ -5,7 +5,7 @@
 #include "check/check_messages.h"
 #include "check/check_request.h"
 #include "check/check_variant.h"
-#include "config/computer_name.h"
+#include "platform/computer_name.h"
 #include "config/config_messages.h"
 #include "config/load_settings.h"
 #include "foundation/base_path.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "config/computer_name.h"
+#include "platform/computer_name.h"
 #include "config/config_messages.h"
 #include "config/file_writers.h"
 #include "config/line_reader.h"

@@ -1,12 +1,13 @@
 // May include: <unistd.h>. The host name, shaped like a NetBIOS computer name.
-#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
+#include "platform/computer_name.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
-constexpr int kNetbiosNameLength = 15;
+constexpr int kComputerNameBuffer = 16;
 }
 
 bool PosixPlatform::ComputerName(char* buffer, int size) {
@@ -16,13 +17,12 @@ bool PosixPlatform::ComputerName(char* buffer, int size) {
         return false;
     }
     host[sizeof host - 1] = '\0';
-    int length = 0;
-    while (host[length] && host[length] != '.' && length < kNetbiosNameLength) ++length;
-    if (length >= size) {
+    char shaped[kComputerNameBuffer];
+    ShapeComputerName(host, shaped, sizeof shaped);
+    if (static_cast<int>(std::strlen(shaped)) >= size) {
         SetPosixLastError(ENAMETOOLONG);
         return false;
     }
-    for (int i = 0; i < length; ++i) buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(host[i])));
-    buffer[length] = '\0';
+    std::strcpy(buffer, shaped);
     return true;
 }

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/command_line_words.h"
+#include "platform/command_line_words.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {

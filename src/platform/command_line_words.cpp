@@ -1,5 +1,7 @@
 // May include: nothing. The platform's reading of "a command line" into program words.
-#include "platform/posix/command_line_words.h"
+#include "platform/command_line_words.h"
+
+#include <cstring>
 
 namespace {
 
@@ -61,4 +63,18 @@ int SplitCommandWords(char* line, char** words, int capacity) {
     if (capacity < 1) return -1;
     words[count] = nullptr;
     return count;
+}
+
+// The launcher's own reading of a word, on a copy made in program.
+bool FirstCommandWord(const char* line, char* program, int size) {
+    const size_t length = std::strlen(line);
+    if (size <= 0 || length >= static_cast<size_t>(size)) return false;
+    std::memcpy(program, line, length + 1);
+    const char* read = program;
+    while (IsBlank(*read)) ++read;
+    if (*read == '\0') return false;
+    char* write = program;
+    CopyWord(read, &write);
+    *write = '\0';
+    return true;
 }
