@@ -14,6 +14,7 @@
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
+#include "platform/computer_name.h"
 #include "platform/path_rules.h"
 #include "program/command_line.h"
 #include "support/fake_platform.h"
@@ -183,6 +184,12 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
          kClean,
          Heading("host [VERYLONGCOMPUTE]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "tool.exe") +
              "\n" + Program(1, "tool.exe") + "Errors [0] warnings [0]\n"},
+        {"--as-host, cut at its first dot as the system's own name is",
+         "#if defined(WEB01)\n+task=1,0,tool.exe\n#endif\n",
+         {"--as-host", "web01.example.com"},
+         kClean,
+         Heading("host [WEB01]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" +
+             Program(1, "tool.exe") + "Errors [0] warnings [0]\n"},
         {"--as-host replaces this computer's name",
          "#if defined(TESTBOX)\n+task=1,0,tool.exe\n#endif\n",
          {"--as-host", "OTHERBOX"},
@@ -366,6 +373,26 @@ TEST_F(CheckTest, AnUnquotedProgramPathWithABlankWarns) {
                             "#2 program [" + tool + found + "Errors [0] warnings [1]\n");
 }
 #endif
+
+// One routine shapes the system's own name and --as-host's.
+TEST(ShapeComputerNameTest, NetbiosForm) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"web01", "WEB01"},
+        {"web01.example.com", "WEB01"},
+        {"verylongcomputername", "VERYLONGCOMPUTE"},
+        {"verylongcomputername.example", "VERYLONGCOMPUTE"},
+        {".hidden", ""},
+        {"a.b.c", "A"},
+    };
+    for (const auto& c : cases) {
+        char shaped[16];
+        ShapeComputerName(c.first.c_str(), shaped, sizeof shaped);
+        EXPECT_EQ(std::string(shaped), c.second) << c.first;
+    }
+    char small[4];
+    ShapeComputerName("web01", small, sizeof small);
+    EXPECT_STREQ(small, "WEB");
+}
 
 // The program a start would run, by each system's rules; the fake says what exists.
 struct ProgramCase {
