@@ -221,6 +221,16 @@ TEST_F(CheckTest, WithoutAFileTheServicesOwnFileIsChecked) {
     ExpectNoSideEffects();
 }
 
+TEST_F(CheckTest, WithoutAFileAndWithoutItsOwnPathNothingIsRead) {
+    WriteFile("default.ini", "+task=I,0,relative\n");
+    fake_.Fail(FakeCall::ExecutablePath, 5);
+    EXPECT_EQ(Check({}), kErrors);
+    std::remove("default.ini");
+    EXPECT_EQ(output(), "check : the program's own path cannot be had : [Access is denied. (0x5)]\n");
+    EXPECT_EQ(fake_.Calls(FakeCall::OpenReadFile), 0);
+    ExpectNoSideEffects();
+}
+
 TEST_F(CheckTest, AFileThatCannotBeReadIsAnError) {
     std::string missing = dir_.File("absent.ini");
 

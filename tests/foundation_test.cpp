@@ -14,6 +14,8 @@
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
+#include "platform/error_codes.h"
+#include "platform/path_rules.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
@@ -90,11 +92,13 @@ TEST(ModuleBasePath, UnknownExecutableIsDefaultAndAskedAgain) {
     EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 2);
 }
 
-// A base path must leave room for ".log" and ".ini" in a 260-byte path: one of
-// 255 characters is kept, a longer one is refused for good.
+// A base path must leave room for ".log" and ".ini" in a path of the system's
+// (260 bytes on Windows, 4096 on Linux): the longest is kept, a longer one is
+// refused for good, and the program then has no path of its own.
 TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
-    // 252 characters, with this system's separator
-    const std::string dir255 = "C:" + std::string(1, PathSeparator()) + std::string(248, 'd') + PathSeparator();
+    const size_t longest = static_cast<size_t>(SystemPathSize() - 5);
+    // The longest base path less "run", with this system's separator.
+    const std::string dir = "C:" + std::string(1, PathSeparator()) + std::string(longest - 7, 'd') + PathSeparator();
     struct Case {
         const char* name;
         std::string executable;
@@ -102,11 +106,10 @@ TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"255 characters", dir255 + "run.exe", {}, dir255 + "run"},
-        {"256 characters", dir255 + "runs", {}, "default"},
-        {"the stored name makes it too long", dir255 + "R~1.EXE", {{dir255 + "R~1.EXE", "runner.exe"}},
-         "default"},
-        {"the stored name still fits", dir255 + "R~1.EXE", {{dir255 + "R~1.EXE", "run.exe"}}, dir255 + "run"},
+        {"the longest", dir + "run.exe", {}, dir + "run"},
+        {"one more", dir + "runs", {}, "default"},
+        {"the stored name makes it too long", dir + "R~1.EXE", {{dir + "R~1.EXE", "runner.exe"}}, "default"},
+        {"the stored name still fits", dir + "R~1.EXE", {{dir + "R~1.EXE", "run.exe"}}, dir + "run"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,17 +120,52 @@ TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
         EXPECT_EQ(std::string(ModuleBasePath()), c.expected);
         EXPECT_EQ(std::string(ModuleBasePath()), c.expected);
         EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 1);
+        uint32_t error = 99;
+        EXPECT_EQ(ModuleBasePathKnown(&error), c.expected != "default");
+        EXPECT_EQ(error, c.expected != "default" ? 0u : NameTooLongErrorCode());
         DefaultLogPath();
         EXPECT_EQ(std::string(SetLogPath(nullptr)), c.expected + ".log");
         ResetLogPath();
     }
 }
 
+// Linux paths are not held to 260 characters; Windows' are.
+TEST(ModuleBasePath, APathLongerThan260) {
+    FakePlatform fake;
+    const std::string dir = "C:" + std::string(1, PathSeparator()) + std::string(300, 'p') + PathSeparator();
+    fake.executablePath = dir + "run.exe";
+    ScopedPlatform scope(fake);
+    uint32_t error = 0;
+    if (SystemPathSize() > 400) {
+        EXPECT_EQ(std::string(ModuleBasePath()), dir + "run");
+        EXPECT_TRUE(ModuleBasePathKnown(&error));
+    } else {
+        EXPECT_STREQ(ModuleBasePath(), "default");
+        EXPECT_FALSE(ModuleBasePathKnown(&error));
+    }
+}
+
 TEST(ModuleBasePath, ExecutablePathTooLongForTheBuffer) {
     FakePlatform fake;
-    fake.executablePath = "C:\\" + std::string(300, 'p') + "\\run.exe";
+    fake.executablePath = "C:\\" + std::string(kLongPathSize, 'p') + "\\run.exe";
     ScopedPlatform scope(fake);
     EXPECT_STREQ(ModuleBasePath(), "default");
+    uint32_t error = 0;
+    EXPECT_FALSE(ModuleBasePathKnown(&error));
+    EXPECT_NE(error, 0u);
+}
+
+// Asked again while it fails, and known once it succeeds.
+TEST(ModuleBasePath, KnownOnlyOnceThePathWasHad) {
+    FakePlatform fake;
+    fake.Fail(FakeCall::ExecutablePath, 5, 1);
+    ScopedPlatform scope(fake);
+    uint32_t error = 0;
+    EXPECT_FALSE(ModuleBasePathKnown(&error));
+    EXPECT_EQ(error, 5u);
+    EXPECT_TRUE(ModuleBasePathKnown(&error));
+    EXPECT_EQ(error, 0u);
+    EXPECT_STREQ(ModuleBasePath(), "C:\\Tools\\morvane");
 }
 
 // The test program itself, on the real platform of each build.
@@ -153,7 +191,7 @@ TEST(LogPath, DefaultUntilSetAndAfterReset) {
     EXPECT_STREQ(SetLogPath("elsewhere.log"), "elsewhere.log");
     EXPECT_STREQ(SetLogPath(nullptr), "elsewhere.log");
     // A path that does not fit the buffer is refused.
-    std::string tooLong(300, 'l');
+    std::string tooLong(kLongPathSize, 'l');
     EXPECT_STREQ(SetLogPath(tooLong.c_str()), "elsewhere.log");
     ResetLogPath();
     EXPECT_STREQ(SetLogPath(nullptr), "default.log");

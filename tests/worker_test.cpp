@@ -521,3 +521,22 @@ TEST_F(WorkerTest, AFileWithNulBytesFailsTheStartAndKeepsTheScheduleAtAReload) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without its own path the program reads no "default.ini" from wherever it was
+// started: it does not start, says why on standard output, and logs nothing.
+TEST_F(WorkerTest, WithoutItsOwnPathTheProgramDoesNotStart) {
+    WriteIni("+task=I,0,x\n");
+    WriteFile("default.ini", "+task=I,0,relative\n");
+    fake_.Fail(FakeCall::ExecutablePath, 5);
+    ScopedConsole console;
+    EXPECT_EQ(RunWorker(0, nullptr), 5u);
+    std::remove("default.ini");
+    EXPECT_TRUE(fake_.started.empty());
+    EXPECT_EQ(fake_.Calls(FakeCall::OpenReadFile), 0);
+    EXPECT_EQ(log_.Text(), "");
+    EXPECT_EQ(console.Text(), "Executable path error : [Access is denied. (0x5)] : the program does not start\n");
+}
+
+}  // namespace

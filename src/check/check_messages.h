@@ -17,6 +17,10 @@ constexpr char kBothHostOptions[] = "check : --as-host and --all-hosts cannot be
 constexpr char kRepeatedOption[] = "check : option [%s] given twice\n";
 constexpr char kExtraArgument[] = "check : one file only : [%s] is one too many\n";
 
+// No file was named, and the program's own path, beside which its file lies,
+// cannot be had: the system's text and code.
+constexpr char kNoOwnPath[] = "check : the program's own path cannot be had : [%s (0x%x)]\n";
+
 // The check could not keep a variant's lines aside: the last error's text and code.
 constexpr char kScratchError[] = "check : no scratch file : %s\n";
 

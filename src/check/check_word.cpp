@@ -158,8 +158,14 @@ bool AnyErrors(const Variants& variants) {
 int RunCheck(int argc, char** argv) {
     CheckRequest request;
     if (!ReadCheckRequest(argc, argv, 2, &request)) return kCheckWrongWords;
-    char defaultFile[kPathSize + sizeof kConfigExtension];
+    char defaultFile[kLongPathSize + sizeof kConfigExtension];
     const char* file = request.file;
+    uint32_t pathError = 0;
+    if (!file && !ModuleBasePathKnown(&pathError)) {
+        char text[kErrorTextSize];
+        ConsolePrint(kNoOwnPath, ErrorCodeText(pathError, text, sizeof text), pathError);
+        return kCheckFoundErrors;
+    }
     if (!file) {
         std::snprintf(defaultFile, sizeof defaultFile, "%s%s", ModuleBasePath(), kConfigExtension);
         file = defaultFile;

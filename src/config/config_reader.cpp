@@ -36,7 +36,7 @@ FILE* ConfigReader::OpenFile(const char* fileName) {
 }
 
 int ConfigReader::Load(const char* fileName) {
-    char defaultName[kPathSize + sizeof kConfigExtension];
+    char defaultName[kLongPathSize + sizeof kConfigExtension];
     if (fileName == nullptr) {
         std::snprintf(defaultName, sizeof defaultName, "%s%s", ModuleBasePath(), kConfigExtension);
         fileName = defaultName;

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 
 namespace {
-char g_logPath[kPathSize];
+char g_logPath[kLongPathSize];
 bool g_logPathSet = false;
 char g_message[kLogMessageSize];
 FILE* g_logStream = nullptr;
@@ -59,7 +59,7 @@ const char* SetLogPath(const char* path) {
 }
 
 void DefaultLogPath() {
-    char path[kPathSize];
+    char path[kLongPathSize];
     std::snprintf(path, sizeof path, "%s%s", ModuleBasePath(), kLogExtension);
     SetLogPath(path);
 }

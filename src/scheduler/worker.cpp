@@ -133,6 +133,14 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
     if (!CurrentWorkerStatus().StartPending()) {
         return FailureCode(GeneralFailureErrorCode());
     }
+    // Without its own path the program would read "default.ini" wherever it was
+    // started: it starts not at all, and says so where no log file is needed.
+    uint32_t pathError = kNoError;
+    if (!ModuleBasePathKnown(&pathError)) {
+        char text[kErrorTextSize];
+        ConsolePrint(kMsgNoExecutablePath, ErrorCodeText(pathError, text, sizeof text), pathError);
+        return pathError;
+    }
     if (!BuildConfigPath(path)) {
         ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
         return OutOfMemoryErrorCode();

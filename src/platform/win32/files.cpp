@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/win32/wide_executable_path.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -15,14 +16,7 @@ uint64_t Combine(const FILETIME& time) {
 }  // namespace
 
 bool Win32Platform::ExecutablePath(char* buffer, int size) {
-    if (size <= 0) return false;
-    DWORD length = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
-    if (length == 0) return false;
-    if (length >= static_cast<DWORD>(size)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return false;
-    }
-    return true;
+    return WideExecutablePath(buffer, size);
 }
 
 bool Win32Platform::DirectoryEntryName(const char* path, char* name, int size) {
