@@ -299,6 +299,26 @@ TEST_F(CheckTest, AllHostsReportsEachDistinctVariantOnceNamingItsHosts) {
     ExpectNoSideEffects();
 }
 
+// Every name a condition tests is a host, the second of an || and the names of
+// #ifdef and #ifndef included.
+TEST_F(CheckTest, AllHostsKnowsEveryNameOfEveryCondition) {
+    AddProgram("web.exe");
+    AddProgram("db.exe");
+    WriteFile(Ini(),
+              "#if defined(WEB02) || defined(WEB03)\n+task=1,0,web.exe\n#endif\n"
+              "#ifdef DB01\n+task=1,0,db.exe\n#endif\n#ifndef DB01\n#endif\n");
+    const std::string listing = "Unit is [60sec.]\nTask list\n";
+
+    EXPECT_EQ(Check({Ini(), "--all-hosts"}), kClean);
+
+    EXPECT_EQ(output(), Heading("hosts [WEB02] [WEB03]") + listing +
+                            Task(1, "interval[1unit] start after[0unit]", "web.exe") + "\n" + Program(1, "web.exe") +
+                            "Errors [0] warnings [0]\n" + "\n" + Heading("host [DB01]") + listing +
+                            Task(1, "interval[1unit] start after[0unit]", "db.exe") + "\n" + Program(1, "db.exe") +
+                            "Errors [0] warnings [0]\n" + "\n" + Heading("any other host") + listing + "\n" +
+                            "Errors [0] warnings [0]\n");
+}
+
 TEST_F(CheckTest, AllHostsJoinsANamedHostWithEveryOtherComputerWhenTheyAgree) {
     AddProgram("tool.exe");
     WriteFile(Ini(), "#if defined(ALPHA)\n+task=1,0,tool.exe\n#elif defined(BETA)\n#else\n+task=1,0,tool.exe\n#endif\n");
