@@ -227,7 +227,6 @@ TEST(WideWriteTest, DescriptorsFromSddl) {
         {"D:(A;OICIIO;FA;;;BU)(A;;FR;;;BU)", false},
         {"D:(D;;FA;;;WD)(A;;FA;;;WD)", false},
         {"D:(A;;FA;;;S-1-5-21-1-2-3-1001)", false},
-        {"D:NO_ACCESS_CONTROL", true},
         {"O:BAG:BA", true},
     };
     for (const Case& c : cases) {
@@ -237,6 +236,12 @@ TEST(WideWriteTest, DescriptorsFromSddl) {
         EXPECT_EQ(LetsOthersWrite(descriptor), c.othersMayWrite);
         LocalFree(descriptor);
     }
+    // A null access list lets everyone in. (Wine's reading of "D:NO_ACCESS_CONTROL"
+    // gives an empty list instead, so this one is built by hand.)
+    SECURITY_DESCRIPTOR open;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
+    EXPECT_TRUE(LetsOthersWrite(&open));
 }
 #endif
 
