@@ -70,16 +70,17 @@ int RunWorkerPass(const std::string& stamp, const std::string& directory, int co
     std::remove(log.c_str());
     SetLogPath(log.c_str());
 
-    BenchPlatform platform(executable);
-    platform.stampFileTimeReads = true;
+    BenchFileSystem fileSystem(executable);
+    fileSystem.stampFileTimeReads = true;
+    BenchClock clock;
     int64_t passBegin = 0, passEnd = 0;
-    platform.onSleep = [&](uint32_t) {
+    clock.onSleep = [&](uint32_t) {
         passEnd = WallNanoseconds();
-        passBegin = platform.lastFileTimeRead;
+        passBegin = fileSystem.lastFileTimeRead;
         RequestStop();
     };
     {
-        PlatformScope scope(platform);
+        PlatformScope scope(fileSystem, clock);
         ClearStop();
         RunWorker(0, nullptr);
     }

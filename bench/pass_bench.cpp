@@ -19,17 +19,18 @@ constexpr int kPassTasks = 1024;
 // Every pass after the first is one iteration: the sleep that ends a pass is
 // where the benchmark's clock is read, and where the run is stopped.
 void WorkerPass(benchmark::State& state, std::string directory) {
-    BenchPlatform platform(directory + "/morvane");
-    platform.onSleep = [&state](uint32_t) {
+    BenchFileSystem files(directory + "/morvane");
+    BenchClock clock;
+    clock.onSleep = [&state](uint32_t) {
         if (!state.KeepRunning()) RequestStop();
     };
     SetLogPath((directory + "/morvane.log").c_str());
     {
-        PlatformScope scope(platform);
+        PlatformScope scope(files, clock);
         ClearStop();
         RunWorker(0, nullptr);
     }
-    if (platform.sleeps == 0) state.SkipWithError("the worker ran no pass; see morvane.log");
+    if (clock.sleeps == 0) state.SkipWithError("the worker ran no pass; see morvane.log");
 }
 
 void OpenStatClose(benchmark::State& state, std::string path) {

@@ -18,7 +18,7 @@
 #include "platform/path_rules.h"
 #include "program/command_line.h"
 #include "support/fake_platform.h"
-#include "support/relocated_platform.h"
+#include "support/relocated_file_system.h"
 #include "support/test_files.h"
 
 namespace {
@@ -503,7 +503,7 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
 #if defined(_WIN32)
     // The system runs a name without an extension as name.exe; only real programs and command scripts run.
     char self[kPathSize];
-    ASSERT_TRUE(SystemPlatform().ExecutablePath(self, sizeof self));
+    ASSERT_TRUE(SystemFileSystem().ExecutablePath(self, sizeof self, nullptr));
     fs::copy_file(self, dir.File("tool.exe"));
     WriteFile(dir.File("job.cmd"), "@echo off\r\n");
     WriteFile(dir.File("fake.exe"), "not a program\n");
@@ -520,15 +520,18 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
     WriteFile(dir.File("tool"), "#!/bin/sh\n");
     fs::permissions(dir.File("tool"), fs::perms::owner_all);
     fs::permissions(dir.File("data.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    // A start follows symbolic links, and /bin/sh is one on many systems.
+    fs::create_symlink(dir.File("tool"), dir.File("link-to-tool"));
     // Executable by its mode, yet the kernel runs neither: no "#!", no ELF header.
     WriteFile(dir.File("script"), "echo no interpreter named\n");
     WriteFile(dir.File("short"), "#");
     WriteFile(dir.File("empty"), "");
     for (const char* name : {"script", "short", "empty"}) fs::permissions(dir.File(name), fs::perms::owner_all);
     char self[4096];
-    ASSERT_TRUE(SystemPlatform().ExecutablePath(self, sizeof self));
+    ASSERT_TRUE(SystemFileSystem().ExecutablePath(self, sizeof self, nullptr));
     const std::vector<ProbeCase> cases = {
         {"a program", dir.File("tool"), dir.File("tool"), true, true, true},
+        {"a program through a symbolic link", dir.File("link-to-tool"), dir.File("link-to-tool"), true, true, true},
         {"an ELF program", self, self, true, true, true},
         {"a script without #!", dir.File("script"), dir.File("script"), true, true, false},
         {"half a #!", dir.File("short"), dir.File("short"), true, true, false},
@@ -542,7 +545,7 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
         SCOPED_TRACE(c.name);
         ProgramProbe probe;
 
-        ASSERT_TRUE(SystemPlatform().ProbeProgram(c.path.c_str(), &probe));
+        ASSERT_TRUE(SystemProcessStarter().ProbeProgram(c.path.c_str(), &probe));
 
         EXPECT_EQ(probe.path, c.probed);
         EXPECT_EQ(probe.exists, c.exists);
@@ -555,12 +558,12 @@ TEST(ProgramProbeTest, APathTooLongIsRefused) {
     std::string path(ProgramProbe::kPathSize, 'x');
     ProgramProbe probe;
 
-    EXPECT_FALSE(SystemPlatform().ProbeProgram(path.c_str(), &probe));
+    EXPECT_FALSE(SystemProcessStarter().ProbeProgram(path.c_str(), &probe));
     EXPECT_FALSE(probe.exists);
 }
 
 TEST(ScratchStreamTest, WhatIsWrittenReadsBack) {
-    FILE* stream = SystemPlatform().OpenScratchStream();
+    FILE* stream = SystemFileSystem().OpenScratchStream(nullptr);
     ASSERT_NE(stream, nullptr);
     std::fputs("line one\n", stream);
     std::rewind(stream);
@@ -576,11 +579,11 @@ TEST(ScratchStreamTest, WhatIsWrittenReadsBack) {
 // computer's name, real files, and the log beside the executable left alone.
 TEST(CheckRealTest, ARealCheckAsThisComputerAndAsItsOwnName) {
     TempDir dir;
-    RelocatedPlatform platform(dir.File("morvane.exe"));
-    ScopedPlatform scoped(platform);
+    RelocatedFileSystem platform(dir.File("morvane.exe"));
+    ScopedFileSystem scoped(platform);
     ResetLogPath();
     char name[kComputerNameSize];
-    ASSERT_TRUE(SystemPlatform().ComputerName(name, sizeof name));
+    ASSERT_TRUE(SystemFileSystem().ComputerName(name, sizeof name, nullptr));
     WriteFile(dir.File("morvane.ini"), std::string("#if defined(") + name + ")\n+task=1,0,here\n#else\n+task=1,0,there\n#endif\n");
     WriteFile(dir.File("here"), "x");
     ScopedConsole console;

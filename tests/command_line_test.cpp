@@ -325,8 +325,8 @@ TEST_F(HostTest, ConsoleRunShowsStartsUntilCtrlC) {
 class DispatchingPlatform : public HostPlatform {
 public:
     using HostPlatform::HostPlatform;
-    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override {
-        if (!FakePlatform::StartDispatcher(serviceName, routine)) return false;
+    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override {
+        if (!FakePlatform::StartDispatcher(serviceName, routine, error)) return false;
         char name[] = "Morvane";
         char* argv[] = {name, nullptr};
         routine(1, argv);

@@ -920,18 +920,18 @@ TEST(SystemOpenReadFileTest, ReadsBytesAsStoredAndRefusesADirectory) {
     TempDir dir;
     const std::string bytes = "a\r\nb\rc\x1A" "d\n";
     WriteFile(dir.File("bytes.ini"), bytes);
-    FILE* file = SystemPlatform().OpenReadFile(dir.File("bytes.ini").c_str());
+    FILE* file = SystemFileSystem().OpenReadFile(dir.File("bytes.ini").c_str(), nullptr);
     ASSERT_NE(file, nullptr);
     char read[64];
     const size_t length = std::fread(read, 1, sizeof read, file);
     std::fclose(file);
     EXPECT_EQ(std::string(read, length), bytes);
 
-    SystemPlatform().SetLastErrorCode(0);
-    EXPECT_EQ(SystemPlatform().OpenReadFile(dir.Path().c_str()), nullptr);
-    EXPECT_NE(SystemPlatform().LastError(), 0u);
-    EXPECT_EQ(SystemPlatform().OpenReadFile(dir.File("absent.ini").c_str()), nullptr);
-    EXPECT_EQ(SystemPlatform().LastError(), 2u);  // ENOENT and ERROR_FILE_NOT_FOUND alike
+    uint32_t error = 0;
+    EXPECT_EQ(SystemFileSystem().OpenReadFile(dir.Path().c_str(), &error), nullptr);
+    EXPECT_NE(error, 0u);
+    EXPECT_EQ(SystemFileSystem().OpenReadFile(dir.File("absent.ini").c_str(), &error), nullptr);
+    EXPECT_EQ(error, 2u);  // ENOENT and ERROR_FILE_NOT_FOUND alike
 }
 
 #if !defined(_WIN32)
@@ -940,10 +940,11 @@ TEST(SystemOpenReadFileTest, RefusesAFifoWithoutWaiting) {
     TempDir dir;
     const std::string fifo = dir.File("morvane.ini");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(SystemPlatform().OpenReadFile(fifo.c_str()), nullptr);
-    EXPECT_EQ(SystemPlatform().LastError(), static_cast<uint32_t>(EINVAL));
-    EXPECT_EQ(SystemPlatform().OpenReadFile(dir.Path().c_str()), nullptr);
-    EXPECT_EQ(SystemPlatform().LastError(), static_cast<uint32_t>(EISDIR));
+    uint32_t error = 0;
+    EXPECT_EQ(SystemFileSystem().OpenReadFile(fifo.c_str(), &error), nullptr);
+    EXPECT_EQ(error, static_cast<uint32_t>(EINVAL));
+    EXPECT_EQ(SystemFileSystem().OpenReadFile(dir.Path().c_str(), &error), nullptr);
+    EXPECT_EQ(error, static_cast<uint32_t>(EISDIR));
 }
 #endif
 

@@ -15,7 +15,7 @@
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
-#include "support/relocated_platform.h"
+#include "support/relocated_file_system.h"
 #include "support/test_files.h"
 
 #if defined(_WIN32)
@@ -63,14 +63,14 @@ OpenFiles CountOpenFiles() {
     return open;
 }
 
-// The system's platform with the executable in the test's directory and a clock of
-// the test's: each sleep moves it on; each pause between passes (the default unit's
-// eight seconds, not the one-second wait for a changed file to settle) hands the
-// pass to the test.
-class ReloadingPlatform : public RelocatedPlatform {
+// A clock of the test's: each sleep moves it on; each pause between passes (the
+// default unit's eight seconds, not the one-second wait for a changed file to settle)
+// hands the pass to the test. A stop request still ends the system's sleeps.
+class ReloadingClock : public Clock {
 public:
-    using RelocatedPlatform::RelocatedPlatform;
     int64_t Now() override { return now_; }
+    void InterruptSleeps() override { SystemClock().InterruptSleeps(); }
+    void ResumeSleeps() override { SystemClock().ResumeSleeps(); }
     void SleepSeconds(uint32_t seconds) override {
         now_ += seconds;
         if (seconds == kSettleSeconds) return;
@@ -98,8 +98,11 @@ std::string Schedule(int round) {
 
 TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAReload) {
     TempDir dir;
-    ReloadingPlatform platform(dir.File("morvane.exe"));
-    ScopedPlatform scoped(platform);
+    // The system's platform with the executable in the test's directory.
+    RelocatedFileSystem files(dir.File("morvane.exe"));
+    ScopedFileSystem scopedFiles(files);
+    ReloadingClock clock;
+    ScopedClock scoped(clock);
     ScopedLog log;
     ScopedConsole console;  // console mode: no service manager to report to
     ClearStop();
@@ -109,8 +112,8 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAReload) {
     const fs::file_time_type written = fs::last_write_time(ini);
 
     OpenFiles afterWarmUp;
-    platform.onSleep = [&] {
-        const int round = platform.sleeps;
+    clock.onSleep = [&] {
+        const int round = clock.sleeps;
         if (round == kWarmUpReloads) afterWarmUp = CountOpenFiles();
         if (round == kReloads) {
             RequestStop();
@@ -123,10 +126,10 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAReload) {
 
     RunWorker(0, nullptr);
     const OpenFiles atEnd = CountOpenFiles();
-    platform.onSleep = nullptr;
+    clock.onSleep = nullptr;
     ClearStop();
 
-    ASSERT_EQ(platform.sleeps, kReloads);
+    ASSERT_EQ(clock.sleeps, kReloads);
     // Each load logged its refused task: the reloads did happen.
     const std::string text = log.Text();
     size_t messages = 0;

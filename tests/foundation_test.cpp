@@ -11,7 +11,6 @@
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/error_text.h"
-#include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "platform/error_codes.h"
@@ -197,14 +196,31 @@ TEST(LogPath, DefaultUntilSetAndAfterReset) {
     EXPECT_STREQ(SetLogPath(nullptr), "default.log");
 }
 
+// The message buffer holds 511 characters and the terminator: a message of 512 or
+// more is cut to its first 510 and a line feed.
 TEST(LogMessage, CutsLongMessagesTo511Characters) {
-    ScopedLog log;
-    std::string longText(600, 'm');
-    const char* message = LogMessage("%s", longText.c_str());
-    EXPECT_EQ(std::strlen(message), 511u);
-    // The cut message still ends its line: the next one is not glued to it.
-    LogMessage("next\n");
-    EXPECT_EQ(log.Text(), std::string(510, 'm') + "\nnext\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string logged;
+    };
+    const std::string fits = std::string(509, 'm') + "e\n";
+    const std::string cut = std::string(510, 'm') + "\n";
+    const std::vector<Case> cases = {
+        {"511 characters fit", fits, fits},
+        {"512 characters", std::string(510, 'm') + "e\n", cut},
+        {"600 characters", std::string(598, 'm') + "e\n", cut},
+        {"600 characters without a line feed", std::string(600, 'm'), cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        const char* message = LogMessage("%s", c.text.c_str());
+        EXPECT_EQ(std::string(message), c.logged);
+        // The cut message still ends its line: the next one is not glued to it.
+        LogMessage("next\n");
+        EXPECT_EQ(log.Text(), c.logged + "next\n");
+    }
 }
 
 TEST(LogMessage, AppendsMessagesBackToBack) {
@@ -288,35 +304,28 @@ TEST(ErrorText, SystemAndLastErrorTexts) {
         FakePlatform fake;
         fake.errorTexts.clear();
         if (c.systemText) fake.errorTexts[c.code] = c.systemText;
-        ScopedPlatform scope(fake);
-        fake.SetLastErrorCode(c.code);
+        ScopedErrorTexts scope(fake);
 
         std::vector<char> system(static_cast<size_t>(c.size), 'X');
-        EXPECT_EQ(SystemErrorText(system.data(), c.size), system.data());
+        EXPECT_EQ(SystemErrorText(c.code, system.data(), c.size), system.data());
         EXPECT_EQ(std::string(system.data()), c.expectedSystem);
 
         std::vector<char> last(static_cast<size_t>(c.size), 'X');
-        EXPECT_EQ(LastErrorText(last.data(), c.size), last.data());
+        EXPECT_EQ(LastErrorText(c.code, last.data(), c.size), last.data());
         EXPECT_EQ(std::string(last.data()), c.expectedLast);
-
-        std::vector<char> byCode(static_cast<size_t>(c.size), 'X');
-        fake.SetLastErrorCode(0);
-        EXPECT_EQ(std::string(ErrorCodeText(c.code, byCode.data(), c.size)), c.expectedSystem);
     }
 }
 
 // The real platform's texts: present, without line breaks, and carrying the code.
 TEST(ErrorText, OfTheRealPlatform) {
     const uint32_t kFileNotFound = 2;
-    CurrentPlatform().SetLastErrorCode(kFileNotFound);
     char system[1024];
-    std::string text = SystemErrorText(system, sizeof system);
+    std::string text = SystemErrorText(kFileNotFound, system, sizeof system);
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
 
-    CurrentPlatform().SetLastErrorCode(kFileNotFound);
     char last[256];
-    std::string withCode = LastErrorText(last, sizeof last);
+    std::string withCode = LastErrorText(kFileNotFound, last, sizeof last);
     EXPECT_EQ(withCode, text + " (0x2)");
 }
 
@@ -349,30 +358,32 @@ TEST(LogMessage, ControlCharactersShowAsQuestionMarks) {
     EXPECT_EQ(log.Text(), expected);
 }
 
-TEST(LogMessage, KeepsTheLastErrorAndDropsTheMessageWhenTheLogDoesNotOpen) {
+// A failing call's code travels as a value, so a message logged between the failure
+// and the report of its code cannot change it: the service runtime's tests show that
+// a start-up failure keeps its code while the log fails too.
+TEST(LogMessage, DropsTheMessageWhenTheLogDoesNotOpen) {
     ScopedLog log;
     FakePlatform fake;
     ScopedPlatform scope(fake);
     const uint32_t kAccessDenied = 5;
-    const uint32_t kFileNotFound = 2;
     fake.Fail(FakeCall::OpenLogFile, kAccessDenied, 1);
-    fake.SetLastErrorCode(kFileNotFound);
     EXPECT_STREQ(LogMessage("lost\n"), "lost\n");
-    EXPECT_EQ(fake.LastError(), kFileNotFound);
     EXPECT_FALSE(FileExists(log.Path()));
     LogMessage("kept\n");
     EXPECT_EQ(log.Text(), "kept\n");
     EXPECT_EQ(fake.Calls(FakeCall::OpenLogFile), 2);
 }
 
-// A message that fills the log to its limit stays in it; the next one would pass
-// the limit, so the log becomes the old log (replacing an older one) and a new log
-// begins with that message. Every message is in one file, whole.
+// A message that fills the log to its limit of 4 MiB stays in it; the next one would
+// pass the limit, so the log becomes the old log (replacing an older one) and a new
+// log begins with that message. Every message is in one file, whole. The limit is
+// written out here, not taken from the product, so that a change to it shows.
 TEST(LogMessage, SwitchesToANewFileAtItsSize) {
+    constexpr size_t kFourMiB = 4 * 1024 * 1024;
     ScopedLog log;
     const std::string oldPath = log.Path() + ".1";
     WriteFile(oldPath, "oldest\n");
-    const std::string earlier = std::string(static_cast<size_t>(kLogSizeLimit) - 6, 'x') + "\n";
+    const std::string earlier = std::string(kFourMiB - 6, 'x') + "\n";
     WriteFile(log.Path(), earlier);
     LogMessage("fits\n");  // exactly to the limit
     EXPECT_TRUE(ReadTextFile(oldPath) == "oldest\n");
@@ -401,20 +412,36 @@ TEST(LogMessage, AStreamTakesTheMessagesInsteadOfTheFile) {
 #if !defined(_WIN32)
 
 // A file size limit makes the kernel write a message in part, as a full disk does.
+// The next message ends that line first, unless a new log file has begun meanwhile.
 TEST(LogFileOnLinux, AMessageAfterOneWrittenInPartBeginsOnALineOfItsOwn) {
-    ScopedLog log;
-    WriteFile(log.Path(), "earlier\n");
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 13;  // "earlier\n" and five characters more
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    LogMessage("Execute error : file [a] : [b]\n");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    LogMessage("next\n");
-    EXPECT_EQ(log.Text(), "earlier\nExecu\nnext\n");
+    struct Case {
+        const char* name;
+        bool newFileBegins;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"the same file goes on", false, "earlier\nExecu\nnext\n"},
+        {"a new file begins", true, "next\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        WriteFile(log.Path(), "earlier\n");
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 13;  // "earlier\n" and five characters more
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        LogMessage("Execute error : file [a] : [b]\n");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        if (c.newFileBegins) {
+            ASSERT_EQ(unlink(log.Path().c_str()), 0);
+        }
+        LogMessage("next\n");
+        EXPECT_EQ(log.Text(), c.expected);
+    }
 }
 
 // The service may run as root: a symlink at the log's name is never followed, and a

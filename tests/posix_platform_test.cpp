@@ -14,7 +14,7 @@
 
 #include "host/service_runtime.h"
 #include "platform/posix/system_log.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(PosixComputerName, IsTheHostNameCutAtItsFirstDotTo15CharactersInUpperCase) 
     for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
     char name[16];
-    ASSERT_TRUE(SystemPlatform().ComputerName(name, sizeof name));
+    ASSERT_TRUE(SystemFileSystem().ComputerName(name, sizeof name, nullptr));
     EXPECT_EQ(std::string(name), expected) << "uname -n: " << node;
 }
 
@@ -64,7 +64,7 @@ TEST(PosixComputerName, FollowsEachHostName) {
         ASSERT_EQ(sethostname(c.hostName, std::strlen(c.hostName)), 0) << std::strerror(errno);
         ASSERT_EQ(UnameNodeName(), c.hostName);
         char name[16];
-        ASSERT_TRUE(SystemPlatform().ComputerName(name, sizeof name));
+        ASSERT_TRUE(SystemFileSystem().ComputerName(name, sizeof name, nullptr));
         EXPECT_STREQ(name, c.computerName);
     }
 }
@@ -88,8 +88,7 @@ TEST(PosixErrorEvent, GoesToSyslogAsOneErrorEntryOfTheService) {
     g_sent.clear();
     SetSystemLogWriter(RecordEntry);
     ResetServiceRuntime();
-    SystemPlatform().SetLastErrorCode(5);
-    ReportErrorEvent("SetServiceStatus");
+    ReportErrorEvent("SetServiceStatus", 5);
     SetSystemLogWriter(nullptr);
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_EQ(g_sent[0].ident, "Morvane");

@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kFileNotFound = 2;
 constexpr uint32_t kInvalidHandle = 6;
+constexpr uint32_t kAccessDenied = 5;
 constexpr StatusHandle kFakeStatusHandle = 42;
 
 // The fields of one report that change from one report to the next.
@@ -52,13 +53,13 @@ public:
     int refuseReport = 0;
     std::vector<StatusHandle> handles;
 
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override {
+    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override {
         handles.push_back(handle);
         if (static_cast<int>(handles.size()) == refuseReport) {
-            SetLastErrorCode(kInvalidHandle);
+            SetError(error, kInvalidHandle);
             return false;
         }
-        return FakePlatform::SendServiceStatus(handle, status);
+        return FakePlatform::SendServiceStatus(handle, status, error);
     }
 };
 
@@ -87,9 +88,9 @@ protected:
     std::vector<Report> Reports() const {
         std::vector<Report> reports;
         for (const ServiceStatus& s : fake_.statusReports) {
-            EXPECT_EQ(s.serviceType, kServiceWin32OwnProcess);
+            EXPECT_EQ(s.serviceType, kServiceOwnProcess);
             EXPECT_EQ(s.serviceSpecificExitCode, 0u);
-            reports.push_back(Report{s.currentState, s.checkPoint, s.waitHint, s.controlsAccepted, s.win32ExitCode});
+            reports.push_back(Report{s.currentState, s.checkPoint, s.waitHint, s.controlsAccepted, s.exitCode});
         }
         for (StatusHandle handle : fake_.handles) EXPECT_EQ(handle, kFakeStatusHandle);
         return reports;
@@ -221,19 +222,17 @@ TEST_F(ServiceRuntimeTest, FailedHandlerRegistrationReturnsWithoutAnyReport) {
 TEST_F(ServiceRuntimeTest, ConsoleModeReportsNothingAndWritesNoEvent) {
     ScopedConsole console;
     EXPECT_TRUE(ReportServiceStatus(kServiceRunning, kNoError, 0));
-    fake_.SetLastErrorCode(5);
-    ReportErrorEvent("SetServiceStatus");
+    ReportErrorEvent("SetServiceStatus", 5);
     EXPECT_TRUE(fake_.statusReports.empty());
     EXPECT_TRUE(fake_.events.empty());
     EXPECT_EQ(StopExitCode(), 0);
 }
 
-// Through the system's own platform the event keeps the last error as the stop exit code.
-TEST(ServiceRuntimeRealPlatform, ErrorEventRecordsTheLastErrorAsStopExitCode) {
+// Through the system's own event log the event keeps its code as the stop exit code.
+TEST(ServiceRuntimeRealPlatform, ErrorEventRecordsItsCodeAsStopExitCode) {
     ResetServiceRuntime();
-    EXPECT_TRUE(SystemPlatform().WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test"));
-    SystemPlatform().SetLastErrorCode(5);
-    ReportErrorEvent("service runtime test");
+    EXPECT_TRUE(SystemEventLog().WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test", nullptr));
+    ReportErrorEvent("service runtime test", 5);
     EXPECT_EQ(StopExitCode(), 5);
     ResetServiceRuntime();
 }
@@ -260,6 +259,13 @@ TEST_F(ServiceRuntimeTest, FinalStoppedReportCarriesTheStartUpFailuresCode) {
          {kStartPendingFirst, kStartPendingSecond, Stopped(OutOfMemoryErrorCode())}},
         {"schedule's stamps unreadable",
          [sharingViolation](StatusPlatform& p, const std::string&) { p.Fail(FakeCall::ReadFileTimes, sharingViolation); },
+         {kStartPendingFirst, kStartPendingSecond, Stopped(sharingViolation)}},
+        // The code is taken after the message is logged: the failed log leaves it as it was.
+        {"schedule's stamps unreadable, the log failing too",
+         [sharingViolation](StatusPlatform& p, const std::string&) {
+             p.Fail(FakeCall::ReadFileTimes, sharingViolation);
+             p.Fail(FakeCall::OpenLogFile, kAccessDenied);
+         },
          {kStartPendingFirst, kStartPendingSecond, Stopped(sharingViolation)}},
         {"running refused, event log failing too",
          [](StatusPlatform& p, const std::string&) {
@@ -294,7 +300,7 @@ TEST_F(ServiceRuntimeTest, FinalStoppedReportCarriesTheStartUpFailuresCode) {
 
         std::vector<Report> reports;
         for (const ServiceStatus& s : fresh.statusReports) {
-            reports.push_back(Report{s.currentState, s.checkPoint, s.waitHint, s.controlsAccepted, s.win32ExitCode});
+            reports.push_back(Report{s.currentState, s.checkPoint, s.waitHint, s.controlsAccepted, s.exitCode});
         }
         EXPECT_EQ(reports, c.sent);
         EXPECT_EQ(ServiceExitCode(), c.sent.back().exitCode);

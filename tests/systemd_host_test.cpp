@@ -34,7 +34,7 @@
 #include "program/command_line.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
-#include "support/relocated_platform.h"
+#include "support/relocated_file_system.h"
 #include "support/test_files.h"
 
 namespace {
@@ -52,16 +52,16 @@ const bool g_stopSignalBlocked = [] {
     return pthread_sigmask(SIG_BLOCK, &stop, nullptr) == 0;
 }();
 
-// The system's platform with the executable moved to a path of the test's, and a
+// The system's file system with the executable moved to a path of the test's, and a
 // hook that runs before the file stamps are read (by the worker, between its
 // start-up reports).
-class RelocatedPlatform : public ::RelocatedPlatform {
+class HookedFileSystem : public RelocatedFileSystem {
 public:
-    using ::RelocatedPlatform::RelocatedPlatform;
+    using RelocatedFileSystem::RelocatedFileSystem;
 
-    bool ReadFileTimes(const char* path, FileTimes* times) override {
+    bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override {
         if (beforeFileTimes) beforeFileTimes();
-        return real_.ReadFileTimes(path, times);
+        return inner_.ReadFileTimes(path, times, error);
     }
 
     std::function<void()> beforeFileTimes;
@@ -169,8 +169,8 @@ protected:
     }
 
     TempDir dir_;
-    RelocatedPlatform platform_;
-    ScopedPlatform scoped_;
+    HookedFileSystem platform_;
+    ScopedFileSystem scoped_;
     ScopedLog log_;
     ConsoleCapture console_;
 };
@@ -308,12 +308,14 @@ TEST_F(SystemdTest, DispatcherFailsCleanlyWithoutAUsableNotifySocket) {
         } else {
             unsetenv(kNotifySocket);
         }
-        EXPECT_FALSE(CurrentPlatform().StartDispatcher("Morvane", [](int, char**) { g_serviceMainCalled = true; }));
-        EXPECT_EQ(CurrentPlatform().LastError(), c.error);
+        uint32_t error = 0;
+        EXPECT_FALSE(CurrentServiceDispatcher().StartDispatcher(
+            "Morvane", [](int, char**) { g_serviceMainCalled = true; }, &error));
+        EXPECT_EQ(error, c.error);
         EXPECT_FALSE(g_serviceMainCalled);
     }
     char text[256];
-    ASSERT_TRUE(CurrentPlatform().ErrorText(kNotStartedBySystemdError, text, sizeof text));
+    ASSERT_TRUE(CurrentErrorTexts().ErrorText(kNotStartedBySystemdError, text, sizeof text));
     EXPECT_STREQ(text, "The program was not started by systemd (NOTIFY_SOCKET is not set)");
 
     // The program itself: usage lines, then the dispatcher's error event with that code.
@@ -398,8 +400,8 @@ protected:
     TempDir units_;
     std::string programDir_;
     std::string program_;
-    RelocatedPlatform platform_;
-    ScopedPlatform scoped_;
+    HookedFileSystem platform_;
+    ScopedFileSystem scoped_;
     ConsoleCapture console_;
     std::string unit_;
 };
@@ -495,8 +497,8 @@ TEST_F(UnitFileTest, FailuresPrintTheMessageWithTheSystemText) {
     };
     for (const InstallFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        RelocatedPlatform platform(c.program.empty() ? program_ : c.program);
-        ScopedPlatform scoped(platform);
+        HookedFileSystem platform(c.program.empty() ? program_ : c.program);
+        ScopedFileSystem scoped(platform);
         SetServiceUnitDirectory(c.unitDirectory.empty() ? units_.Path().c_str() : c.unitDirectory.c_str());
         EXPECT_EQ(Install(), c.install);
         EXPECT_FALSE(FileExists(unit_));
@@ -544,12 +546,12 @@ struct NotifyMessageCase {
 // The records that a normal run never sends: a stop with an error, a stop-pending wait hint, a state of no name.
 TEST(NotifyMessage, EveryRecordBecomesOneMessage) {
     const std::vector<NotifyMessageCase> cases = {
-        {{kServiceWin32OwnProcess, kServiceStopped, kServiceAcceptStop, 2, 0, 0, 0},
+        {{kServiceOwnProcess, kServiceStopped, kServiceAcceptStop, 2, 0, 0, 0},
          "STATUS=stopped, checkpoint 0, exit code 2\nERRNO=2", kNotifyMessageSize},
-        {{kServiceWin32OwnProcess, kServiceStopPending, kServiceAcceptStop, 0, 0, 7, 1500},
+        {{kServiceOwnProcess, kServiceStopPending, kServiceAcceptStop, 0, 0, 7, 1500},
          "STOPPING=1\nSTATUS=stop-pending, checkpoint 7\nEXTEND_TIMEOUT_USEC=1500000", kNotifyMessageSize},
-        {{kServiceWin32OwnProcess, 7, 0, 0, 0, 0, 0}, "STATUS=state 7, checkpoint 0", kNotifyMessageSize},
-        {{kServiceWin32OwnProcess, kServiceRunning, kServiceAcceptStop, 0, 0, 0, 0}, nullptr, 20},
+        {{kServiceOwnProcess, 7, 0, 0, 0, 0, 0}, "STATUS=state 7, checkpoint 0", kNotifyMessageSize},
+        {{kServiceOwnProcess, kServiceRunning, kServiceAcceptStop, 0, 0, 0, 0}, nullptr, 20},
     };
     for (const NotifyMessageCase& c : cases) {
         SCOPED_TRACE(c.message ? c.message : "too small");
@@ -580,11 +582,11 @@ TEST(Systemctl, RunsAndReportsItsOutputAndFailure) {
 }
 
 // The schedule's stamps cannot be read, with a code of the build's own.
-class UnreadableStampsPlatform : public RelocatedPlatform {
+class UnreadableStampsFileSystem : public RelocatedFileSystem {
 public:
-    using RelocatedPlatform::RelocatedPlatform;
-    bool ReadFileTimes(const char*, FileTimes*) override {
-        SetLastErrorCode(kServiceNotActiveError);
+    using RelocatedFileSystem::RelocatedFileSystem;
+    bool ReadFileTimes(const char*, FileTimes*, uint32_t* error) override {
+        SetError(error, kServiceNotActiveError);
         return false;
     }
 };
@@ -592,8 +594,8 @@ public:
 // The stopped status names the start-up failure's code; the exit status carries it
 // where it fits 1..255, and is 1 where it does not.
 TEST_F(SystemdTest, StartUpFailureCodeThatNoExitStatusCanCarryEndsTheProcessWithOne) {
-    UnreadableStampsPlatform platform(dir_.File("morvane"));
-    ScopedPlatform scoped(platform);
+    UnreadableStampsFileSystem platform(dir_.File("morvane"));
+    ScopedFileSystem scoped(platform);
     WriteFile(dir_.File("morvane.ini"), "unit=1\n");
     NotifyListener listener(dir_.File("notify"));
     ASSERT_TRUE(listener.Bound()) << std::strerror(errno);

@@ -1,6 +1,7 @@
 // install and remove with systemd running: a stand-in systemctl, a script that
 // records each call's arguments and plays the answers the test gives, takes the
-// place of the real one, and the unit directory is the test's.
+// place of the real one, the unit directory is the test's, and the test's service
+// registry says that systemd manages it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,10 +11,11 @@
 
 #include "host/installer.h"
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_platform.h"
 #include "platform/posix/systemctl.h"
 #include "platform/posix/systemd_unit.h"
 #include "support/fake_platform.h"
-#include "support/relocated_platform.h"
+#include "support/relocated_file_system.h"
 #include "support/test_files.h"
 
 namespace {
@@ -67,14 +69,17 @@ private:
     std::string calls_;
 };
 
-// The system's platform with the executable in the test's directory, and the
-// installer's one-second waits only counted.
-class QuickPlatform : public RelocatedPlatform {
+// The installer's one-second waits only counted.
+class QuickClock : public Clock {
 public:
-    using RelocatedPlatform::RelocatedPlatform;
+    int64_t Now() override { return SystemClock().Now(); }
     void SleepSeconds(uint32_t seconds) override { sleeps.push_back(seconds); }
+    void InterruptSleeps() override {}
+    void ResumeSleeps() override {}
     std::vector<uint32_t> sleeps;
 };
+
+
 
 enum class Action { kInstall, kRemove };
 
@@ -96,7 +101,13 @@ const char kUnitBefore[] = "[Unit]\nDescription=installed before\n";
 class SystemdManagerTest : public ::testing::Test {
 protected:
     SystemdManagerTest()
-        : program_(dir_.File("morvane")), platform_(program_), scoped_(platform_), unit_(units_.File("Morvane.service")) {
+        : program_(dir_.File("morvane")),
+          files_(program_),
+          scopedFiles_(files_),
+          scopedClock_(platform_),
+          registry_(PosixServiceRegistry::Systemd::kPlayedByTest),
+          scopedRegistry_(registry_),
+          unit_(units_.File("Morvane.service")) {
         WriteFile(program_, "#!/bin/sh\nexit 0\n");
         chmod(program_.c_str(), 0755);
         SetServiceUnitDirectory(units_.Path().c_str());
@@ -109,8 +120,14 @@ protected:
     TempDir dir_;
     TempDir units_;
     std::string program_;
-    QuickPlatform platform_;
-    ScopedPlatform scoped_;
+    RelocatedFileSystem files_;
+    ScopedFileSystem scopedFiles_;
+    QuickClock platform_;
+    ScopedClock scopedClock_;
+    // The system's service registry, with the stand-in systemctl playing a systemd
+    // that runs and owns the test's unit directory.
+    PosixServiceRegistry registry_;
+    ScopedServiceRegistry scopedRegistry_;
     std::string unit_;
 };
 
@@ -188,7 +205,9 @@ TEST_F(SystemdManagerTest, InstallAndRemoveTellSystemdAndStopWhatRuns) {
 TEST(SystemctlStandIn, OutputIsCutToTheBufferAndAFailureIsReported) {
     StandInSystemctl systemctl;
     ASSERT_TRUE(SetSystemctlStandIn(systemctl.Program().c_str()));
-    EXPECT_TRUE(SystemdRunning());
+    // The stand-in only runs in systemctl's place: whether systemd runs is the machine's answer still.
+    struct stat marker;
+    EXPECT_EQ(SystemdRunning(), lstat("/run/systemd/system", &marker) == 0 && S_ISDIR(marker.st_mode));
     const std::string longText = "0123456789abcdefghij\n";
     systemctl.Play({{"--version", 0, longText}, {"--no-such-option", 1, "ignored\n"}});
     const char* const version[] = {"--version", nullptr};

@@ -18,7 +18,7 @@
 #include "scheduler/launch_command.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
-#include "support/relocated_platform.h"
+#include "support/relocated_file_system.h"
 #include "support/test_files.h"
 
 #if !defined(_WIN32)
@@ -46,7 +46,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 // The marker helper is built beside the test programs.
 std::string MarkerPath() {
     char self[kPathSize];
-    if (!SystemPlatform().ExecutablePath(self, sizeof self)) return "";
+    if (!SystemFileSystem().ExecutablePath(self, sizeof self, nullptr)) return "";
     std::string path = self;
     return path.substr(0, path.find_last_of("\\/") + 1) + "morvane_marker" + kExecutableSuffix;
 }
@@ -117,8 +117,8 @@ protected:
     }
 
     TempDir dir_;
-    RelocatedPlatform platform_;
-    ScopedPlatform scoped_;
+    RelocatedFileSystem platform_;
+    ScopedFileSystem scoped_;
     ScopedLog log_;
     // Outside the service manager the worker runs in console mode, as a foreground run does.
     ScopedConsole console_;
@@ -192,7 +192,7 @@ TEST_F(RealWorkerTest, CommandThatCannotStartGivesExecuteErrorWithSystemText) {
         std::vector<std::string> lines = Lines(log);
         ASSERT_FALSE(lines.empty()) << log;
         char text[kErrorTextSize];
-        std::string expectedText = ErrorCodeText(c.error, text, sizeof text);
+        std::string expectedText = SystemErrorText(c.error, text, sizeof text);
         EXPECT_FALSE(expectedText.empty());
         EXPECT_EQ(expectedText.find_first_of("\r\n"), std::string::npos);
         EXPECT_EQ(lines[0], "Execute error : file [" + c.program + " argument] : [" + expectedText + "]");
@@ -221,7 +221,7 @@ TEST_F(RealWorkerTest, BurstOfStartsLeavesNoZombie) {
     constexpr int kStarts = 200;
     const std::string burst = dir_.File("burst.txt");
     const std::string command = "\"" + MarkerPath() + "\" " + burst + " started";
-    for (int i = 0; i < kStarts; ++i) ASSERT_TRUE(LaunchCommand(command.c_str())) << i;
+    for (int i = 0; i < kStarts; ++i) ASSERT_TRUE(LaunchCommand(command.c_str(), nullptr)) << i;
     ASSERT_TRUE(WaitUntil([&] { return Lines(ReadFile(burst)).size() == kStarts; }));
     std::vector<char> children;
     EXPECT_TRUE(WaitUntil([&] {
@@ -252,7 +252,7 @@ TEST_F(RealWorkerTest, ChildStartsWithDefaultSignalDispositionsAndEmptyMask) {
     sigaddset(&blocked, SIGTERM);
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
 
-    bool started = LaunchCommand(command.c_str());
+    bool started = LaunchCommand(command.c_str(), nullptr);
 
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     sigaction(SIGINT, &previous, nullptr);
@@ -329,19 +329,19 @@ TEST_F(RealWorkerTest, StopRequestEndsTheSystemsSleepsUntilCleared) {
     using Clock = std::chrono::steady_clock;
     const auto patience = std::chrono::seconds(10);
     auto started = Clock::now();
-    std::thread sleeper([] { CurrentPlatform().SleepSeconds(3600); });
+    std::thread sleeper([] { CurrentClock().SleepSeconds(3600); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     RequestStop();
     sleeper.join();
     EXPECT_LT(Clock::now() - started, patience);
 
     started = Clock::now();
-    CurrentPlatform().SleepSeconds(3600);
+    CurrentClock().SleepSeconds(3600);
     EXPECT_LT(Clock::now() - started, patience) << "a sleep after the stop request";
 
     ClearStop();
     started = Clock::now();
-    CurrentPlatform().SleepSeconds(1);
+    CurrentClock().SleepSeconds(1);
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(900)) << "a sleep after the stop was cleared";
 }
 
@@ -350,14 +350,14 @@ TEST_F(RealWorkerTest, CaptureOpensARegularFileAndTakesItsSize) {
     const std::string file = dir_.File("sized.txt");
     WriteFile(file, "12345");
     FileTimes times = {};
-    ASSERT_TRUE(CurrentPlatform().ReadFileTimes(file.c_str(), &times));
+    ASSERT_TRUE(CurrentFileSystem().ReadFileTimes(file.c_str(), &times, nullptr));
     EXPECT_EQ(times.size, 5u);
     fs::create_directory(dir_.File("folder"));
-    EXPECT_FALSE(CurrentPlatform().ReadFileTimes(dir_.File("folder").c_str(), &times));
+    EXPECT_FALSE(CurrentFileSystem().ReadFileTimes(dir_.File("folder").c_str(), &times, nullptr));
 #if !defined(_WIN32)
     // A FIFO neither blocks the capture nor passes for a file.
     ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(CurrentPlatform().ReadFileTimes(dir_.File("fifo").c_str(), &times));
+    EXPECT_FALSE(CurrentFileSystem().ReadFileTimes(dir_.File("fifo").c_str(), &times, nullptr));
 #endif
 }
 
@@ -382,6 +382,29 @@ TEST_F(RealWorkerTest, StopRequestedFromASignalHandlerEndsTheWorkersPause) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     sigaction(SIGUSR1, &previous, nullptr);
     ClearStop();
+}
+
+void ReturnAtOnce(int) {}
+
+// Any handled signal (a child's end, say) interrupts the system's wait; only a stop
+// request ends the sleep early. Three signals during a sleep of one second.
+TEST_F(RealWorkerTest, SignalThatIsNoStopRequestLeavesTheSleepItsWholeTime) {
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = ReturnAtOnce;  // without SA_RESTART: the wait ends with EINTR
+    ASSERT_EQ(sigaction(SIGUSR2, &action, &previous), 0);
+    const pthread_t sleeper = pthread_self();
+    std::thread signaller([sleeper] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            pthread_kill(sleeper, SIGUSR2);
+        }
+    });
+    auto started = std::chrono::steady_clock::now();
+    CurrentClock().SleepSeconds(1);
+    auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    signaller.join();
+    sigaction(SIGUSR2, &previous, nullptr);
+    EXPECT_GE(slept.count(), 900);
 }
 
 #endif

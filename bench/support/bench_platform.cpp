@@ -19,14 +19,13 @@ int64_t WallNanoseconds() {
         .count();
 }
 
-BenchPlatform::BenchPlatform(std::string executablePath)
-    : system_(SystemPlatform()), executablePath_(std::move(executablePath)) {}
+BenchFileSystem::BenchFileSystem(std::string executablePath) : executablePath_(std::move(executablePath)) {}
 
-bool BenchPlatform::ExecutablePath(char* buffer, int size) {
+bool BenchFileSystem::ExecutablePath(char* buffer, int size, uint32_t*) {
     return CopyOut(executablePath_, buffer, size);
 }
 
-bool BenchPlatform::DirectoryEntryName(const char* path, char* name, int size) {
+bool BenchFileSystem::DirectoryEntryName(const char* path, char* name, int size, uint32_t*) {
     const char* part = path;
     for (const char* p = path; *p; ++p) {
         if (*p == '/' || *p == '\\') part = p + 1;
@@ -34,21 +33,26 @@ bool BenchPlatform::DirectoryEntryName(const char* path, char* name, int size) {
     return CopyOut(part, name, size);
 }
 
-bool BenchPlatform::ReadFileTimes(const char* path, FileTimes* times) {
+bool BenchFileSystem::ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) {
     if (stampFileTimeReads) lastFileTimeRead = WallNanoseconds();
-    return system_.ReadFileTimes(path, times);
+    return inner_.ReadFileTimes(path, times, error);
 }
 
-void BenchPlatform::SleepSeconds(uint32_t seconds) {
+void BenchClock::SleepSeconds(uint32_t seconds) {
     ++sleeps;
     if (onSleep) onSleep(seconds);
 }
 
-PlatformScope::PlatformScope(Platform& platform) : previous_(SetPlatform(&platform)) {
+PlatformScope::PlatformScope(BenchFileSystem& files, BenchClock& clock)
+    : previousFiles_(SetFileSystem(&files)),
+      previousClock_(SetClock(&clock)),
+      previousDispatcher_(SetServiceDispatcher(&serviceManager_)) {
     ResetModuleBasePath();
 }
 
 PlatformScope::~PlatformScope() {
-    SetPlatform(previous_);
+    SetServiceDispatcher(previousDispatcher_);
+    SetClock(previousClock_);
+    SetFileSystem(previousFiles_);
     ResetModuleBasePath();
 }

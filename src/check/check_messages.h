@@ -42,7 +42,6 @@ constexpr char kWarnUnquotedBlank[] =
     "#%d warning : the program path holds a blank but is not quoted : the system tries each shorter path first\n";
 constexpr char kWarnCommandScript[] =
     "#%d warning : a .cmd or .bat command : the command interpreter parses its arguments\n";
-constexpr char kScriptExtensions[][5] = {".cmd", ".bat"};
 
 // The closing line of each variant.
 constexpr char kClosingFormat[] = "Errors [%d] warnings [%d]\n";

@@ -1,13 +1,13 @@
 #include "check/check_task.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "check/check_messages.h"
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "platform/command_line_words.h"
-#include "platform/platform.h"
+#include "platform/command_script.h"
+#include "platform/process_starter.h"
 
 namespace {
 
@@ -35,29 +35,9 @@ bool ProbeStretch(const char* start, int length, ProgramProbe* probe) {
     int copied = fits ? length : static_cast<int>(sizeof path) - 1;
     std::memcpy(path, start, static_cast<size_t>(copied));
     path[copied] = '\0';
-    if (fits && CurrentPlatform().ProbeProgram(path, probe)) return true;
+    if (fits && CurrentProcessStarter().ProbeProgram(path, probe)) return true;
     *probe = ProgramProbe{};
     std::strcpy(probe->path, path);
-    return false;
-}
-
-bool EndsWithIgnoringCase(const char* text, const char* end) {
-    size_t length = std::strlen(text);
-    size_t endLength = std::strlen(end);
-    if (length < endLength) return false;
-    for (size_t i = 0; i < endLength; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[length - endLength + i])) !=
-            std::tolower(static_cast<unsigned char>(end[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsCommandScript(const char* path) {
-    for (const char* extension : kScriptExtensions) {
-        if (EndsWithIgnoringCase(path, extension)) return true;
-    }
     return false;
 }
 

@@ -14,7 +14,8 @@
 #include "foundation/limits.h"
 #include "foundation/text.h"
 #include "foundation/text_list.h"
-#include "platform/platform.h"
+#include "platform/error_codes.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -28,10 +29,11 @@ struct Variants {
 // Checks file as settings say into a scratch stream and keeps what it printed.
 bool AddVariant(const char* file, const LoadSettings& settings, const char* host, bool anyOther,
                 Variants* variants) {
-    FILE* scratch = CurrentPlatform().OpenScratchStream();
+    uint32_t error = kNoError;
+    FILE* scratch = CurrentFileSystem().OpenScratchStream(&error);
     if (!scratch) {
-        char error[kLastErrorTextSize];
-        ConsolePrint(kScratchError, LastErrorText(error, sizeof error));
+        char text[kLastErrorTextSize];
+        ConsolePrint(kScratchError, LastErrorText(error, text, sizeof text));
         return false;
     }
     CheckCounts counts = CheckVariant(file, settings, scratch);
@@ -76,7 +78,7 @@ bool AddRequestedHost(const char* file, const CheckRequest& request, Variants* v
     if (request.asHost) {
         ShapeComputerName(request.asHost, name, sizeof name);
         settings.computerName = request.asHost;
-    } else if (!CurrentPlatform().ComputerName(name, sizeof name)) {
+    } else if (!CurrentFileSystem().ComputerName(name, sizeof name, nullptr)) {
         name[0] = '\0';
     }
     return AddVariant(file, settings, name, false, variants);
@@ -163,7 +165,7 @@ int RunCheck(int argc, char** argv) {
     uint32_t pathError = 0;
     if (!file && !ModuleBasePathKnown(&pathError)) {
         char text[kErrorTextSize];
-        ConsolePrint(kNoOwnPath, ErrorCodeText(pathError, text, sizeof text), pathError);
+        ConsolePrint(kNoOwnPath, SystemErrorText(pathError, text, sizeof text), pathError);
         return kCheckFoundErrors;
     }
     if (!file) {

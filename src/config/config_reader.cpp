@@ -10,7 +10,7 @@
 #include "foundation/base_path.h"
 #include "foundation/log.h"
 #include "platform/error_codes.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ Text* NewText(const char* cstr) {
 }  // namespace
 
 FILE* ConfigReader::OpenFile(const char* fileName) {
-    FILE* file = CurrentPlatform().OpenReadFile(fileName);
+    FILE* file = CurrentFileSystem().OpenReadFile(fileName, nullptr);
     if (file == nullptr) LogMessage(kFileOpenError, fileName);
     return file;
 }
@@ -220,7 +220,7 @@ void ConfigReader::DefineComputerName() {
     char name[kComputerNameSize];
     if (settings_ && settings_->computerName) {
         ShapeComputerName(settings_->computerName, name, sizeof name);
-    } else if (!CurrentPlatform().ComputerName(name, sizeof name)) {
+    } else if (!CurrentFileSystem().ComputerName(name, sizeof name, nullptr)) {
         return;
     }
     if (name[0] == '\0') return;

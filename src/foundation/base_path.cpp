@@ -6,7 +6,7 @@
 #include "foundation/limits.h"
 #include "platform/error_codes.h"
 #include "platform/path_rules.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace {
 char g_basePath[kLongPathSize];
@@ -31,7 +31,7 @@ bool BuildBasePath(const char* executable, PathStyle style, char* out) {
     // The name as the directory stores it, so an 8.3 alias or another letter
     // case becomes the name on disk.
     char storedName[kLongPathSize];
-    if (CurrentPlatform().DirectoryEntryName(executable, storedName, sizeof storedName)) fileName = storedName;
+    if (CurrentFileSystem().DirectoryEntryName(executable, storedName, sizeof storedName, nullptr)) fileName = storedName;
 
     const char* dot = std::strrchr(fileName, '.');
     size_t nameLength = dot ? static_cast<size_t>(dot - fileName) : std::strlen(fileName);
@@ -46,9 +46,9 @@ bool BuildBasePath(const char* executable, PathStyle style, char* out) {
 const char* ModuleBasePath() {
     if (g_basePathComputed) return g_basePath;
     char executable[kLongPathSize];
-    if (!CurrentPlatform().ExecutablePath(executable, sizeof executable)) {
-        g_basePathError = CurrentPlatform().LastError();
-        if (g_basePathError == 0) g_basePathError = GeneralFailureErrorCode();
+    uint32_t error = kNoError;
+    if (!CurrentFileSystem().ExecutablePath(executable, sizeof executable, &error)) {
+        g_basePathError = error != kNoError ? error : GeneralFailureErrorCode();
         std::strcpy(g_basePath, kDefaultBasePath);  // and ask again next time
         return g_basePath;
     }

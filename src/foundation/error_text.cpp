@@ -5,7 +5,7 @@
 
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
-#include "platform/platform.h"
+#include "platform/error_texts.h"
 
 namespace {
 // From the end backwards, every CR and LF up to the first other character.
@@ -15,24 +15,19 @@ void StripTrailingLineBreaks(char* text) {
 }
 }  // namespace
 
-char* ErrorCodeText(unsigned code, char* buffer, int size) {
+char* SystemErrorText(uint32_t code, char* buffer, int size) {
     if (!buffer || size <= 0) return buffer;
-    if (!CurrentPlatform().ErrorText(code, buffer, size)) buffer[0] = '\0';
+    if (!CurrentErrorTexts().ErrorText(code, buffer, size)) buffer[0] = '\0';
     buffer[size - 1] = '\0';
     StripTrailingLineBreaks(buffer);
     return buffer;
 }
 
-char* SystemErrorText(char* buffer, int size) {
-    return ErrorCodeText(CurrentPlatform().LastError(), buffer, size);
-}
-
-char* LastErrorText(char* buffer, int size) {
+char* LastErrorText(uint32_t code, char* buffer, int size) {
     if (!buffer || size <= 0) return buffer;
-    uint32_t code = CurrentPlatform().LastError();
     buffer[0] = '\0';
     char text[kErrorTextSize];
-    if (!CurrentPlatform().ErrorText(code, text, sizeof text)) return buffer;
+    if (!CurrentErrorTexts().ErrorText(code, text, sizeof text)) return buffer;
     text[sizeof text - 1] = '\0';
     // The room is reckoned on the text as the system gave it, line break included.
     if (static_cast<size_t>(size) < std::strlen(text) + kLastErrorRoom) return buffer;

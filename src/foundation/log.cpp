@@ -8,7 +8,6 @@
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
 #include "foundation/log_file.h"
-#include "platform/platform.h"
 
 namespace {
 char g_logPath[kLongPathSize];
@@ -74,8 +73,6 @@ void SetLogStream(FILE* stream) {
     g_logStream = stream;
 }
 
-// The caller's last error survives: messages are often logged between a failing
-// call and the report of its code.
 const char* LogMessage(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
@@ -83,9 +80,6 @@ const char* LogMessage(const char* format, ...) {
     va_end(arguments);
     if (g_message[0] == '\0') return g_message;
     MaskControlCharacters(g_message);
-    Platform& platform = CurrentPlatform();
-    uint32_t lastError = platform.LastError();
     WriteMessage(g_message);
-    platform.SetLastErrorCode(lastError);
     return g_message;
 }

@@ -16,6 +16,5 @@ void ResetLogPath();
 void SetLogStream(FILE* stream);
 // Formats the message (cut to 511 characters, still ending with its line feed),
 // shows control characters other than tab and line feed as '?', appends it to the
-// log file and returns it as written. An empty message touches no file. The
-// platform's last error is left as it was.
+// log file and returns it as written. An empty message touches no file.
 const char* LogMessage(const char* format, ...) MORVANE_PRINTF(1, 2);

@@ -4,7 +4,7 @@
 
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace {
 // A write, flush or close failed: the last message may stand in part, without its line feed.
@@ -32,13 +32,13 @@ void MoveToOldLog(const char* path) {
 // The file at path with its size; when text of length would take it past the
 // limit, the file is moved aside first and a new one opened.
 FILE* OpenWithRoomFor(const char* path, size_t length, long* size) {
-    FILE* file = CurrentPlatform().OpenLogFile(path);
+    FILE* file = CurrentFileSystem().OpenLogFile(path, nullptr);
     if (!file) return nullptr;
     *size = FileSize(file);
     if (*size == 0 || !WouldPassLimit(*size, length)) return file;
     std::fclose(file);
     MoveToOldLog(path);
-    file = CurrentPlatform().OpenLogFile(path);
+    file = CurrentFileSystem().OpenLogFile(path, nullptr);
     if (file) *size = FileSize(file);
     return file;
 }

@@ -5,16 +5,18 @@
 #include "foundation/limits.h"
 #include "foundation/service_names.h"
 #include "host/host_messages.h"
-#include "platform/platform.h"
+#include "platform/console_events.h"
+#include "platform/error_codes.h"
 #include "scheduler/worker.h"
 
 // A run that started and was stopped succeeded; one that could not start failed.
 bool RunConsole(int argc, char** argv) {
     ConsolePrint(kRunningFormat, kServiceDisplayName);
     // Without the handler the platform's stop-only routine, or its own default, still ends the run.
-    if (!CurrentPlatform().InstallConsoleHandler(ConsoleCtrlHandler, RequestStop)) {
+    uint32_t error = kNoError;
+    if (!CurrentConsoleEvents().InstallConsoleHandler(ConsoleCtrlHandler, RequestStop, &error)) {
         char text[kLastErrorTextSize];
-        ConsolePrint(kConsoleHandlerFailed, LastErrorText(text, sizeof text));
+        ConsolePrint(kConsoleHandlerFailed, LastErrorText(error, text, sizeof text));
     }
     return RunWorker(argc, argv) == kNoError;
 }

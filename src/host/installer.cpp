@@ -7,28 +7,31 @@
 #include "foundation/limits.h"
 #include "foundation/service_names.h"
 #include "host/host_messages.h"
+#include "platform/clock.h"
 #include "platform/error_codes.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/service_registry.h"
 
 namespace {
 
 char g_lastErrorText[kLastErrorTextSize];
 
-// The text and code of the call that failed last; read before any other call can change it.
-const char* FailureText() {
-    return LastErrorText(g_lastErrorText, sizeof g_lastErrorText);
+// The text and code of the call that failed.
+const char* FailureText(uint32_t code) {
+    return LastErrorText(code, g_lastErrorText, sizeof g_lastErrorText);
 }
 
 // Sends the stop control and waits for as long as the service reports stop-pending.
 // A refused control (the service is not running) prints nothing. False when it failed to stop.
-bool StopRunningService(Platform& platform, ManagerHandle service) {
+bool StopRunningService(ServiceRegistry& registry, ManagerHandle service) {
     ServiceStatus status = {};
-    if (!platform.SendStopControl(service, &status)) return true;
+    if (!registry.SendStopControl(service, &status, nullptr)) return true;
     ConsolePrint(kStoppingServiceFormat, kServiceDisplayName);
-    platform.SleepSeconds(1);
-    while (platform.QueryManagedService(service, &status) && status.currentState == kServiceStopPending) {
+    Clock& clock = CurrentClock();
+    clock.SleepSeconds(1);
+    while (registry.QueryManagedService(service, &status, nullptr) && status.currentState == kServiceStopPending) {
         ConsolePrint(kStopWaitDot);
-        platform.SleepSeconds(1);
+        clock.SleepSeconds(1);
     }
     bool stopped = status.currentState == kServiceStopped;
     ConsolePrint(stopped ? kStoppedFormat : kFailedToStopFormat, kServiceDisplayName);
@@ -36,81 +39,87 @@ bool StopRunningService(Platform& platform, ManagerHandle service) {
 }
 
 // The description that the services console shows; a failure leaves the service installed.
-bool DescribeService(Platform& platform, ManagerHandle service) {
-    if (platform.DescribeManagedService(service, kServiceDescription)) return true;
-    ConsolePrint(kDescribeServiceFailed, FailureText());
+bool DescribeService(ServiceRegistry& registry, ManagerHandle service) {
+    uint32_t error = kNoError;
+    if (registry.DescribeManagedService(service, kServiceDescription, &error)) return true;
+    ConsolePrint(kDescribeServiceFailed, FailureText(error));
     return false;
 }
 
 // The event log's source, with the executable's own message table, so that the
 // viewer shows the events' strings; a failure leaves the service installed.
-bool AddEventSource(Platform& platform, const char* executable) {
-    if (platform.AddEventSource(kServiceName, executable)) return true;
-    ConsolePrint(kAddEventSourceFailed, FailureText());
+bool AddEventSource(ServiceRegistry& registry, const char* executable) {
+    uint32_t error = kNoError;
+    if (registry.AddEventSource(kServiceName, executable, &error)) return true;
+    ConsolePrint(kAddEventSourceFailed, FailureText(error));
     return false;
 }
 
 // A source that is not there (the service was registered without one) is no failure.
-bool DeleteEventSource(Platform& platform) {
-    if (platform.DeleteEventSource(kServiceName) || platform.LastError() == NotFoundErrorCode()) return true;
-    ConsolePrint(kDeleteEventSourceFailed, FailureText());
+bool DeleteEventSource(ServiceRegistry& registry) {
+    uint32_t error = kNoError;
+    if (registry.DeleteEventSource(kServiceName, &error) || error == NotFoundErrorCode()) return true;
+    ConsolePrint(kDeleteEventSourceFailed, FailureText(error));
     return false;
 }
 
 }  // namespace
 
 bool InstallService() {
-    Platform& platform = CurrentPlatform();
+    ServiceRegistry& registry = CurrentServiceRegistry();
     char path[kModuleFileNameSize];
-    if (!platform.ExecutablePath(path, sizeof path)) {
-        ConsolePrint(kUnableToInstall, kServiceDisplayName, FailureText());
+    uint32_t error = kNoError;
+    if (!CurrentFileSystem().ExecutablePath(path, sizeof path, &error)) {
+        ConsolePrint(kUnableToInstall, kServiceDisplayName, FailureText(error));
         return false;
     }
     char commandLine[kQuotedCommandLineSize];
     std::snprintf(commandLine, sizeof commandLine, kQuotedCommandLine, path);
 
-    ManagerHandle manager = platform.OpenManager();
+    ManagerHandle manager = registry.OpenManager(&error);
     if (!manager) {
-        ConsolePrint(kOpenManagerFailed, FailureText());
+        ConsolePrint(kOpenManagerFailed, FailureText(error));
         return false;
     }
-    ManagerHandle service = platform.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine);
+    ManagerHandle service =
+        registry.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine, &error);
     bool installed = service != 0;
     if (installed) {
         ConsolePrint(kInstalledFormat, kServiceDisplayName);
         // Each later step reports its own failure, counts as one, and never undoes the service.
-        installed = DescribeService(platform, service);
-        platform.CloseManagerHandle(service);
-        installed = AddEventSource(platform, path) && installed;
+        installed = DescribeService(registry, service);
+        registry.CloseManagerHandle(service);
+        installed = AddEventSource(registry, path) && installed;
     } else {
-        ConsolePrint(kCreateServiceFailed, FailureText());
+        ConsolePrint(kCreateServiceFailed, FailureText(error));
     }
-    platform.CloseManagerHandle(manager);
+    registry.CloseManagerHandle(manager);
     return installed;
 }
 
 bool RemoveService() {
-    Platform& platform = CurrentPlatform();
-    ManagerHandle manager = platform.OpenManager();
+    ServiceRegistry& registry = CurrentServiceRegistry();
+    uint32_t error = kNoError;
+    ManagerHandle manager = registry.OpenManager(&error);
     if (!manager) {
-        ConsolePrint(kOpenManagerFailed, FailureText());
+        ConsolePrint(kOpenManagerFailed, FailureText(error));
         return false;
     }
-    ManagerHandle service = platform.OpenManagedService(manager, kServiceName);
+    ManagerHandle service = registry.OpenManagedService(manager, kServiceName, &error);
     if (!service) {
-        ConsolePrint(kOpenServiceFailed, FailureText());
-        platform.CloseManagerHandle(manager);
+        ConsolePrint(kOpenServiceFailed, FailureText(error));
+        registry.CloseManagerHandle(manager);
         return false;
     }
-    bool removed = StopRunningService(platform, service);
-    if (platform.DeleteManagedService(service)) {
+    bool removed = StopRunningService(registry, service);
+    if (registry.DeleteManagedService(service, &error)) {
         ConsolePrint(kRemovedFormat, kServiceDisplayName);
-        removed = DeleteEventSource(platform) && removed;
+        removed = DeleteEventSource(registry) && removed;
     } else {
-        ConsolePrint(kDeleteServiceFailed, FailureText());
+        ConsolePrint(kDeleteServiceFailed, FailureText(error));
         removed = false;
     }
-    platform.CloseManagerHandle(service);
-    platform.CloseManagerHandle(manager);
+    registry.CloseManagerHandle(service);
+    registry.CloseManagerHandle(manager);
     return removed;
 }

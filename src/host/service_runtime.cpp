@@ -6,6 +6,8 @@
 
 #include "foundation/console.h"
 #include "foundation/service_names.h"
+#include "platform/error_codes.h"
+#include "platform/event_log.h"
 #include "scheduler/worker.h"
 
 namespace {
@@ -14,7 +16,7 @@ constexpr int kEventTextSize = 256;
 constexpr char kEventFirstString[] = "%s error: %d";
 constexpr char kSetServiceStatusCall[] = "SetServiceStatus";
 constexpr uint32_t kFirstCheckPoint = 1;
-constexpr ServiceStatus kInitialStatus = {kServiceWin32OwnProcess, kServiceStopped, 0, 0, 0, 0, 0};
+constexpr ServiceStatus kInitialStatus = {kServiceOwnProcess, kServiceStopped, 0, 0, 0, 0, 0};
 
 // The worker's thread and the control handler's thread both report: the record,
 // its handle and the checkpoint counter are only touched under this lock.
@@ -27,8 +29,10 @@ std::atomic<int32_t> g_stopExitCode{0};
 
 class ServiceReports : public WorkerStatus {
 public:
-    bool StartPending() override { return ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint); }
-    bool Running() override { return ReportServiceStatus(kServiceRunning, kNoError, 0); }
+    bool StartPending(uint32_t* error) override {
+        return ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint, error);
+    }
+    bool Running(uint32_t* error) override { return ReportServiceStatus(kServiceRunning, kNoError, 0, error); }
 };
 
 ServiceReports g_serviceReports;
@@ -58,9 +62,9 @@ uint32_t FinalExitCode(uint32_t workerCode) {
 void ServiceMain(int argc, char** argv) {
     {
         std::lock_guard<std::mutex> hold(g_statusLock);
-        g_statusHandle = CurrentPlatform().RegisterControlHandler(kServiceName, ServiceControlHandler);
+        g_statusHandle = CurrentServiceDispatcher().RegisterControlHandler(kServiceName, ServiceControlHandler, nullptr);
         if (!g_statusHandle) return;
-        g_status.serviceType = kServiceWin32OwnProcess;
+        g_status.serviceType = kServiceOwnProcess;
         g_status.serviceSpecificExitCode = 0;
         // A control that arrives before the first report must not answer "stopped".
         g_status.currentState = kServiceStartPending;
@@ -84,38 +88,34 @@ void ServiceControlHandler(uint32_t control) {
     ReportServiceStatus(CurrentState(), kNoError, 0);
 }
 
-bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint) {
+bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint, uint32_t* error) {
     if (ConsoleMode()) return true;
-    Platform& platform = CurrentPlatform();
     bool sent;
-    uint32_t error = kNoError;
+    uint32_t failure = kNoError;
     {
         std::lock_guard<std::mutex> hold(g_statusLock);
         g_status.controlsAccepted = ControlsAccepted(state);
         g_status.currentState = state;
-        g_status.win32ExitCode = exitCode;
+        g_status.exitCode = exitCode;
         g_status.waitHint = waitHint;
         g_status.checkPoint = NextCheckPoint(state);
-        sent = platform.SendServiceStatus(g_statusHandle, g_status);
-        if (!sent) error = platform.LastError();
+        sent = CurrentServiceDispatcher().SendServiceStatus(g_statusHandle, g_status, &failure);
     }
     if (!sent) {
-        platform.SetLastErrorCode(error);
-        ReportErrorEvent(kSetServiceStatusCall);
-        // The caller takes the failed report's code, whatever the event log's calls left.
-        platform.SetLastErrorCode(error);
+        ReportErrorEvent(kSetServiceStatusCall, failure);
+        SetError(error, failure);
     }
     return sent;
 }
 
-void ReportErrorEvent(const char* text) {
+void ReportErrorEvent(const char* text, uint32_t code) {
     if (ConsoleMode()) return;
-    int32_t code = static_cast<int32_t>(CurrentPlatform().LastError());
-    g_stopExitCode.store(code);
+    int32_t recorded = static_cast<int32_t>(code);
+    g_stopExitCode.store(recorded);
     char first[kEventTextSize];
-    std::snprintf(first, sizeof first, kEventFirstString, kServiceName, code);
+    std::snprintf(first, sizeof first, kEventFirstString, kServiceName, recorded);
     // An event source that cannot be registered drops the event; the code stays recorded.
-    CurrentPlatform().WriteErrorEvent(kServiceName, first, text);
+    CurrentEventLog().WriteErrorEvent(kServiceName, first, text, nullptr);
 }
 
 WorkerStatus& ServiceWorkerStatus() {
@@ -133,7 +133,7 @@ int32_t StopExitCode() {
 
 uint32_t ServiceExitCode() {
     std::lock_guard<std::mutex> hold(g_statusLock);
-    return g_status.currentState == kServiceStopped ? g_status.win32ExitCode : kNoError;
+    return g_status.currentState == kServiceStopped ? g_status.exitCode : kNoError;
 }
 
 void ResetServiceRuntime() {

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The code of a call that did not fail.
+constexpr uint32_t kNoError = 0;
+
 // A file name or command line longer than the system (or our own buffer) allows.
 uint32_t NameTooLongErrorCode();
 // Memory ran out where the system gives no code of its own.
@@ -15,3 +18,8 @@ uint32_t NotFoundErrorCode();
 uint32_t InvalidDataErrorCode();
 // Access refused: a configuration file that others than its owner may write.
 uint32_t AccessDeniedErrorCode();
+
+// Gives code to a caller that asked for it: error may be null.
+inline void SetError(uint32_t* error, uint32_t code) {
+    if (error) *error = code;
+}

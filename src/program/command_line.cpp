@@ -10,7 +10,7 @@
 #include "host/host_messages.h"
 #include "host/installer.h"
 #include "host/service_runtime.h"
-#include "platform/platform.h"
+#include "platform/service_dispatcher.h"
 
 namespace {
 
@@ -79,8 +79,11 @@ void PrintUsage() {
 // Returns when the service has stopped, or at once when the process was not
 // started by the service manager.
 int RunServiceDispatcher() {
-    if (CurrentPlatform().StartDispatcher(kServiceName, ServiceMain)) return ExitStatusOfService(ServiceExitCode());
-    ReportErrorEvent(kDispatcherFailed);
+    uint32_t error = kNoError;
+    if (CurrentServiceDispatcher().StartDispatcher(kServiceName, ServiceMain, &error)) {
+        return ExitStatusOfService(ServiceExitCode());
+    }
+    ReportErrorEvent(kDispatcherFailed, error);
     return kExitDispatcherFailed;
 }
 

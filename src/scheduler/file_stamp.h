@@ -1,5 +1,4 @@
-// FileStamp: a file's creation, last-access and last-write times and its size, to tell
-// when it changed.
+// FileStamp: a file's creation and last-write times and its size, to tell when it changed.
 #pragma once
 
 #include <cstdint>
@@ -11,19 +10,21 @@ public:
     bool Capture(const char* path);
     // Compares the creation and last-write times and the size.
     bool SameAs(const FileStamp& other) const;
-    // Copies valid, the times and the size, not the error text.
+    // Copies valid, the times and the size, not the error text or code.
     void CopyFrom(const FileStamp& other);
 
-    bool Valid() const { return valid_ != 0; }
+    bool Valid() const { return valid_; }
     const char* ErrorText() const { return errorText_.CStr(); }
+    // The system's code of the last failed capture.
+    uint32_t ErrorCode() const { return errorCode_; }
 
 private:
-    int32_t valid_ = 0;
-    uint32_t creationLow_ = 0, creationHigh_ = 0;
-    uint32_t accessLow_ = 0, accessHigh_ = 0;
-    uint32_t writeLow_ = 0, writeHigh_ = 0;
+    bool valid_ = false;
+    uint64_t creation_ = 0;
+    uint64_t lastWrite_ = 0;
     // Writes within one tick of the file system's clock leave the times as they
     // were; a rewrite in progress still shows in the size.
     uint64_t size_ = 0;
     Text errorText_;
+    uint32_t errorCode_ = 0;
 };

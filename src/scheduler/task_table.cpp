@@ -7,7 +7,7 @@
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_entry.h"
 #include "scheduler/task_listing.h"
@@ -138,7 +138,7 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     TaskArrays arrays;
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
     bool built = accepted && ReadEntries(reader, reload, &next.unit, {&next.commands, &next.bootTasks}, accepted);
-    next.loadTime = CurrentPlatform().Now();
+    next.loadTime = CurrentClock().Now();
     built = built && BuildArrays(*accepted, next.loadTime, &arrays);
     delete accepted;
     next.nextRun = arrays.nextRun;

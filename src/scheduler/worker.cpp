@@ -9,7 +9,8 @@
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "platform/error_codes.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/task_table.h"
@@ -33,7 +34,7 @@ uint32_t PassSeconds(int32_t unit) {
 
 // A wait that a stop request ends at once; false when a stop was requested.
 bool PauseUnlessStopped(uint32_t seconds) {
-    CurrentPlatform().SleepSeconds(seconds);
+    CurrentClock().SleepSeconds(seconds);
     return !StopRequested();
 }
 
@@ -82,19 +83,20 @@ bool LoadFirstSchedule(TaskTable* table, const char* path) {
 
 void StartTask(TaskTable* table, int i) {
     const char* command = table->Commands().CStr(i);
-    if (LaunchCommand(command)) {
+    uint32_t error = kNoError;
+    if (LaunchCommand(command, &error)) {
         table->Flags(i) |= TaskTable::kHasRun;
         if (ConsoleMode()) ConsolePrint(kConsoleExecLine, command);
         return;
     }
     char errorText[kErrorTextSize];
-    ConsoleEcho(LogMessage(kMsgExecuteError, command, SystemErrorText(errorText, sizeof errorText)));
+    ConsoleEcho(LogMessage(kMsgExecuteError, command, SystemErrorText(error, errorText, sizeof errorText)));
 }
 
 // A periodic task moves to its next interval before its start is tried, so a
 // failed start waits for that interval; a run-once task that failed stays due.
 void StartDueTasks(TaskTable* table) {
-    int64_t now = CurrentPlatform().Now();
+    int64_t now = CurrentClock().Now();
     for (int i = 0; i < table->Count(); ++i) {
         if (!table->IsDue(i, now)) continue;
         table->NextRun(i) += table->Commands().Value(i);
@@ -107,14 +109,12 @@ void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp
         ReloadWhenChanged(table, path, current, latest);
         if (StopRequested()) return;  // seen during the wait for the file to settle
         StartDueTasks(table);
-        CurrentPlatform().SleepSeconds(PassSeconds(table->Unit()));
+        CurrentClock().SleepSeconds(PassSeconds(table->Unit()));
     }
 }
 
-// The code of the step that failed just now: the platform's last error, or fallback
-// when the step left none.
-uint32_t FailureCode(uint32_t fallback) {
-    uint32_t code = CurrentPlatform().LastError();
+// The code of the step that failed, or fallback when the step gave none.
+uint32_t FailureCode(uint32_t code, uint32_t fallback) {
     return code != kNoError ? code : fallback;
 }
 
@@ -123,22 +123,23 @@ uint32_t FailureCode(uint32_t fallback) {
 // be opened, whatever the load logged meanwhile; when they can be read, memory ran out.
 uint32_t LoadFailureCode(const char* path) {
     FileTimes times;
-    if (CurrentPlatform().ReadFileTimes(path, &times)) return OutOfMemoryErrorCode();
-    return FailureCode(GeneralFailureErrorCode());
+    uint32_t error = kNoError;
+    if (CurrentFileSystem().ReadFileTimes(path, &times, &error)) return OutOfMemoryErrorCode();
+    return FailureCode(error, GeneralFailureErrorCode());
 }
 
-// From start-pending to running: 0, or the code of the step that failed, taken
-// before its message is logged.
+// From start-pending to running: 0, or the code of the step that failed.
 uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
-    if (!CurrentWorkerStatus().StartPending()) {
-        return FailureCode(GeneralFailureErrorCode());
+    uint32_t error = kNoError;
+    if (!CurrentWorkerStatus().StartPending(&error)) {
+        return FailureCode(error, GeneralFailureErrorCode());
     }
     // Without its own path the program would read "default.ini" wherever it was
     // started: it starts not at all, and says so where no log file is needed.
     uint32_t pathError = kNoError;
     if (!ModuleBasePathKnown(&pathError)) {
         char text[kErrorTextSize];
-        ConsolePrint(kMsgNoExecutablePath, ErrorCodeText(pathError, text, sizeof text), pathError);
+        ConsolePrint(kMsgNoExecutablePath, SystemErrorText(pathError, text, sizeof text), pathError);
         return pathError;
     }
     if (!BuildConfigPath(path)) {
@@ -151,11 +152,10 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
         return code;
     }
     if (!current->Capture(path->CStr())) {
-        uint32_t code = FailureCode(GeneralFailureErrorCode());
         ConsoleEcho(LogMessage(kMsgIniCheckError, current->ErrorText()));
-        return code;
+        return FailureCode(current->ErrorCode(), GeneralFailureErrorCode());
     }
-    if (!CurrentWorkerStatus().Running()) return FailureCode(GeneralFailureErrorCode());
+    if (!CurrentWorkerStatus().Running(&error)) return FailureCode(error, GeneralFailureErrorCode());
     return kNoError;
 }
 
@@ -177,7 +177,7 @@ uint32_t RunWorker(int, char**) {
 // async-signal-safe wake-up only.
 void RequestStop() {
     g_stopRequested.store(true);
-    CurrentPlatform().InterruptSleeps();
+    CurrentClock().InterruptSleeps();
 }
 
 bool StopRequested() {
@@ -186,5 +186,5 @@ bool StopRequested() {
 
 void ClearStop() {
     g_stopRequested.store(false);
-    CurrentPlatform().ResumeSleeps();
+    CurrentClock().ResumeSleeps();
 }

@@ -4,8 +4,8 @@ namespace {
 
 class SilentStatus : public WorkerStatus {
 public:
-    bool StartPending() override { return true; }
-    bool Running() override { return true; }
+    bool StartPending(uint32_t*) override { return true; }
+    bool Running(uint32_t*) override { return true; }
 };
 
 SilentStatus g_silentStatus;

@@ -2,13 +2,15 @@
 // it; the service host implements it, and a run without a service manager reports nothing.
 #pragma once
 
+#include <cstdint>
+
 class WorkerStatus {
 public:
     virtual ~WorkerStatus() = default;
-    // Each false, with the failed report's code as the platform's last error, when
+    // Each false, with the failed report's code in *error (error may be null), when
     // the report could not be sent.
-    virtual bool StartPending() = 0;
-    virtual bool Running() = 0;
+    virtual bool StartPending(uint32_t* error) = 0;
+    virtual bool Running(uint32_t* error) = 0;
 };
 
 // The one in use: the one put in place, else one that reports nothing.

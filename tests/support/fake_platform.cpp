@@ -34,12 +34,12 @@ int FakePlatform::Calls(FakeCall call) const {
     return found == calls_.end() ? 0 : found->second;
 }
 
-bool FakePlatform::Refuse(FakeCall call) {
+bool FakePlatform::Refuse(FakeCall call, uint32_t* error) {
     ++calls_[call];
     auto found = failures_.find(call);
     if (found == failures_.end() || found->second.times == 0) return false;
     if (found->second.times > 0) --found->second.times;
-    lastError_ = found->second.code;
+    SetError(error, found->second.code);
     return true;
 }
 
@@ -50,61 +50,61 @@ bool FakePlatform::ErrorText(uint32_t code, char* buffer, int size) {
     return false;
 }
 
-bool FakePlatform::ExecutablePath(char* buffer, int size) {
-    if (Refuse(FakeCall::ExecutablePath)) return false;
+bool FakePlatform::ExecutablePath(char* buffer, int size, uint32_t* error) {
+    if (Refuse(FakeCall::ExecutablePath, error)) return false;
     if (CopyOut(executablePath, buffer, size)) return true;
-    lastError_ = 122;  // the buffer is too small
+    SetError(error, 122);  // the buffer is too small
     return false;
 }
 
-bool FakePlatform::DirectoryEntryName(const char* path, char* name, int size) {
-    if (Refuse(FakeCall::DirectoryEntryName)) return false;
+bool FakePlatform::DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) {
+    if (Refuse(FakeCall::DirectoryEntryName, error)) return false;
     auto found = entryNames.find(path);
     if (found == entryNames.end()) {
-        lastError_ = kFileNotFound;
+        SetError(error, kFileNotFound);
         return false;
     }
     return CopyOut(found->second, name, size);
 }
 
-bool FakePlatform::ComputerName(char* buffer, int size) {
-    if (Refuse(FakeCall::ComputerName)) return false;
+bool FakePlatform::ComputerName(char* buffer, int size, uint32_t* error) {
+    if (Refuse(FakeCall::ComputerName, error)) return false;
     return CopyOut(computerName, buffer, size);
 }
 
-FILE* FakePlatform::OpenLogFile(const char* path) {
-    if (Refuse(FakeCall::OpenLogFile)) return nullptr;
+FILE* FakePlatform::OpenLogFile(const char* path, uint32_t* error) {
+    if (Refuse(FakeCall::OpenLogFile, error)) return nullptr;
     return std::fopen(path, "a");
 }
 
-bool FakePlatform::ReadFileTimes(const char* path, FileTimes* times) {
+bool FakePlatform::ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) {
     if (onReadFileTimes) onReadFileTimes(path);
-    if (Refuse(FakeCall::ReadFileTimes)) return false;
+    if (Refuse(FakeCall::ReadFileTimes, error)) return false;
     auto found = fileTimes.find(path);
     if (found == fileTimes.end()) {
-        lastError_ = kFileNotFound;
+        SetError(error, kFileNotFound);
         return false;
     }
     *times = found->second;
     return true;
 }
 
-FILE* FakePlatform::OpenReadFile(const char* path) {
-    if (Refuse(FakeCall::OpenReadFile)) return nullptr;
+FILE* FakePlatform::OpenReadFile(const char* path, uint32_t* error) {
+    if (Refuse(FakeCall::OpenReadFile, error)) return nullptr;
     FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) lastError_ = kFileNotFound;
+    if (file == nullptr) SetError(error, kFileNotFound);
     return file;
 }
 
-bool FakePlatform::StartProcess(char* commandLine) {
-    if (Refuse(FakeCall::StartProcess)) return false;
+bool FakePlatform::StartProcess(char* commandLine, uint32_t* error) {
+    if (Refuse(FakeCall::StartProcess, error)) return false;
     started.emplace_back(commandLine);
     return true;
 }
 
 bool FakePlatform::ProbeProgram(const char* path, ProgramProbe* probe) {
     *probe = ProgramProbe{};
-    if (Refuse(FakeCall::ProbeProgram)) return false;
+    if (Refuse(FakeCall::ProbeProgram, nullptr)) return false;
     if (!CopyOut(path, probe->path, sizeof probe->path)) return false;
     auto found = programs.find(path);
     if (found == programs.end()) return true;
@@ -114,9 +114,9 @@ bool FakePlatform::ProbeProgram(const char* path, ProgramProbe* probe) {
     return true;
 }
 
-FILE* FakePlatform::OpenScratchStream() {
-    if (Refuse(FakeCall::OpenScratchStream)) return nullptr;
-    return SystemPlatform().OpenScratchStream();
+FILE* FakePlatform::OpenScratchStream(uint32_t* error) {
+    if (Refuse(FakeCall::OpenScratchStream, error)) return nullptr;
+    return SystemFileSystem().OpenScratchStream(error);
 }
 
 void FakePlatform::SleepSeconds(uint32_t seconds) {
@@ -125,39 +125,39 @@ void FakePlatform::SleepSeconds(uint32_t seconds) {
     if (onSleep) onSleep(seconds);
 }
 
-bool FakePlatform::StartDispatcher(const char*, ServiceMainRoutine routine) {
-    if (Refuse(FakeCall::StartDispatcher)) return false;
+bool FakePlatform::StartDispatcher(const char*, ServiceMainRoutine routine, uint32_t* error) {
+    if (Refuse(FakeCall::StartDispatcher, error)) return false;
     serviceMain = routine;
     return true;
 }
 
-StatusHandle FakePlatform::RegisterControlHandler(const char*, ServiceControlRoutine routine) {
-    if (Refuse(FakeCall::RegisterControlHandler)) return 0;
+StatusHandle FakePlatform::RegisterControlHandler(const char*, ServiceControlRoutine routine, uint32_t* error) {
+    if (Refuse(FakeCall::RegisterControlHandler, error)) return 0;
     controlHandler = routine;
     return 42;
 }
 
-bool FakePlatform::SendServiceStatus(StatusHandle, const ServiceStatus& status) {
-    if (Refuse(FakeCall::SendServiceStatus)) return false;
+bool FakePlatform::SendServiceStatus(StatusHandle, const ServiceStatus& status, uint32_t* error) {
+    if (Refuse(FakeCall::SendServiceStatus, error)) return false;
     statusReports.push_back(status);
     return true;
 }
 
-bool FakePlatform::WriteErrorEvent(const char* source, const char* first, const char* second) {
-    if (Refuse(FakeCall::WriteErrorEvent)) return false;
+bool FakePlatform::WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t* error) {
+    if (Refuse(FakeCall::WriteErrorEvent, error)) return false;
     events.push_back(FakeEvent{source, first, second});
     return true;
 }
 
-bool FakePlatform::InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) {
+bool FakePlatform::InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)(), uint32_t* error) {
     consoleStopOnly = stopOnly;
-    if (Refuse(FakeCall::InstallConsoleHandler)) return false;
+    if (Refuse(FakeCall::InstallConsoleHandler, error)) return false;
     consoleHandler = routine;
     return true;
 }
 
-ManagerHandle FakePlatform::OpenManager() {
-    if (Refuse(FakeCall::OpenManager)) return 0;
+ManagerHandle FakePlatform::OpenManager(uint32_t* error) {
+    if (Refuse(FakeCall::OpenManager, error)) return 0;
     openHandles.push_back(kManagerHandle);
     return kManagerHandle;
 }
@@ -170,10 +170,10 @@ FakePlatform::Service* FakePlatform::ServiceOf(ManagerHandle handle) {
 }
 
 ManagerHandle FakePlatform::CreateManagedService(ManagerHandle, const char* name, const char* displayName,
-                                                 const char* commandLine) {
-    if (Refuse(FakeCall::CreateManagedService)) return 0;
+                                                 const char* commandLine, uint32_t* error) {
+    if (Refuse(FakeCall::CreateManagedService, error)) return 0;
     if (services.count(name)) {
-        lastError_ = kServiceExists;
+        SetError(error, kServiceExists);
         return 0;
     }
     services[name] = Service{displayName, commandLine, kServiceStopped, {}};
@@ -183,10 +183,10 @@ ManagerHandle FakePlatform::CreateManagedService(ManagerHandle, const char* name
     return handle;
 }
 
-ManagerHandle FakePlatform::OpenManagedService(ManagerHandle, const char* name) {
-    if (Refuse(FakeCall::OpenManagedService)) return 0;
+ManagerHandle FakePlatform::OpenManagedService(ManagerHandle, const char* name, uint32_t* error) {
+    if (Refuse(FakeCall::OpenManagedService, error)) return 0;
     if (!services.count(name)) {
-        lastError_ = kServiceDoesNotExist;
+        SetError(error, kServiceDoesNotExist);
         return 0;
     }
     ManagerHandle handle = nextHandle_++;
@@ -195,27 +195,27 @@ ManagerHandle FakePlatform::OpenManagedService(ManagerHandle, const char* name) 
     return handle;
 }
 
-bool FakePlatform::SendStopControl(ManagerHandle handle, ServiceStatus* status) {
-    if (Refuse(FakeCall::SendStopControl)) return false;
+bool FakePlatform::SendStopControl(ManagerHandle handle, ServiceStatus* status, uint32_t* error) {
+    if (Refuse(FakeCall::SendStopControl, error)) return false;
     Service* service = ServiceOf(handle);
     if (!service) {
-        lastError_ = kInvalidHandle;
+        SetError(error, kInvalidHandle);
         return false;
     }
     if (service->state == kServiceStopped) {
-        lastError_ = kServiceNotActive;
+        SetError(error, kServiceNotActive);
         return false;
     }
     service->state = kServiceStopPending;
-    if (status) *status = ServiceStatus{kServiceWin32OwnProcess, service->state, 0, 0, 0, 0, 0};
+    if (status) *status = ServiceStatus{kServiceOwnProcess, service->state, 0, 0, 0, 0, 0};
     return true;
 }
 
-bool FakePlatform::QueryManagedService(ManagerHandle handle, ServiceStatus* status) {
-    if (Refuse(FakeCall::QueryManagedService)) return false;
+bool FakePlatform::QueryManagedService(ManagerHandle handle, ServiceStatus* status, uint32_t* error) {
+    if (Refuse(FakeCall::QueryManagedService, error)) return false;
     Service* service = ServiceOf(handle);
     if (!service) {
-        lastError_ = kInvalidHandle;
+        SetError(error, kInvalidHandle);
         return false;
     }
     if (service->state == kServiceStopPending) {
@@ -226,15 +226,15 @@ bool FakePlatform::QueryManagedService(ManagerHandle handle, ServiceStatus* stat
             service->stopSequence.erase(service->stopSequence.begin());
         }
     }
-    *status = ServiceStatus{kServiceWin32OwnProcess, service->state, 0, 0, 0, 0, 0};
+    *status = ServiceStatus{kServiceOwnProcess, service->state, 0, 0, 0, 0, 0};
     return true;
 }
 
-bool FakePlatform::DeleteManagedService(ManagerHandle handle) {
-    if (Refuse(FakeCall::DeleteManagedService)) return false;
+bool FakePlatform::DeleteManagedService(ManagerHandle handle, uint32_t* error) {
+    if (Refuse(FakeCall::DeleteManagedService, error)) return false;
     auto name = handleNames_.find(handle);
     if (name == handleNames_.end()) {
-        lastError_ = kInvalidHandle;
+        SetError(error, kInvalidHandle);
         return false;
     }
     services.erase(name->second);
@@ -251,37 +251,38 @@ void FakePlatform::CloseManagerHandle(ManagerHandle handle) {
     handleNames_.erase(handle);
 }
 
-bool FakePlatform::DescribeManagedService(ManagerHandle handle, const char* description) {
-    if (Refuse(FakeCall::DescribeManagedService)) return false;
+bool FakePlatform::DescribeManagedService(ManagerHandle handle, const char* description, uint32_t* error) {
+    if (Refuse(FakeCall::DescribeManagedService, error)) return false;
     auto name = handleNames_.find(handle);
     if (name == handleNames_.end() || !services.count(name->second)) {
-        lastError_ = kInvalidHandle;
+        SetError(error, kInvalidHandle);
         return false;
     }
     descriptions[name->second] = description;
     return true;
 }
 
-bool FakePlatform::AddEventSource(const char* source, const char* messageFile) {
-    if (Refuse(FakeCall::AddEventSource)) return false;
+bool FakePlatform::AddEventSource(const char* source, const char* messageFile, uint32_t* error) {
+    if (Refuse(FakeCall::AddEventSource, error)) return false;
     eventSources[source] = messageFile;
     return true;
 }
 
-bool FakePlatform::DeleteEventSource(const char* source) {
-    if (Refuse(FakeCall::DeleteEventSource)) return false;
+bool FakePlatform::DeleteEventSource(const char* source, uint32_t* error) {
+    if (Refuse(FakeCall::DeleteEventSource, error)) return false;
     if (!eventSources.erase(source)) {
-        lastError_ = NotFoundErrorCode();
+        SetError(error, NotFoundErrorCode());
         return false;
     }
     return true;
 }
 
-ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(SetPlatform(&platform)) {
-    ResetModuleBasePath();
-}
-
-ScopedPlatform::~ScopedPlatform() {
-    SetPlatform(previous_);
-    ResetModuleBasePath();
-}
+ScopedPlatform::ScopedPlatform(FakePlatform& fake)
+    : fileSystem_(fake),
+      processStarter_(fake),
+      clock_(fake),
+      errorTexts_(fake),
+      serviceDispatcher_(fake),
+      serviceRegistry_(fake),
+      eventLog_(fake),
+      consoleEvents_(fake) {}

@@ -1,4 +1,6 @@
-// A platform for tests: simulated time, recorded calls, and any call made to fail on purpose.
+// A platform for tests: simulated time, recorded calls, and any call made to fail on
+// purpose. One fake answers for every interface; ScopedPlatform puts it in place for
+// all of them, ScopedInterface (support/scoped_interface.h) for one.
 #pragma once
 
 #include <functional>
@@ -6,7 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/console_events.h"
+#include "platform/error_texts.h"
+#include "platform/event_log.h"
+#include "platform/file_system.h"
+#include "platform/process_starter.h"
+#include "platform/service_dispatcher.h"
+#include "platform/service_registry.h"
+#include "support/scoped_interface.h"
 
 enum class FakeCall {
     ExecutablePath,
@@ -40,7 +50,14 @@ struct FakeEvent {
     std::string second;
 };
 
-class FakePlatform : public Platform {
+class FakePlatform : public FileSystem,
+                     public ProcessStarter,
+                     public Clock,
+                     public ErrorTexts,
+                     public ServiceDispatcher,
+                     public ServiceRegistry,
+                     public EventLog,
+                     public ConsoleEvents {
 public:
     // The next `times` calls of `call` fail with `code` (times < 0: every call).
     void Fail(FakeCall call, uint32_t code, int times = -1);
@@ -83,41 +100,40 @@ public:
     ConsoleStopRoutine consoleHandler = nullptr;
     void (*consoleStopOnly)() = nullptr;
 
-    uint32_t LastError() override { return lastError_; }
-    void SetLastErrorCode(uint32_t code) override { lastError_ = code; }
     bool ErrorText(uint32_t code, char* buffer, int size) override;
-    bool ExecutablePath(char* buffer, int size) override;
-    bool DirectoryEntryName(const char* path, char* name, int size) override;
-    bool ComputerName(char* buffer, int size) override;
-    FILE* OpenLogFile(const char* path) override;
-    bool ReadFileTimes(const char* path, FileTimes* times) override;
+    bool ExecutablePath(char* buffer, int size, uint32_t* error) override;
+    bool DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) override;
+    bool ComputerName(char* buffer, int size, uint32_t* error) override;
+    FILE* OpenLogFile(const char* path, uint32_t* error) override;
+    bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override;
     // The file itself, opened with fopen in binary mode.
-    FILE* OpenReadFile(const char* path) override;
-    bool StartProcess(char* commandLine) override;
-    bool ProbeProgram(const char* path, ProgramProbe* probe) override;
+    FILE* OpenReadFile(const char* path, uint32_t* error) override;
     // A real scratch file of the system's.
-    FILE* OpenScratchStream() override;
+    FILE* OpenScratchStream(uint32_t* error) override;
+    bool StartProcess(char* commandLine, uint32_t* error) override;
+    bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     int64_t Now() override { return now; }
     void SleepSeconds(uint32_t seconds) override;
     // Recorded only: the simulated clock is unchanged by them.
     void InterruptSleeps() override { ++sleepInterrupts; }
     void ResumeSleeps() override { ++sleepResumes; }
-    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;
-    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) override;
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override;
-    bool WriteErrorEvent(const char* source, const char* first, const char* second) override;
-    bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) override;
-    ManagerHandle OpenManager() override;
+    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
+    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
+                                        uint32_t* error) override;
+    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
+    bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t* error) override;
+    bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)(), uint32_t* error) override;
+    ManagerHandle OpenManager(uint32_t* error) override;
     ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
-                                       const char* commandLine) override;
-    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name) override;
-    bool SendStopControl(ManagerHandle service, ServiceStatus* status) override;
-    bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override;
-    bool DeleteManagedService(ManagerHandle service) override;
+                                       const char* commandLine, uint32_t* error) override;
+    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name, uint32_t* error) override;
+    bool SendStopControl(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
+    bool QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
+    bool DeleteManagedService(ManagerHandle service, uint32_t* error) override;
     void CloseManagerHandle(ManagerHandle handle) override;
-    bool DescribeManagedService(ManagerHandle service, const char* description) override;
-    bool AddEventSource(const char* source, const char* messageFile) override;
-    bool DeleteEventSource(const char* source) override;
+    bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
+    bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
+    bool DeleteEventSource(const char* source, uint32_t* error) override;
 
     // The installer's view of the service manager.
     struct Service {
@@ -138,25 +154,28 @@ private:
         uint32_t code;
         int times;
     };
-    // true (with the last error set) when this call is to fail.
-    bool Refuse(FakeCall call);
+    // true (with the code given in *error) when this call is to fail.
+    bool Refuse(FakeCall call, uint32_t* error);
     Service* ServiceOf(ManagerHandle handle);
 
     std::map<FakeCall, Failure> failures_;
     std::map<FakeCall, int> calls_;
     std::map<ManagerHandle, std::string> handleNames_;
     ManagerHandle nextHandle_ = 100;
-    uint32_t lastError_ = 0;
 };
 
-// Puts a platform in place for one scope.
+// Puts the fake in place of every interface for one scope.
 class ScopedPlatform {
 public:
-    explicit ScopedPlatform(Platform& platform);
-    ~ScopedPlatform();
-    ScopedPlatform(const ScopedPlatform&) = delete;
-    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+    explicit ScopedPlatform(FakePlatform& fake);
 
 private:
-    Platform* previous_;
+    ScopedFileSystem fileSystem_;
+    ScopedProcessStarter processStarter_;
+    ScopedClock clock_;
+    ScopedErrorTexts errorTexts_;
+    ScopedServiceDispatcher serviceDispatcher_;
+    ScopedServiceRegistry serviceRegistry_;
+    ScopedEventLog eventLog_;
+    ScopedConsoleEvents consoleEvents_;
 };

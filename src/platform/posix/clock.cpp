@@ -42,12 +42,12 @@ bool WokenWithin(int64_t milliseconds) {
 
 }  // namespace
 
-int64_t PosixPlatform::Now() {
+int64_t PosixClock::Now() {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
 // A signal that interrupts poll (EINTR) only shortens one round: the deadline stands.
-void PosixPlatform::SleepSeconds(uint32_t seconds) {
+void PosixClock::SleepSeconds(uint32_t seconds) {
     const int64_t deadline = MonotonicMilliseconds() + static_cast<int64_t>(seconds) * kMillisecondsPerSecond;
     for (;;) {
         if (g_interrupted.load()) return;
@@ -57,7 +57,7 @@ void PosixPlatform::SleepSeconds(uint32_t seconds) {
 }
 
 // In a signal handler errno belongs to the code it interrupted: kept as it was.
-void PosixPlatform::InterruptSleeps() {
+void PosixClock::InterruptSleeps() {
     g_interrupted.store(true);
     if (g_wakeDescriptor < 0) return;
     int savedErrno = errno;
@@ -67,7 +67,7 @@ void PosixPlatform::InterruptSleeps() {
     errno = savedErrno;
 }
 
-void PosixPlatform::ResumeSleeps() {
+void PosixClock::ResumeSleeps() {
     g_interrupted.store(false);
     if (g_wakeDescriptor < 0) return;
     uint64_t count = 0;

@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include "platform/error_codes.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
@@ -57,18 +58,18 @@ void* WaitForStopSignals(void*) {
     return nullptr;
 }
 
-bool StartSignalThread() {
+// 0 once the thread runs, else the error that kept it from starting.
+int StartSignalThread() {
     sigset_t signals = StopSignals();
     int error = pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     pthread_t thread;
     if (error == 0) error = pthread_create(&thread, nullptr, WaitForStopSignals, nullptr);
     if (error != 0) {
         pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-        SetPosixLastError(error);
-        return false;
+        return error;
     }
     pthread_detach(thread);
-    return true;
+    return 0;
 }
 
 void CallStopOnly(int) {
@@ -94,12 +95,14 @@ void IgnoreBrokenPipes() {
 
 }  // namespace
 
-bool PosixPlatform::InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) {
+bool PosixConsoleEvents::InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)(), uint32_t* error) {
     g_routine.store(routine);
     g_stopOnly.store(stopOnly);
     IgnoreBrokenPipes();
     if (g_threadStarted.load()) return true;
-    if (!StartSignalThread()) {
+    int started = StartSignalThread();
+    if (started != 0) {
+        SetError(error, static_cast<uint32_t>(started));
         if (stopOnly) InstallStopOnlyHandler();
         return false;
     }

@@ -7,8 +7,6 @@
 #include "platform/posix/posix_platform.h"
 
 namespace {
-thread_local uint32_t t_lastError = 0;
-
 struct OwnError {
     uint32_t code;
     const char* text;
@@ -33,19 +31,7 @@ const char* OwnErrorText(uint32_t code) {
 }
 }  // namespace
 
-void SetPosixLastError(int code) {
-    t_lastError = static_cast<uint32_t>(code);
-}
-
-uint32_t PosixPlatform::LastError() {
-    return t_lastError;
-}
-
-void PosixPlatform::SetLastErrorCode(uint32_t code) {
-    t_lastError = code;
-}
-
-bool PosixPlatform::ErrorText(uint32_t code, char* buffer, int size) {
+bool PosixErrorTexts::ErrorText(uint32_t code, char* buffer, int size) {
     if (size <= 0) return false;
     char scratch[256];
     const char* text = OwnErrorText(code);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/error_codes.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
@@ -16,33 +17,33 @@ constexpr uint64_t kNanosecondsPerTick = 100;
 uint64_t Ticks(int64_t seconds, uint32_t nanoseconds) {
     return static_cast<uint64_t>(seconds) * kTicksPerSecond + nanoseconds / kNanosecondsPerTick;
 }
+
+// false, with errno's value as the code.
+bool FailWithErrno(uint32_t* error) {
+    SetError(error, static_cast<uint32_t>(errno));
+    return false;
+}
 }  // namespace
 
-bool PosixPlatform::ExecutablePath(char* buffer, int size) {
+bool PosixFileSystem::ExecutablePath(char* buffer, int size, uint32_t* error) {
     if (size <= 0) return false;
     ssize_t length = readlink("/proc/self/exe", buffer, static_cast<size_t>(size));
-    if (length < 0) {
-        SetPosixLastError(errno);
-        return false;
-    }
+    if (length < 0) return FailWithErrno(error);
     if (length >= size) {
-        SetPosixLastError(ENAMETOOLONG);
+        SetError(error, ENAMETOOLONG);
         return false;
     }
     buffer[length] = '\0';
     return true;
 }
 
-bool PosixPlatform::DirectoryEntryName(const char* path, char* name, int size) {
+bool PosixFileSystem::DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) {
     struct stat status;
-    if (lstat(path, &status) != 0) {
-        SetPosixLastError(errno);
-        return false;
-    }
+    if (lstat(path, &status) != 0) return FailWithErrno(error);
     const char* slash = std::strrchr(path, '/');
     const char* stored = slash ? slash + 1 : path;
     if (static_cast<int>(std::strlen(stored)) >= size) {
-        SetPosixLastError(ENAMETOOLONG);
+        SetError(error, ENAMETOOLONG);
         return false;
     }
     std::strcpy(name, stored);
@@ -51,18 +52,15 @@ bool PosixPlatform::DirectoryEntryName(const char* path, char* name, int size) {
 
 // Opened for reading, as the Windows capture opens the file, so a file that cannot be
 // read has no stamps; never blocking (a FIFO), and a regular file only.
-bool PosixPlatform::ReadFileTimes(const char* path, FileTimes* times) {
+bool PosixFileSystem::ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) {
     int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0) {
-        SetPosixLastError(errno);
-        return false;
-    }
+    if (file < 0) return FailWithErrno(error);
     struct statx status;
-    int error = statx(file, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0 ? errno : 0;
+    int failure = statx(file, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0 ? errno : 0;
     close(file);
-    if (error == 0 && !S_ISREG(status.stx_mode)) error = S_ISDIR(status.stx_mode) ? EISDIR : EINVAL;
-    if (error != 0) {
-        SetPosixLastError(error);
+    if (failure == 0 && !S_ISREG(status.stx_mode)) failure = S_ISDIR(status.stx_mode) ? EISDIR : EINVAL;
+    if (failure != 0) {
+        SetError(error, static_cast<uint32_t>(failure));
         return false;
     }
     const struct statx_timestamp& born = (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_ctime;
@@ -79,51 +77,43 @@ int NotARegularFileError(const struct stat& status) {
     return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
 }
 
-void CloseKeepingError(int fd, int error) {
+FILE* CloseWithError(int fd, int failure, uint32_t* error) {
     close(fd);
-    SetPosixLastError(error);
+    SetError(error, static_cast<uint32_t>(failure));
+    return nullptr;
 }
 
 // The stream of fd once it is known to be a regular file, opened with O_NONBLOCK so
 // that a FIFO cannot hold the open; the flag is cleared again. Null, with fd closed
-// and the last error set, for anything else.
-FILE* StreamOfRegularFile(int fd, const char* mode) {
+// and the code given, for anything else.
+FILE* StreamOfRegularFile(int fd, const char* mode, uint32_t* error) {
     struct stat status;
-    if (fstat(fd, &status) != 0) {
-        CloseKeepingError(fd, errno);
-        return nullptr;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        CloseKeepingError(fd, NotARegularFileError(status));
-        return nullptr;
-    }
+    if (fstat(fd, &status) != 0) return CloseWithError(fd, errno, error);
+    if (!S_ISREG(status.st_mode)) return CloseWithError(fd, NotARegularFileError(status), error);
     int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        CloseKeepingError(fd, errno);
-        return nullptr;
-    }
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return CloseWithError(fd, errno, error);
     FILE* file = fdopen(fd, mode);
-    if (file == nullptr) CloseKeepingError(fd, errno);
+    if (file == nullptr) return CloseWithError(fd, errno, error);
     return file;
 }
 }  // namespace
 
-FILE* PosixPlatform::OpenReadFile(const char* path) {
+FILE* PosixFileSystem::OpenReadFile(const char* path, uint32_t* error) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        SetPosixLastError(errno);
+        FailWithErrno(error);
         return nullptr;
     }
-    return StreamOfRegularFile(fd, "rb");
+    return StreamOfRegularFile(fd, "rb", error);
 }
 
 // A symlink at the log's name is refused, never followed: the service may run as root.
 // Nor does a FIFO or a device there hold the open or take the messages.
-FILE* PosixPlatform::OpenLogFile(const char* path) {
+FILE* PosixFileSystem::OpenLogFile(const char* path, uint32_t* error) {
     int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0640);
     if (fd < 0) {
-        SetPosixLastError(errno);
+        FailWithErrno(error);
         return nullptr;
     }
-    return StreamOfRegularFile(fd, "a");
+    return StreamOfRegularFile(fd, "a", error);
 }

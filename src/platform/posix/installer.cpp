@@ -3,9 +3,8 @@
 // the unit directory, and systemctl reloads, stops and queries.
 //
 // systemd is told about unit files only when it runs and the unit directory is
-// its own (or a test's stand-in systemctl plays systemd); elsewhere (a directory
-// chosen for a test) no service of ours can run, so a stop control is refused and
-// the service counts as stopped.
+// its own; elsewhere (a directory chosen for a test) no service of ours can run,
+// so a stop control is refused and the service counts as stopped.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/error_codes.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/systemctl.h"
@@ -40,13 +40,13 @@ constexpr ActiveStateMapping kActiveStates[] = {
     {"deactivating", kServiceStopPending}, {"inactive", kServiceStopped}, {"failed", kServiceStopped},
 };
 
-ManagerHandle Fail(int error) {
-    SetPosixLastError(error);
+ManagerHandle Fail(int failure, uint32_t* error) {
+    SetError(error, static_cast<uint32_t>(failure));
     return 0;
 }
 
-bool Refuse(int error) {
-    SetPosixLastError(error);
+bool Refuse(int failure, uint32_t* error) {
+    SetError(error, static_cast<uint32_t>(failure));
     return false;
 }
 
@@ -54,26 +54,24 @@ UnitHandle* HandleOf(ManagerHandle handle) {
     return reinterpret_cast<UnitHandle*>(handle);
 }
 
-bool SystemdManagesUnits() {
-    return (IsDefaultUnitDirectory() || SystemctlStandsIn()) && SystemdRunning();
-}
-
-int ReloadSystemd() {
-    if (!SystemdManagesUnits()) return 0;
+int ReloadSystemd(bool systemdManagesUnits) {
+    if (!systemdManagesUnits) return 0;
     const char* const arguments[] = {"daemon-reload", nullptr};
     return RunSystemctl(arguments, nullptr, 0);
 }
 
-ManagerHandle NewServiceHandle(const char* name) {
-    UnitHandle* handle = new (std::nothrow) UnitHandle{};
-    if (!handle) return Fail(ENOMEM);
-    int error = UnitName(name, handle->unit, sizeof handle->unit);
-    if (error == 0) error = UnitFilePath(name, handle->path, sizeof handle->path);
+// 0, with *handle set, or the error that kept it from being made.
+int NewServiceHandle(const char* name, ManagerHandle* handle) {
+    UnitHandle* unit = new (std::nothrow) UnitHandle{};
+    if (!unit) return ENOMEM;
+    int error = UnitName(name, unit->unit, sizeof unit->unit);
+    if (error == 0) error = UnitFilePath(name, unit->path, sizeof unit->path);
     if (error != 0) {
-        delete handle;
-        return Fail(error);
+        delete unit;
+        return error;
     }
-    return reinterpret_cast<ManagerHandle>(handle);
+    *handle = reinterpret_cast<ManagerHandle>(unit);
+    return 0;
 }
 
 int WriteAll(int descriptor, const char* text) {
@@ -124,8 +122,8 @@ int QueryActiveState(const UnitHandle& service, uint32_t* state) {
 
 // systemd keeps no registration marked for deletion as Windows' manager does: the
 // unit of a service that has not stopped stays, and its deletion is refused.
-int CheckStopped(const UnitHandle& service) {
-    if (!SystemdManagesUnits()) return 0;
+int CheckStopped(const UnitHandle& service, bool systemdManagesUnits) {
+    if (!systemdManagesUnits) return 0;
     uint32_t state = kServiceStopped;
     int error = QueryActiveState(service, &state);
     if (error == 0 && state != kServiceStopped) error = EBUSY;
@@ -134,98 +132,107 @@ int CheckStopped(const UnitHandle& service) {
 
 void FillStatus(uint32_t state, ServiceStatus* status) {
     *status = ServiceStatus{};
-    status->serviceType = kServiceWin32OwnProcess;
+    status->serviceType = kServiceOwnProcess;
     status->currentState = state;
 }
 
 }  // namespace
 
-ManagerHandle PosixPlatform::OpenManager() {
+ManagerHandle PosixServiceRegistry::OpenManager(uint32_t* error) {
     // Registering a service takes the right to write the unit directory, as it takes an administrator on Windows.
-    if (faccessat(AT_FDCWD, ServiceUnitDirectory(), W_OK | X_OK, AT_EACCESS) != 0) return Fail(errno);
+    if (faccessat(AT_FDCWD, ServiceUnitDirectory(), W_OK | X_OK, AT_EACCESS) != 0) return Fail(errno, error);
     UnitHandle* handle = new (std::nothrow) UnitHandle{};
-    if (!handle) return Fail(ENOMEM);
+    if (!handle) return Fail(ENOMEM, error);
     return reinterpret_cast<ManagerHandle>(handle);
 }
 
-ManagerHandle PosixPlatform::CreateManagedService(ManagerHandle, const char* name, const char* displayName,
-                                                  const char* commandLine) {
-    ManagerHandle service = NewServiceHandle(name);
-    if (!service) return 0;
+ManagerHandle PosixServiceRegistry::CreateManagedService(ManagerHandle, const char* name, const char* displayName,
+                                                         const char* commandLine, uint32_t* error) {
+    ManagerHandle service = 0;
+    int failure = NewServiceHandle(name, &service);
+    if (failure != 0) return Fail(failure, error);
     char* text = new (std::nothrow) char[kUnitTextSize];
-    int error = text ? UnitText(displayName, commandLine, text) : ENOMEM;
-    if (error == 0) error = WriteNewFile(HandleOf(service)->path, text);
+    failure = text ? UnitText(displayName, commandLine, text) : ENOMEM;
+    if (failure == 0) failure = WriteNewFile(HandleOf(service)->path, text);
     delete[] text;
-    if (error == 0) {
-        error = ReloadSystemd();
+    if (failure == 0) {
+        failure = ReloadSystemd(SystemdManagesUnits());
         // A unit that systemd could not be told about is taken back: the registration failed as a whole.
-        if (error != 0) unlink(HandleOf(service)->path);
+        if (failure != 0) unlink(HandleOf(service)->path);
     }
-    if (error == 0) return service;
+    if (failure == 0) return service;
     delete HandleOf(service);
-    return Fail(error);
+    return Fail(failure, error);
 }
 
-ManagerHandle PosixPlatform::OpenManagedService(ManagerHandle, const char* name) {
-    ManagerHandle service = NewServiceHandle(name);
-    if (!service) return 0;
+ManagerHandle PosixServiceRegistry::OpenManagedService(ManagerHandle, const char* name, uint32_t* error) {
+    ManagerHandle service = 0;
+    int failure = NewServiceHandle(name, &service);
+    if (failure != 0) return Fail(failure, error);
     struct stat status;
     if (lstat(HandleOf(service)->path, &status) == 0) return service;
-    int error = errno;
+    failure = errno;
     delete HandleOf(service);
-    return Fail(error);
+    return Fail(failure, error);
 }
 
-bool PosixPlatform::SendStopControl(ManagerHandle service, ServiceStatus* status) {
-    if (!SystemdManagesUnits()) return Refuse(static_cast<int>(kServiceNotActiveError));
+bool PosixServiceRegistry::SendStopControl(ManagerHandle service, ServiceStatus* status, uint32_t* error) {
+    if (!SystemdManagesUnits()) return Refuse(static_cast<int>(kServiceNotActiveError), error);
     const UnitHandle& unit = *HandleOf(service);
     uint32_t state = kServiceStopped;
-    int error = QueryActiveState(unit, &state);
-    if (error == 0 && state == kServiceStopped) error = static_cast<int>(kServiceNotActiveError);
-    if (error == 0) {
+    int failure = QueryActiveState(unit, &state);
+    if (failure == 0 && state == kServiceStopped) failure = static_cast<int>(kServiceNotActiveError);
+    if (failure == 0) {
         const char* const arguments[] = {"stop", "--no-block", unit.unit, nullptr};
-        error = RunSystemctl(arguments, nullptr, 0);
+        failure = RunSystemctl(arguments, nullptr, 0);
     }
-    if (error != 0) return Refuse(error);
+    if (failure != 0) return Refuse(failure, error);
     // The state right after the request; systemd may not have begun the stop yet.
     QueryActiveState(unit, &state);
     FillStatus(state, status);
     return true;
 }
 
-bool PosixPlatform::QueryManagedService(ManagerHandle service, ServiceStatus* status) {
+bool PosixServiceRegistry::QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) {
     uint32_t state = kServiceStopped;
     if (SystemdManagesUnits()) {
-        int error = QueryActiveState(*HandleOf(service), &state);
-        if (error != 0) return Refuse(error);
+        int failure = QueryActiveState(*HandleOf(service), &state);
+        if (failure != 0) return Refuse(failure, error);
     }
     FillStatus(state, status);
     return true;
 }
 
-bool PosixPlatform::DeleteManagedService(ManagerHandle service) {
-    int error = CheckStopped(*HandleOf(service));
-    if (error != 0) return Refuse(error);
-    if (unlink(HandleOf(service)->path) != 0) return Refuse(errno);
-    error = ReloadSystemd();
-    if (error != 0) return Refuse(error);
+bool PosixServiceRegistry::DeleteManagedService(ManagerHandle service, uint32_t* error) {
+    const bool systemdManagesUnits = SystemdManagesUnits();
+    int failure = CheckStopped(*HandleOf(service), systemdManagesUnits);
+    if (failure != 0) return Refuse(failure, error);
+    if (unlink(HandleOf(service)->path) != 0) return Refuse(errno, error);
+    failure = ReloadSystemd(systemdManagesUnits);
+    if (failure != 0) return Refuse(failure, error);
     return true;
 }
 
-void PosixPlatform::CloseManagerHandle(ManagerHandle handle) {
+void PosixServiceRegistry::CloseManagerHandle(ManagerHandle handle) {
     delete HandleOf(handle);
 }
 
 // The unit's Description= already names the service, and systemd shows no second line.
-bool PosixPlatform::DescribeManagedService(ManagerHandle, const char*) {
+bool PosixServiceRegistry::DescribeManagedService(ManagerHandle, const char*, uint32_t*) {
     return true;
 }
 
 // syslog needs no registration of a source: the tag of each entry is its source.
-bool PosixPlatform::AddEventSource(const char*, const char*) {
+bool PosixServiceRegistry::AddEventSource(const char*, const char*, uint32_t*) {
     return true;
 }
 
-bool PosixPlatform::DeleteEventSource(const char*) {
+bool PosixServiceRegistry::DeleteEventSource(const char*, uint32_t*) {
     return true;
+}
+
+// Elsewhere (a unit directory chosen for a test) no service of ours can run.
+bool PosixServiceRegistry::SystemdManagesUnits() const {
+    if (systemd_ == Systemd::kPlayedByTest) return true;
+    return IsDefaultUnitDirectory() && SystemdRunning();
 }

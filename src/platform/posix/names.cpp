@@ -4,23 +4,24 @@
 #include <unistd.h>
 
 #include "platform/computer_name.h"
+#include "platform/error_codes.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
 constexpr int kComputerNameBuffer = 16;
 }
 
-bool PosixPlatform::ComputerName(char* buffer, int size) {
+bool PosixFileSystem::ComputerName(char* buffer, int size, uint32_t* error) {
     char host[256];
     if (gethostname(host, sizeof host) != 0) {
-        SetPosixLastError(errno);
+        SetError(error, static_cast<uint32_t>(errno));
         return false;
     }
     host[sizeof host - 1] = '\0';
     char shaped[kComputerNameBuffer];
     ShapeComputerName(host, shaped, sizeof shaped);
     if (static_cast<int>(std::strlen(shaped)) >= size) {
-        SetPosixLastError(ENAMETOOLONG);
+        SetError(error, ENAMETOOLONG);
         return false;
     }
     std::strcpy(buffer, shaped);

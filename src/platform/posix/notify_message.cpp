@@ -48,8 +48,8 @@ bool AppendStatusLine(const ServiceStatus& status, char* buffer, int size, int* 
                       : Append(buffer, size, used, "STATUS=state %u", status.currentState);
     fits = fits && Append(buffer, size, used, ", checkpoint %u", status.checkPoint);
     if (status.currentState != kServiceStopped) return fits;
-    fits = fits && Append(buffer, size, used, ", exit code %u", status.win32ExitCode);
-    if (status.win32ExitCode != kNoError) fits = fits && Append(buffer, size, used, "\nERRNO=%u", status.win32ExitCode);
+    fits = fits && Append(buffer, size, used, ", exit code %u", status.exitCode);
+    if (status.exitCode != kNoError) fits = fits && Append(buffer, size, used, "\nERRNO=%u", status.exitCode);
     return fits;
 }
 

@@ -1,7 +1,7 @@
 // A service status record in the words of systemd's notify protocol.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/service_status.h"
 
 constexpr int kNotifyMessageSize = 256;
 

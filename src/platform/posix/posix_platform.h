@@ -1,43 +1,88 @@
-// The Linux build's platform: POSIX calls standing in for the Windows routines.
+// The Linux build's platform: POSIX calls standing in for the Windows routines,
+// one class for each interface.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/console_events.h"
+#include "platform/error_texts.h"
+#include "platform/event_log.h"
+#include "platform/file_system.h"
+#include "platform/process_starter.h"
+#include "platform/service_dispatcher.h"
+#include "platform/service_registry.h"
 
-class PosixPlatform : public Platform {
+class PosixFileSystem : public FileSystem {
 public:
-    uint32_t LastError() override;
-    void SetLastErrorCode(uint32_t code) override;
-    bool ErrorText(uint32_t code, char* buffer, int size) override;
-    bool ExecutablePath(char* buffer, int size) override;
-    bool DirectoryEntryName(const char* path, char* name, int size) override;
-    bool ComputerName(char* buffer, int size) override;
-    FILE* OpenLogFile(const char* path) override;
-    bool ReadFileTimes(const char* path, FileTimes* times) override;
-    FILE* OpenReadFile(const char* path) override;
-    bool StartProcess(char* commandLine) override;
+    bool ExecutablePath(char* buffer, int size, uint32_t* error) override;
+    bool DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) override;
+    bool ComputerName(char* buffer, int size, uint32_t* error) override;
+    FILE* OpenLogFile(const char* path, uint32_t* error) override;
+    bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override;
+    FILE* OpenReadFile(const char* path, uint32_t* error) override;
+    FILE* OpenScratchStream(uint32_t* error) override;
+};
+
+class PosixProcessStarter : public ProcessStarter {
+public:
+    bool StartProcess(char* commandLine, uint32_t* error) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
-    FILE* OpenScratchStream() override;
+};
+
+class PosixClock : public Clock {
+public:
     int64_t Now() override;
     void SleepSeconds(uint32_t seconds) override;
     void InterruptSleeps() override;
     void ResumeSleeps() override;
-    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;
-    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) override;
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override;
-    bool WriteErrorEvent(const char* source, const char* first, const char* second) override;
-    bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) override;
-    ManagerHandle OpenManager() override;
-    ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
-                                       const char* commandLine) override;
-    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name) override;
-    bool SendStopControl(ManagerHandle service, ServiceStatus* status) override;
-    bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override;
-    bool DeleteManagedService(ManagerHandle service) override;
-    void CloseManagerHandle(ManagerHandle handle) override;
-    bool DescribeManagedService(ManagerHandle service, const char* description) override;
-    bool AddEventSource(const char* source, const char* messageFile) override;
-    bool DeleteEventSource(const char* source) override;
 };
 
-// The calling thread's last error, kept like Windows keeps it: set by every failing call.
-void SetPosixLastError(int code);
+class PosixErrorTexts : public ErrorTexts {
+public:
+    bool ErrorText(uint32_t code, char* buffer, int size) override;
+};
+
+class PosixServiceDispatcher : public ServiceDispatcher {
+public:
+    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
+    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
+                                        uint32_t* error) override;
+    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
+};
+
+// systemd is told about unit files only when it manages them: see installer.cpp.
+class PosixServiceRegistry : public ServiceRegistry {
+public:
+    // Whether systemd manages the unit directory: the machine says (systemd runs and
+    // the directory is its own), or a test's stand-in systemctl plays a systemd that
+    // runs and owns whichever unit directory is set.
+    enum class Systemd { kAsTheMachineSays, kPlayedByTest };
+    explicit PosixServiceRegistry(Systemd systemd = Systemd::kAsTheMachineSays) : systemd_(systemd) {}
+
+    ManagerHandle OpenManager(uint32_t* error) override;
+    ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
+                                       const char* commandLine, uint32_t* error) override;
+    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name, uint32_t* error) override;
+    bool SendStopControl(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
+    bool QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
+    bool DeleteManagedService(ManagerHandle service, uint32_t* error) override;
+    void CloseManagerHandle(ManagerHandle handle) override;
+    bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
+    bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
+    bool DeleteEventSource(const char* source, uint32_t* error) override;
+
+private:
+    // Only then is systemd told about unit files, asked to stop the service and asked for its state.
+    bool SystemdManagesUnits() const;
+
+    Systemd systemd_;
+};
+
+class PosixEventLog : public EventLog {
+public:
+    bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t* error) override;
+};
+
+class PosixConsoleEvents : public ConsoleEvents {
+public:
+    bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)(), uint32_t* error) override;
+};

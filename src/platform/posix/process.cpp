@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "platform/command_line_words.h"
+#include "platform/error_codes.h"
+#include "platform/posix/spawn_attributes.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
@@ -36,24 +38,12 @@ int ChildReaperError() {
     return error;
 }
 
-// Each child starts with every signal at its default disposition and none blocked.
-int PrepareDefaultSignals(posix_spawnattr_t* attributes) {
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    int error = posix_spawnattr_setsigdefault(attributes, &all);
-    if (error == 0) error = posix_spawnattr_setsigmask(attributes, &none);
-    if (error == 0) error = posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    return error;
-}
-
 // The program is the first word, taken as a path: never searched for on PATH.
 int SpawnWords(char** words) {
     posix_spawnattr_t attributes;
     int error = posix_spawnattr_init(&attributes);
     if (error != 0) return error;
-    error = PrepareDefaultSignals(&attributes);
+    error = PrepareDefaultSignals(&attributes);  // each child starts with every signal at its default
     pid_t child;
     if (error == 0) error = posix_spawn(&child, words[0], nullptr, &attributes, words, environ);
     posix_spawnattr_destroy(&attributes);
@@ -75,10 +65,10 @@ int StartCommandLine(char* commandLine) {
 
 }  // namespace
 
-bool PosixPlatform::StartProcess(char* commandLine) {
-    int error = StartCommandLine(commandLine);
-    if (error != 0) {
-        SetPosixLastError(error);
+bool PosixProcessStarter::StartProcess(char* commandLine, uint32_t* error) {
+    int failure = StartCommandLine(commandLine);
+    if (failure != 0) {
+        SetError(error, static_cast<uint32_t>(failure));
         return false;
     }
     return true;

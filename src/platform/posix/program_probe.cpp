@@ -24,7 +24,7 @@ bool HasExecutableHeader(const char* path) {
 }  // namespace
 
 // The program is run by its path as written: no search, no added extension.
-bool PosixPlatform::ProbeProgram(const char* path, ProgramProbe* probe) {
+bool PosixProcessStarter::ProbeProgram(const char* path, ProgramProbe* probe) {
     std::memset(probe, 0, sizeof *probe);
     if (std::strlen(path) >= sizeof probe->path) return false;
     std::strcpy(probe->path, path);

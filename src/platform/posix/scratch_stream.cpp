@@ -2,10 +2,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/error_codes.h"
 #include "platform/posix/posix_platform.h"
 
-FILE* PosixPlatform::OpenScratchStream() {
+FILE* PosixFileSystem::OpenScratchStream(uint32_t* error) {
     FILE* stream = std::tmpfile();
-    if (!stream) SetPosixLastError(errno);
+    if (!stream) SetError(error, static_cast<uint32_t>(errno));
     return stream;
 }

@@ -1,5 +1,5 @@
-// May include: <pthread.h>, <signal.h>, <syslog.h>, <cstdlib>. The service side of
-// the service manager, with systemd as the manager.
+// May include: <pthread.h>, <signal.h>, <cstdlib>. The service side of the service
+// manager, with systemd as the manager.
 //
 // systemd starts a Type=notify service with NOTIFY_SOCKET set and asks it to stop
 // with SIGTERM. As Windows' dispatcher does, the calling thread becomes the
@@ -12,13 +12,12 @@
 #include <cstring>
 #include <pthread.h>
 #include <signal.h>
-#include <syslog.h>
 
+#include "platform/error_codes.h"
 #include "platform/posix/notify_message.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/service_session.h"
-#include "platform/posix/system_log.h"
 #include "platform/posix/systemd_notify.h"
 
 namespace {
@@ -81,71 +80,50 @@ int RunService(const NotifyAddress& address, ServiceStart* start) {
     return error;
 }
 
-bool Fail(int error) {
-    SetPosixLastError(error);
+bool Fail(int failure, uint32_t* error) {
+    SetError(error, static_cast<uint32_t>(failure));
     return false;
 }
 
 }  // namespace
 
-bool PosixPlatform::StartDispatcher(const char* serviceName, ServiceMainRoutine routine) {
+bool PosixServiceDispatcher::StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) {
     const char* value = std::getenv(kNotifySocketVariable);
     NotifyAddress address;
-    int error = ReadNotifyAddress(value, &address);
-    if (error != 0) return Fail(error);
+    int failure = ReadNotifyAddress(value, &address);
+    if (failure != 0) return Fail(failure, error);
     ServiceStart start = {};
-    if (std::strlen(serviceName) >= sizeof start.name) return Fail(ENAMETOOLONG);
+    if (std::strlen(serviceName) >= sizeof start.name) return Fail(ENAMETOOLONG, error);
     start.routine = routine;
     std::strcpy(start.name, serviceName);
     start.argv[0] = start.name;
     // The address is the service's own: commands that it starts must not report to it.
     // The variable goes before any thread of the service's starts.
     char* saved = strdup(value);
-    if (!saved) return Fail(ENOMEM);
+    if (!saved) return Fail(ENOMEM, error);
     unsetenv(kNotifySocketVariable);
-    error = RunService(address, &start);
+    failure = RunService(address, &start);
     // No thread of the service's has run: the process is as it was.
-    if (error != 0) setenv(kNotifySocketVariable, saved, 0);
+    if (failure != 0) setenv(kNotifySocketVariable, saved, 0);
     std::free(saved);
-    if (error != 0) return Fail(error);
+    if (failure != 0) return Fail(failure, error);
     return true;
 }
 
-StatusHandle PosixPlatform::RegisterControlHandler(const char*, ServiceControlRoutine routine) {
+StatusHandle PosixServiceDispatcher::RegisterControlHandler(const char*, ServiceControlRoutine routine,
+                                                            uint32_t* error) {
     if (SetSessionControlRoutine(routine)) return kSessionStatusHandle;
-    SetPosixLastError(static_cast<int>(kNotStartedBySystemdError));
+    SetError(error, kNotStartedBySystemdError);
     return 0;
 }
 
-bool PosixPlatform::SendServiceStatus(StatusHandle handle, const ServiceStatus& status) {
+bool PosixServiceDispatcher::SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) {
     NotifyAddress address;
-    if (handle != kSessionStatusHandle || !SessionNotifyAddress(&address)) return Fail(EBADF);
+    if (handle != kSessionStatusHandle || !SessionNotifyAddress(&address)) return Fail(EBADF, error);
     char message[kNotifyMessageSize];
-    if (!FormatNotifyMessage(status, message, sizeof message)) return Fail(EMSGSIZE);
-    int error = SendNotifyDatagram(address, message);
-    if (error != 0) return Fail(error);
+    if (!FormatNotifyMessage(status, message, sizeof message)) return Fail(EMSGSIZE, error);
+    int failure = SendNotifyDatagram(address, message);
+    if (failure != 0) return Fail(failure, error);
     NoteStatusSent(status);
-    return true;
-}
-
-namespace {
-
-void WriteToSyslog(const SystemLogEntry& entry) {
-    openlog(entry.ident, LOG_PID, entry.facility);
-    syslog(entry.priority, "%s %s", entry.first, entry.second);
-    closelog();
-}
-
-SystemLogWriter g_systemLogWriter = WriteToSyslog;
-
-}  // namespace
-
-void SetSystemLogWriter(SystemLogWriter writer) {
-    g_systemLogWriter = writer ? writer : WriteToSyslog;
-}
-
-// One line at error priority: the two strings, the first one first.
-bool PosixPlatform::WriteErrorEvent(const char* source, const char* first, const char* second) {
-    g_systemLogWriter(SystemLogEntry{source, LOG_DAEMON, LOG_ERR, first, second});
     return true;
 }

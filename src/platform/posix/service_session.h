@@ -6,7 +6,7 @@
 
 #include <pthread.h>
 
-#include "platform/platform.h"
+#include "platform/service_dispatcher.h"
 #include "platform/posix/systemd_notify.h"
 
 // The one status handle of a session.

@@ -1,7 +1,42 @@
-// May include: the POSIX platform class only.
+// May include: the POSIX platform classes only. The system's own instance of each interface.
 #include "platform/posix/posix_platform.h"
 
-Platform& SystemPlatform() {
-    static PosixPlatform platform;
-    return platform;
+namespace {
+template <typename Implementation>
+Implementation& Instance() {
+    static Implementation instance;
+    return instance;
+}
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+    return Instance<PosixFileSystem>();
+}
+
+ProcessStarter& SystemProcessStarter() {
+    return Instance<PosixProcessStarter>();
+}
+
+Clock& SystemClock() {
+    return Instance<PosixClock>();
+}
+
+ErrorTexts& SystemErrorTexts() {
+    return Instance<PosixErrorTexts>();
+}
+
+ServiceDispatcher& SystemServiceDispatcher() {
+    return Instance<PosixServiceDispatcher>();
+}
+
+ServiceRegistry& SystemServiceRegistry() {
+    return Instance<PosixServiceRegistry>();
+}
+
+EventLog& SystemEventLog() {
+    return Instance<PosixEventLog>();
+}
+
+ConsoleEvents& SystemConsoleEvents() {
+    return Instance<PosixConsoleEvents>();
 }

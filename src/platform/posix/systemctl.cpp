@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/spawn_attributes.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ char g_standIn[kStandInPathSize];
 
 const char* SystemctlProgram() {
     return g_standIn[0] ? g_standIn : kSystemctlPath;
-}
-
-// systemctl starts with every signal at its default and none blocked, whatever the caller blocks.
-int PrepareAttributes(posix_spawnattr_t* attributes) {
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    int error = posix_spawnattr_setsigdefault(attributes, &all);
-    if (error == 0) error = posix_spawnattr_setsigmask(attributes, &none);
-    if (error == 0) error = posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    return error;
 }
 
 // argv for posix_spawn: the program's name, the arguments, the null pointer; false when they do not fit.
@@ -63,7 +52,8 @@ int Spawn(char** argv, int outputDescriptor, pid_t* child) {
         posix_spawnattr_destroy(&attributes);
         return error;
     }
-    error = PrepareAttributes(&attributes);
+    // systemctl starts with every signal at its default and none blocked, whatever the caller blocks.
+    error = PrepareDefaultSignals(&attributes);
     if (error == 0 && outputDescriptor >= 0) error = posix_spawn_file_actions_adddup2(&actions, outputDescriptor, 1);
     if (error == 0) error = posix_spawn(child, SystemctlProgram(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -111,7 +101,6 @@ bool SystemctlStandsIn() {
 }
 
 bool SystemdRunning() {
-    if (SystemctlStandsIn()) return true;
     struct stat status;
     return lstat(kSystemdRunningMarker, &status) == 0 && S_ISDIR(status.st_mode);
 }

@@ -2,12 +2,12 @@
 #pragma once
 
 // True when systemd manages this machine: it creates /run/systemd/system at boot.
-// A stand-in counts as a running systemd.
 bool SystemdRunning();
 
-// For tests: program runs in the place of systemctl, as a systemd that runs and
-// owns whichever unit directory is set. Null puts the real one back. False, with
-// the setting unchanged, when program is empty or too long.
+// For tests: program runs in the place of systemctl. Null puts the real one back.
+// False, with the setting unchanged, when program is empty or too long. Whether
+// systemd is to be told anything is not changed by it: a test that plays systemd
+// says so through its own service registry.
 bool SetSystemctlStandIn(const char* program);
 bool SystemctlStandsIn();
 

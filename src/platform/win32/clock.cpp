@@ -18,11 +18,11 @@ const HANDLE g_wakeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
 }  // namespace
 
-int64_t Win32Platform::Now() {
+int64_t Win32Clock::Now() {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-void Win32Platform::SleepSeconds(uint32_t seconds) {
+void Win32Clock::SleepSeconds(uint32_t seconds) {
     uint64_t remaining = seconds * kMillisecondsPerSecond;
     while (remaining > 0) {
         DWORD wait = static_cast<DWORD>(remaining < kLongestWait ? remaining : kLongestWait);
@@ -33,10 +33,10 @@ void Win32Platform::SleepSeconds(uint32_t seconds) {
     }
 }
 
-void Win32Platform::InterruptSleeps() {
+void Win32Clock::InterruptSleeps() {
     if (g_wakeEvent) SetEvent(g_wakeEvent);
 }
 
-void Win32Platform::ResumeSleeps() {
+void Win32Clock::ResumeSleeps() {
     if (g_wakeEvent) ResetEvent(g_wakeEvent);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <windows.h>
 
+#include "platform/error_codes.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -27,10 +28,13 @@ BOOL WINAPI ConsoleEventTrampoline(DWORD type) {
 }  // namespace
 
 // Windows calls the handler on a thread of its own, so the stop-only routine is never needed.
-bool Win32Platform::InstallConsoleHandler(ConsoleStopRoutine routine, void (*)()) {
+bool Win32ConsoleEvents::InstallConsoleHandler(ConsoleStopRoutine routine, void (*)(), uint32_t* error) {
     g_routine.store(routine);
     if (g_installed.load()) return true;
-    if (!SetConsoleCtrlHandler(ConsoleEventTrampoline, TRUE)) return false;
+    if (!SetConsoleCtrlHandler(ConsoleEventTrampoline, TRUE)) {
+        SetError(error, GetLastError());
+        return false;
+    }
     g_installed.store(true);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <windows.h>
 
+#include "platform/error_codes.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -22,55 +23,68 @@ void CopyStatus(const SERVICE_STATUS& from, ServiceStatus* to) {
     to->serviceType = from.dwServiceType;
     to->currentState = from.dwCurrentState;
     to->controlsAccepted = from.dwControlsAccepted;
-    to->win32ExitCode = from.dwWin32ExitCode;
+    to->exitCode = from.dwWin32ExitCode;
     to->serviceSpecificExitCode = from.dwServiceSpecificExitCode;
     to->checkPoint = from.dwCheckPoint;
     to->waitHint = from.dwWaitHint;
 }
 
+// A handle the system gave, or 0 with the calling thread's last error as the code.
+ManagerHandle Checked(SC_HANDLE handle, uint32_t* error) {
+    if (!handle) SetError(error, GetLastError());
+    return AsManagerHandle(handle);
+}
+
+bool Checked(BOOL succeeded, uint32_t* error) {
+    if (!succeeded) SetError(error, GetLastError());
+    return succeeded != 0;
+}
+
 }  // namespace
 
-ManagerHandle Win32Platform::OpenManager() {
-    return AsManagerHandle(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+ManagerHandle Win32ServiceRegistry::OpenManager(uint32_t* error) {
+    return Checked(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS), error);
 }
 
 // No load-order group, no tag, the LocalSystem account (no account name, no password).
-ManagerHandle Win32Platform::CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
-                                                  const char* commandLine) {
-    return AsManagerHandle(CreateServiceA(AsServiceHandle(manager), name, displayName, SERVICE_ALL_ACCESS,
-                                          SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                          commandLine, nullptr, nullptr, kNoDependencies, nullptr, nullptr));
+ManagerHandle Win32ServiceRegistry::CreateManagedService(ManagerHandle manager, const char* name,
+                                                         const char* displayName, const char* commandLine,
+                                                         uint32_t* error) {
+    return Checked(CreateServiceA(AsServiceHandle(manager), name, displayName, SERVICE_ALL_ACCESS,
+                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, commandLine,
+                                  nullptr, nullptr, kNoDependencies, nullptr, nullptr),
+                   error);
 }
 
-ManagerHandle Win32Platform::OpenManagedService(ManagerHandle manager, const char* name) {
-    return AsManagerHandle(OpenServiceA(AsServiceHandle(manager), name, SERVICE_ALL_ACCESS));
+ManagerHandle Win32ServiceRegistry::OpenManagedService(ManagerHandle manager, const char* name, uint32_t* error) {
+    return Checked(OpenServiceA(AsServiceHandle(manager), name, SERVICE_ALL_ACCESS), error);
 }
 
-bool Win32Platform::SendStopControl(ManagerHandle service, ServiceStatus* status) {
+bool Win32ServiceRegistry::SendStopControl(ManagerHandle service, ServiceStatus* status, uint32_t* error) {
     SERVICE_STATUS reported = {};
-    if (!ControlService(AsServiceHandle(service), SERVICE_CONTROL_STOP, &reported)) return false;
+    if (!Checked(ControlService(AsServiceHandle(service), SERVICE_CONTROL_STOP, &reported), error)) return false;
     if (status) CopyStatus(reported, status);
     return true;
 }
 
-bool Win32Platform::QueryManagedService(ManagerHandle service, ServiceStatus* status) {
+bool Win32ServiceRegistry::QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) {
     SERVICE_STATUS reported = {};
-    if (!QueryServiceStatus(AsServiceHandle(service), &reported)) return false;
+    if (!Checked(QueryServiceStatus(AsServiceHandle(service), &reported), error)) return false;
     CopyStatus(reported, status);
     return true;
 }
 
-bool Win32Platform::DeleteManagedService(ManagerHandle service) {
-    return DeleteService(AsServiceHandle(service)) != 0;
+bool Win32ServiceRegistry::DeleteManagedService(ManagerHandle service, uint32_t* error) {
+    return Checked(DeleteService(AsServiceHandle(service)), error);
 }
 
-void Win32Platform::CloseManagerHandle(ManagerHandle handle) {
+void Win32ServiceRegistry::CloseManagerHandle(ManagerHandle handle) {
     if (handle) CloseServiceHandle(AsServiceHandle(handle));
 }
 
-bool Win32Platform::DescribeManagedService(ManagerHandle service, const char* description) {
+bool Win32ServiceRegistry::DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) {
     SERVICE_DESCRIPTIONA text = {const_cast<LPSTR>(description)};
-    return ChangeServiceConfig2A(AsServiceHandle(service), SERVICE_CONFIG_DESCRIPTION, &text) != 0;
+    return Checked(ChangeServiceConfig2A(AsServiceHandle(service), SERVICE_CONFIG_DESCRIPTION, &text), error);
 }
 
 namespace {
@@ -81,51 +95,52 @@ constexpr int kEventSourceKeySize = 512;
 // The event types the source reports: error, warning and information.
 constexpr DWORD kTypesSupported = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
 
-bool EventSourceKey(const char* source, char* key) {
+bool EventSourceKey(const char* source, char* key, uint32_t* error) {
     int length = std::snprintf(key, kEventSourceKeySize, "%s%s", kApplicationLogKey, source);
     if (length < 0 || length >= kEventSourceKeySize) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        SetError(error, ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
     return true;
 }
 
 // The registry routines return their error instead of setting the last error.
-bool Succeeded(LSTATUS status) {
+bool Succeeded(LSTATUS status, uint32_t* error) {
     if (status == ERROR_SUCCESS) return true;
-    SetLastError(static_cast<DWORD>(status));
+    SetError(error, static_cast<uint32_t>(status));
     return false;
 }
 
-bool WriteSourceValues(HKEY key, const char* messageFile) {
+bool WriteSourceValues(HKEY key, const char* messageFile, uint32_t* error) {
     const DWORD fileSize = static_cast<DWORD>(std::strlen(messageFile) + 1);
     if (!Succeeded(RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ,
-                                  reinterpret_cast<const BYTE*>(messageFile), fileSize))) {
+                                  reinterpret_cast<const BYTE*>(messageFile), fileSize),
+                   error)) {
         return false;
     }
     return Succeeded(RegSetValueExA(key, "TypesSupported", 0, REG_DWORD,
-                                    reinterpret_cast<const BYTE*>(&kTypesSupported), sizeof kTypesSupported));
+                                    reinterpret_cast<const BYTE*>(&kTypesSupported), sizeof kTypesSupported),
+                     error);
 }
 
 }  // namespace
 
-bool Win32Platform::AddEventSource(const char* source, const char* messageFile) {
+bool Win32ServiceRegistry::AddEventSource(const char* source, const char* messageFile, uint32_t* error) {
     char keyName[kEventSourceKeySize];
-    if (!EventSourceKey(source, keyName)) return false;
+    if (!EventSourceKey(source, keyName, error)) return false;
     HKEY key = nullptr;
     if (!Succeeded(RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                                   nullptr, &key, nullptr))) {
+                                   nullptr, &key, nullptr),
+                   error)) {
         return false;
     }
-    bool written = WriteSourceValues(key, messageFile);
-    DWORD error = GetLastError();
+    bool written = WriteSourceValues(key, messageFile, error);
     RegCloseKey(key);
-    if (!written) SetLastError(error);
     return written;
 }
 
-bool Win32Platform::DeleteEventSource(const char* source) {
+bool Win32ServiceRegistry::DeleteEventSource(const char* source, uint32_t* error) {
     char keyName[kEventSourceKeySize];
-    if (!EventSourceKey(source, keyName)) return false;
-    return Succeeded(RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyName));
+    if (!EventSourceKey(source, keyName, error)) return false;
+    return Succeeded(RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyName), error);
 }

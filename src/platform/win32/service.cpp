@@ -1,6 +1,7 @@
-// May include: <windows.h>. The service side of the service manager and the event log.
+// May include: <windows.h>. The service side of the service manager.
 #include <windows.h>
 
+#include "platform/error_codes.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -19,37 +20,35 @@ void WINAPI ControlEntry(DWORD control) {
 
 }  // namespace
 
-bool Win32Platform::StartDispatcher(const char* serviceName, ServiceMainRoutine routine) {
+bool Win32ServiceDispatcher::StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) {
     g_serviceMain = routine;
     SERVICE_TABLE_ENTRYA table[] = {
         {const_cast<LPSTR>(serviceName), ServiceMainEntry},
         {nullptr, nullptr},
     };
-    return StartServiceCtrlDispatcherA(table) != 0;
+    if (StartServiceCtrlDispatcherA(table)) return true;
+    SetError(error, GetLastError());
+    return false;
 }
 
-StatusHandle Win32Platform::RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) {
+StatusHandle Win32ServiceDispatcher::RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
+                                                            uint32_t* error) {
     g_controlRoutine = routine;
-    return reinterpret_cast<StatusHandle>(RegisterServiceCtrlHandlerA(serviceName, ControlEntry));
+    SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerA(serviceName, ControlEntry);
+    if (!handle) SetError(error, GetLastError());
+    return reinterpret_cast<StatusHandle>(handle);
 }
 
-bool Win32Platform::SendServiceStatus(StatusHandle handle, const ServiceStatus& status) {
+bool Win32ServiceDispatcher::SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) {
     SERVICE_STATUS record;
     record.dwServiceType = status.serviceType;
     record.dwCurrentState = status.currentState;
     record.dwControlsAccepted = status.controlsAccepted;
-    record.dwWin32ExitCode = status.win32ExitCode;
+    record.dwWin32ExitCode = status.exitCode;
     record.dwServiceSpecificExitCode = status.serviceSpecificExitCode;
     record.dwCheckPoint = status.checkPoint;
     record.dwWaitHint = status.waitHint;
-    return SetServiceStatus(reinterpret_cast<SERVICE_STATUS_HANDLE>(handle), &record) != 0;
-}
-
-bool Win32Platform::WriteErrorEvent(const char* source, const char* first, const char* second) {
-    HANDLE eventSource = RegisterEventSourceA(nullptr, source);
-    if (!eventSource) return false;
-    const char* strings[] = {first, second};
-    ReportEventA(eventSource, EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 2, 0, strings, nullptr);
-    DeregisterEventSource(eventSource);
-    return true;
+    if (SetServiceStatus(reinterpret_cast<SERVICE_STATUS_HANDLE>(handle), &record)) return true;
+    SetError(error, GetLastError());
+    return false;
 }

@@ -1,7 +1,42 @@
-// May include: the Win32 platform class only.
+// May include: the Win32 platform classes only. The system's own instance of each interface.
 #include "platform/win32/win32_platform.h"
 
-Platform& SystemPlatform() {
-    static Win32Platform platform;
-    return platform;
+namespace {
+template <typename Implementation>
+Implementation& Instance() {
+    static Implementation instance;
+    return instance;
+}
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+    return Instance<Win32FileSystem>();
+}
+
+ProcessStarter& SystemProcessStarter() {
+    return Instance<Win32ProcessStarter>();
+}
+
+Clock& SystemClock() {
+    return Instance<Win32Clock>();
+}
+
+ErrorTexts& SystemErrorTexts() {
+    return Instance<Win32ErrorTexts>();
+}
+
+ServiceDispatcher& SystemServiceDispatcher() {
+    return Instance<Win32ServiceDispatcher>();
+}
+
+ServiceRegistry& SystemServiceRegistry() {
+    return Instance<Win32ServiceRegistry>();
+}
+
+EventLog& SystemEventLog() {
+    return Instance<Win32EventLog>();
+}
+
+ConsoleEvents& SystemConsoleEvents() {
+    return Instance<Win32ConsoleEvents>();
 }

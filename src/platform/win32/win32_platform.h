@@ -1,41 +1,74 @@
-// The Windows build's platform: the ANSI Win32 routines.
+// The Windows build's platform: the ANSI Win32 routines, one class for each interface.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/console_events.h"
+#include "platform/error_texts.h"
+#include "platform/event_log.h"
+#include "platform/file_system.h"
+#include "platform/process_starter.h"
+#include "platform/service_dispatcher.h"
+#include "platform/service_registry.h"
 
-class Win32Platform : public Platform {
+class Win32FileSystem : public FileSystem {
 public:
-    uint32_t LastError() override;
-    void SetLastErrorCode(uint32_t code) override;
-    bool ErrorText(uint32_t code, char* buffer, int size) override;
-    bool ExecutablePath(char* buffer, int size) override;
-    bool DirectoryEntryName(const char* path, char* name, int size) override;
-    bool ComputerName(char* buffer, int size) override;
-    FILE* OpenLogFile(const char* path) override;
-    bool ReadFileTimes(const char* path, FileTimes* times) override;
-    FILE* OpenReadFile(const char* path) override;
-    bool StartProcess(char* commandLine) override;
+    bool ExecutablePath(char* buffer, int size, uint32_t* error) override;
+    bool DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) override;
+    bool ComputerName(char* buffer, int size, uint32_t* error) override;
+    FILE* OpenLogFile(const char* path, uint32_t* error) override;
+    bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override;
+    FILE* OpenReadFile(const char* path, uint32_t* error) override;
+    FILE* OpenScratchStream(uint32_t* error) override;
+};
+
+class Win32ProcessStarter : public ProcessStarter {
+public:
+    bool StartProcess(char* commandLine, uint32_t* error) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
-    FILE* OpenScratchStream() override;
+};
+
+class Win32Clock : public Clock {
+public:
     int64_t Now() override;
     void SleepSeconds(uint32_t seconds) override;
     void InterruptSleeps() override;
     void ResumeSleeps() override;
-    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine) override;
-    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine) override;
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status) override;
-    bool WriteErrorEvent(const char* source, const char* first, const char* second) override;
-    bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)()) override;
-    ManagerHandle OpenManager() override;
-    ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
-                                       const char* commandLine) override;
-    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name) override;
-    bool SendStopControl(ManagerHandle service, ServiceStatus* status) override;
-    bool QueryManagedService(ManagerHandle service, ServiceStatus* status) override;
-    bool DeleteManagedService(ManagerHandle service) override;
-    void CloseManagerHandle(ManagerHandle handle) override;
-    bool DescribeManagedService(ManagerHandle service, const char* description) override;
-    bool AddEventSource(const char* source, const char* messageFile) override;
-    bool DeleteEventSource(const char* source) override;
 };
 
+class Win32ErrorTexts : public ErrorTexts {
+public:
+    bool ErrorText(uint32_t code, char* buffer, int size) override;
+};
+
+class Win32ServiceDispatcher : public ServiceDispatcher {
+public:
+    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
+    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
+                                        uint32_t* error) override;
+    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
+};
+
+class Win32ServiceRegistry : public ServiceRegistry {
+public:
+    ManagerHandle OpenManager(uint32_t* error) override;
+    ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
+                                       const char* commandLine, uint32_t* error) override;
+    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name, uint32_t* error) override;
+    bool SendStopControl(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
+    bool QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
+    bool DeleteManagedService(ManagerHandle service, uint32_t* error) override;
+    void CloseManagerHandle(ManagerHandle handle) override;
+    bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
+    bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
+    bool DeleteEventSource(const char* source, uint32_t* error) override;
+};
+
+class Win32EventLog : public EventLog {
+public:
+    bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t* error) override;
+};
+
+class Win32ConsoleEvents : public ConsoleEvents {
+public:
+    bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)(), uint32_t* error) override;
+};

@@ -1,0 +1,25 @@
+// Calendar time and whole-second sleeps that a stop request ends at once.
+#pragma once
+
+#include <cstdint>
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // The calendar time in whole seconds.
+    virtual int64_t Now() = 0;
+    virtual void SleepSeconds(uint32_t seconds) = 0;
+    // Every SleepSeconds in progress and every later one returns at once. Safe to
+    // call from any thread and, on POSIX, from a signal handler.
+    virtual void InterruptSleeps() = 0;
+    // Undoes InterruptSleeps: later sleeps last their full time again.
+    virtual void ResumeSleeps() = 0;
+};
+
+// The one in use: a test's, else the system's.
+Clock& CurrentClock();
+// Puts replacement in place (null: the system's again) and returns the one it replaces.
+Clock* SetClock(Clock* replacement);
+// The real one of this build.
+Clock& SystemClock();

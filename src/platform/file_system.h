@@ -1,0 +1,43 @@
+// Files and names as the core sees them: the executable's path, directory entries,
+// the computer's name, the opening of the log, of a file to read and of a scratch
+// file, and a file's stamps. Neutral values only: no system header may be included
+// here or by any caller of this file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// A file's three stamps, each a 64-bit count in the system's own file-time unit, and its size.
+struct FileTimes {
+    uint64_t creation;
+    uint64_t lastAccess;
+    uint64_t lastWrite;
+    uint64_t size = 0;  // in bytes
+};
+
+// Every call that fails gives its system error code in *error (error may be null).
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual bool ExecutablePath(char* buffer, int size, uint32_t* error) = 0;
+    // The name that the directory entry of path carries (no directory part).
+    virtual bool DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) = 0;
+    virtual bool ComputerName(char* buffer, int size, uint32_t* error) = 0;
+    // The log file opened for appending, created when absent; null when it cannot be opened.
+    virtual FILE* OpenLogFile(const char* path, uint32_t* error) = 0;
+    virtual bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) = 0;
+    // An existing regular file opened for reading in binary mode, never blocking;
+    // null when it cannot be opened or is anything but a regular file (a directory,
+    // a FIFO, a device). The caller fcloses it.
+    virtual FILE* OpenReadFile(const char* path, uint32_t* error) = 0;
+    // A new, empty scratch file for reading and writing, removed when closed; null when none could be made.
+    virtual FILE* OpenScratchStream(uint32_t* error) = 0;
+};
+
+// The one in use: a test's, else the system's.
+FileSystem& CurrentFileSystem();
+// Puts replacement in place (null: the system's again) and returns the one it replaces.
+FileSystem* SetFileSystem(FileSystem* replacement);
+// The real one of this build.
+FileSystem& SystemFileSystem();

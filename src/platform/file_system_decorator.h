@@ -1,0 +1,29 @@
+// A file system that passes every call on to another one (the system's unless
+// told otherwise): a decorator overrides only the answers it changes.
+#pragma once
+
+#include "platform/file_system.h"
+
+class FileSystemDecorator : public FileSystem {
+public:
+    explicit FileSystemDecorator(FileSystem& inner = SystemFileSystem()) : inner_(inner) {}
+
+    bool ExecutablePath(char* buffer, int size, uint32_t* error) override {
+        return inner_.ExecutablePath(buffer, size, error);
+    }
+    bool DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) override {
+        return inner_.DirectoryEntryName(path, name, size, error);
+    }
+    bool ComputerName(char* buffer, int size, uint32_t* error) override {
+        return inner_.ComputerName(buffer, size, error);
+    }
+    FILE* OpenLogFile(const char* path, uint32_t* error) override { return inner_.OpenLogFile(path, error); }
+    bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override {
+        return inner_.ReadFileTimes(path, times, error);
+    }
+    FILE* OpenReadFile(const char* path, uint32_t* error) override { return inner_.OpenReadFile(path, error); }
+    FILE* OpenScratchStream(uint32_t* error) override { return inner_.OpenScratchStream(error); }
+
+protected:
+    FileSystem& inner_;
+};

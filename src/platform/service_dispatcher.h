@@ -1,0 +1,33 @@
+// The service side of the service manager: the dispatcher that runs the service's
+// routine, the control handler, and the status reports.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/service_status.h"
+
+// An opaque handle of the status reports; 0 is the null handle.
+using StatusHandle = uintptr_t;
+
+using ServiceMainRoutine = void (*)(int argc, char** argv);
+using ServiceControlRoutine = void (*)(uint32_t control);
+
+// Every call that fails gives its system error code in *error (error may be null).
+class ServiceDispatcher {
+public:
+    virtual ~ServiceDispatcher() = default;
+
+    // Runs routine as the service serviceName; returns when the service has stopped,
+    // or at once with false when the process was not started by the service manager.
+    virtual bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) = 0;
+    virtual StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
+                                                uint32_t* error) = 0;
+    virtual bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) = 0;
+};
+
+// The one in use: a test's, else the system's.
+ServiceDispatcher& CurrentServiceDispatcher();
+// Puts replacement in place (null: the system's again) and returns the one it replaces.
+ServiceDispatcher* SetServiceDispatcher(ServiceDispatcher* replacement);
+// The real one of this build.
+ServiceDispatcher& SystemServiceDispatcher();

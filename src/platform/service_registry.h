@@ -1,0 +1,38 @@
+// The installer side of the service manager: the registration of the service, its
+// stop and state, and the event log's source.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/service_status.h"
+
+// An opaque handle of the manager or of one service; 0 is the null handle.
+using ManagerHandle = uintptr_t;
+
+// Every call that fails gives its system error code in *error (error may be null).
+class ServiceRegistry {
+public:
+    virtual ~ServiceRegistry() = default;
+
+    virtual ManagerHandle OpenManager(uint32_t* error) = 0;
+    // An own-process, demand-start service under LocalSystem, with normal error control.
+    virtual ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
+                                               const char* commandLine, uint32_t* error) = 0;
+    virtual ManagerHandle OpenManagedService(ManagerHandle manager, const char* name, uint32_t* error) = 0;
+    virtual bool SendStopControl(ManagerHandle service, ServiceStatus* status, uint32_t* error) = 0;
+    virtual bool QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) = 0;
+    virtual bool DeleteManagedService(ManagerHandle service, uint32_t* error) = 0;
+    virtual void CloseManagerHandle(ManagerHandle handle) = 0;
+    // The one-line description that the services console shows for service.
+    virtual bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) = 0;
+    // The application log's event source, with the file that holds its message table.
+    virtual bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) = 0;
+    virtual bool DeleteEventSource(const char* source, uint32_t* error) = 0;
+};
+
+// The one in use: a test's, else the system's.
+ServiceRegistry& CurrentServiceRegistry();
+// Puts replacement in place (null: the system's again) and returns the one it replaces.
+ServiceRegistry* SetServiceRegistry(ServiceRegistry* replacement);
+// The real one of this build.
+ServiceRegistry& SystemServiceRegistry();

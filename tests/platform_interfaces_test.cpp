@@ -1,0 +1,86 @@
+// The platform's interfaces as tests and decorators use them: each one replaced
+// alone, put back, and the one rule that the system's process creation and the
+// check share.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/command_script.h"
+#include "support/fake_platform.h"
+#include "support/relocated_file_system.h"
+#include "support/test_files.h"
+
+namespace {
+
+TEST(PlatformInterfaces, EachIsReplacedAloneAndPutBack) {
+    FakePlatform fake;
+    EXPECT_EQ(&CurrentClock(), &SystemClock());
+    {
+        ScopedClock clock(fake);
+        EXPECT_EQ(&CurrentClock(), static_cast<Clock*>(&fake));
+        EXPECT_EQ(CurrentClock().Now(), fake.now);
+        // Every other interface is still the system's.
+        EXPECT_EQ(&CurrentFileSystem(), &SystemFileSystem());
+        EXPECT_EQ(&CurrentProcessStarter(), &SystemProcessStarter());
+        EXPECT_EQ(&CurrentErrorTexts(), &SystemErrorTexts());
+        EXPECT_EQ(&CurrentServiceDispatcher(), &SystemServiceDispatcher());
+        EXPECT_EQ(&CurrentServiceRegistry(), &SystemServiceRegistry());
+        EXPECT_EQ(&CurrentEventLog(), &SystemEventLog());
+        EXPECT_EQ(&CurrentConsoleEvents(), &SystemConsoleEvents());
+        {
+            FakePlatform inner;
+            ScopedClock nested(inner);
+            EXPECT_EQ(&CurrentClock(), static_cast<Clock*>(&inner));
+        }
+        EXPECT_EQ(&CurrentClock(), static_cast<Clock*>(&fake));
+    }
+    EXPECT_EQ(&CurrentClock(), &SystemClock());
+
+    // The setter returns the one it replaces; null puts the system's back.
+    EXPECT_EQ(SetErrorTexts(&fake), &SystemErrorTexts());
+    EXPECT_EQ(SetErrorTexts(nullptr), static_cast<ErrorTexts*>(&fake));
+    EXPECT_EQ(&CurrentErrorTexts(), &SystemErrorTexts());
+}
+
+// The decorator changes the executable's path and nothing else.
+TEST(PlatformInterfaces, RelocatedFileSystemAnswersOnlyThePathItself) {
+    TempDir dir;
+    const std::string executable = dir.File("morvane.exe");
+    RelocatedFileSystem relocated(executable);
+    char path[512];
+    ASSERT_TRUE(relocated.ExecutablePath(path, sizeof path, nullptr));
+    EXPECT_EQ(std::string(path), executable);
+    uint32_t error = kNoError;
+    EXPECT_FALSE(relocated.ExecutablePath(path, static_cast<int>(executable.size()), &error));
+    EXPECT_NE(error, kNoError);
+
+    char relocatedName[64];
+    char systemName[64];
+    ASSERT_TRUE(relocated.ComputerName(relocatedName, sizeof relocatedName, nullptr));
+    ASSERT_TRUE(SystemFileSystem().ComputerName(systemName, sizeof systemName, nullptr));
+    EXPECT_STREQ(relocatedName, systemName);
+    FileTimes times;
+    error = kNoError;
+    EXPECT_FALSE(relocated.ReadFileTimes(dir.File("absent.ini").c_str(), &times, &error));
+    EXPECT_EQ(error, 2u);  // ENOENT and ERROR_FILE_NOT_FOUND alike
+}
+
+struct ScriptCase {
+    const char* path;
+    bool script;
+};
+
+TEST(CommandScript, TheTwoExtensionsInAnyLetterCase) {
+    const std::vector<ScriptCase> cases = {
+        {"C:\\Jobs\\backup.cmd", true}, {"backup.CMD", true},  {"run.Bat", true},     {"/opt/x.bat", true},
+        {".cmd", true},                 {"backup.cmdx", false}, {"backup.bat.exe", false}, {"cmd", false},
+        {"backupcmd", false},           {"", false},            {"backup.cm", false},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(IsCommandScript(c.path), c.script);
+    }
+}
+
+}  // namespace

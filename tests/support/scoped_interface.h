@@ -1,0 +1,63 @@
+// Puts a test's own implementation of one platform interface in place for one
+// scope, and forgets the cached base path both ways (it comes from the file system).
+#pragma once
+
+#include "foundation/base_path.h"
+#include "platform/clock.h"
+#include "platform/console_events.h"
+#include "platform/error_texts.h"
+#include "platform/event_log.h"
+#include "platform/file_system.h"
+#include "platform/process_starter.h"
+#include "platform/service_dispatcher.h"
+#include "platform/service_registry.h"
+
+// Each interface's setter under one name, so that one template serves them all.
+inline FileSystem* PutInPlace(FileSystem* replacement) {
+    return SetFileSystem(replacement);
+}
+inline ProcessStarter* PutInPlace(ProcessStarter* replacement) {
+    return SetProcessStarter(replacement);
+}
+inline Clock* PutInPlace(Clock* replacement) {
+    return SetClock(replacement);
+}
+inline ErrorTexts* PutInPlace(ErrorTexts* replacement) {
+    return SetErrorTexts(replacement);
+}
+inline ServiceDispatcher* PutInPlace(ServiceDispatcher* replacement) {
+    return SetServiceDispatcher(replacement);
+}
+inline ServiceRegistry* PutInPlace(ServiceRegistry* replacement) {
+    return SetServiceRegistry(replacement);
+}
+inline EventLog* PutInPlace(EventLog* replacement) {
+    return SetEventLog(replacement);
+}
+inline ConsoleEvents* PutInPlace(ConsoleEvents* replacement) {
+    return SetConsoleEvents(replacement);
+}
+
+template <typename Interface>
+class ScopedInterface {
+public:
+    explicit ScopedInterface(Interface& replacement) : previous_(PutInPlace(&replacement)) { ResetModuleBasePath(); }
+    ~ScopedInterface() {
+        PutInPlace(previous_);
+        ResetModuleBasePath();
+    }
+    ScopedInterface(const ScopedInterface&) = delete;
+    ScopedInterface& operator=(const ScopedInterface&) = delete;
+
+private:
+    Interface* previous_;
+};
+
+using ScopedFileSystem = ScopedInterface<FileSystem>;
+using ScopedProcessStarter = ScopedInterface<ProcessStarter>;
+using ScopedClock = ScopedInterface<Clock>;
+using ScopedErrorTexts = ScopedInterface<ErrorTexts>;
+using ScopedServiceDispatcher = ScopedInterface<ServiceDispatcher>;
+using ScopedServiceRegistry = ScopedInterface<ServiceRegistry>;
+using ScopedEventLog = ScopedInterface<EventLog>;
+using ScopedConsoleEvents = ScopedInterface<ConsoleEvents>;
