@@ -16,7 +16,7 @@
 #include "config/config_reader.h"
 #include "config/key_index.h"
 #include "foundation/base_path.h"
-#include "platform/text_encoding.h"
+#include "support/fake_text_encoding.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
@@ -848,24 +848,10 @@ TEST_F(ConfigLinesTest, Utf16FilesOfEitherOrderReadAsText) {
     }
 }
 
-// Stands in for the system's conversion: U+2126 OHM SIGN cannot be held.
-class NoOhmEncoding : public TextEncoding {
-public:
-    int FromUtf16(const uint16_t* units, int count, char* out, int size, bool* lost) override {
-        int written = 0;
-        for (int i = 0; i < count && written < size - 1; ++i) {
-            const bool held = units[i] < 0x80;
-            if (!held) *lost = true;
-            out[written++] = held ? static_cast<char>(units[i]) : '?';
-        }
-        out[written] = '\0';
-        return written;
-    }
-};
-
 TEST_F(ConfigLinesTest, ALineWithACharacterTheTextCannotHoldIsRefused) {
-    NoOhmEncoding encoding;
-    TextEncoding* previous = SetTextEncoding(&encoding);
+    // Stands in for a code page without U+2126 OHM SIGN.
+    AsciiTextEncoding encoding;
+    ScopedTextEncoding scoped(encoding);
     ExpectLines(
         {
             {"a value", Utf16(u"  +task=I,0,\"C:\\w \u2126\\job.cmd\"\nk=1\n", false), {{"k", "1"}},
@@ -874,7 +860,6 @@ TEST_F(ConfigLinesTest, ALineWithACharacterTheTextCannotHoldIsRefused) {
              {{"k", "1"}}, "Character conversion error : #ifdef ?\n"},
             {"a comment", Utf16(u"// \u2126\nk=1\n", false), {{"k", "1"}}, "Character conversion error : // ?\n"},
         });
-    SetTextEncoding(previous);
 }
 
 #if !defined(_WIN32)

@@ -8,6 +8,7 @@
 
 #include "config/config_reader.h"
 #include "platform/file_access.h"
+#include "support/fake_file_access.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
@@ -23,41 +24,6 @@
 #endif
 
 namespace {
-
-// Answers with the writers it is given, for the file and for its directory.
-class FakeFileAccess : public FileAccess {
-public:
-    AccessModel model = AccessModel::kOwnerAndModes;
-    bool superuser = true;
-    WriteAccess file;
-    WriteAccess directory;
-    bool fileKnown = true;
-    bool directoryKnown = true;
-    std::string directoryAsked;
-
-    AccessModel Model() override { return model; }
-    bool RunsAsSuperuser() override { return superuser; }
-    bool FileWriters(FILE*, WriteAccess* access, uint32_t* error) override {
-        *access = file;
-        *error = 5;
-        return fileKnown;
-    }
-    bool DirectoryWriters(const char* path, WriteAccess* access, uint32_t* error) override {
-        directoryAsked = path;
-        *access = directory;
-        *error = 5;
-        return directoryKnown;
-    }
-};
-
-class ScopedFileAccess {
-public:
-    explicit ScopedFileAccess(FileAccess* access) : previous_(SetFileAccess(access)) {}
-    ~ScopedFileAccess() { SetFileAccess(previous_); }
-
-private:
-    FileAccess* previous_;
-};
 
 WriteAccess RootOnly() {
     WriteAccess access;
@@ -138,7 +104,7 @@ TEST_F(FileWritersTest, TheRuleOfEachAccessModel) {
         access.superuser = c.superuser;
         access.file = c.file;
         access.directory = c.directory;
-        ScopedFileAccess scope(&access);
+        ScopedFileAccess scope(access);
         bool loaded = false;
         const std::string log = Load(&loaded);
         EXPECT_EQ(loaded, c.loads);
@@ -149,7 +115,7 @@ TEST_F(FileWritersTest, TheRuleOfEachAccessModel) {
 
 TEST_F(FileWritersTest, WhatCannotBeToldRefusesForRootAndIsNotWarnedOf) {
     FakeFileAccess access;
-    ScopedFileAccess scope(&access);
+    ScopedFileAccess scope(access);
     const std::string path = dir_.File("morvane.ini");
     bool loaded = true;
     access.fileKnown = false;
