@@ -108,9 +108,10 @@ void ConfigReader::PrefetchIndexSlot(const char* line) const {
     keyIndex_.Prefetch(key);
 }
 
-// None of the line is read. A condition cut off still opens its level, or
-// ends its branch, as one refused: its block is skipped rather than read on
-// every computer.
+// None of the line is read. A directive cut off still keeps the levels in
+// step: an #if opens its level refused, so that its block is skipped rather
+// than read on every computer; an #elif or #else ends its branch, the rest of
+// the level refused; an #endif closes its level.
 void ConfigReader::RefuseCutLine(const char* line, ConditionStack& stack) {
     const char* shown = SkipBlanks(line, '\0');
     char start[kCutLineShown + 1];
@@ -133,8 +134,10 @@ void ConfigReader::RefuseConditionOf(const char* line, ConditionStack& stack) {
     if (*line != '#') return;
     char word[kWordSize];
     ReadToken(line + 1, word, kWordSize, '\0');
-    if (std::strcmp(word, "elif") == 0) {
+    if (std::strcmp(word, "elif") == 0 || std::strcmp(word, "else") == 0) {
         stack.SetRefused();
+    } else if (std::strcmp(word, "endif") == 0) {
+        stack.Pop();
     } else if (std::strcmp(word, "if") == 0 || std::strcmp(word, "ifdef") == 0 || std::strcmp(word, "ifndef") == 0) {
         if (stack.PushRefused()) openLines_[stack.Depth()] = line_;
     }

@@ -64,7 +64,7 @@ private:
     // converted: refused whole, with its message.
     void RefuseCutLine(const char* line, ConditionStack& stack);
     void RefuseUnconvertibleLine(const char* line, ConditionStack& stack);
-    // A refused line that is a condition still opens its level, or ends its branch, refused.
+    // A refused line that is a directive still opens, ends or closes its level.
     void RefuseConditionOf(const char* line, ConditionStack& stack);
     void ReportOpenLevels(const ConditionStack& stack);
     static void ReportControlInQuotes(const char* line);
