@@ -449,6 +449,21 @@ TEST_F(ConfigReaderTest, EveryNameOfAConditionThatReadsIsTested) {
         "#if defined(web02) || defined(WEB03) && !defined(db01)\n#endif\n"
         "#ifdef APP1\n#elif defined APP2\n#endif\n#ifndef WEB03\n#endif\n#if 0\n#if defined(DEEP)\n#endif\n#endif\n");
     EXPECT_EQ(NamesOf(tested), (std::vector<std::string>{"WEB02", "WEB03", "DB01", "APP1", "APP2", "DEEP"}));
+
+    // A condition of many names notes every one, in order.
+    TextList many;
+    LoadSettings manySettings;
+    manySettings.testedNames = &many;
+    std::string condition = "#if defined(H0)";
+    std::vector<std::string> expected = {"H0"};
+    for (int i = 1; i < 40; ++i) {
+        condition += (i % 2 ? " || defined(H" : " && !defined(H") + std::to_string(i) + ")";
+        expected.push_back("H" + std::to_string(i));
+    }
+    ConfigReader manyReader;
+    manyReader.UseSettings(&manySettings);
+    EXPECT_EQ(LoadInto(manyReader, condition + "\n#endif\n"), "");
+    EXPECT_EQ(NamesOf(many), expected);
     ConfigReader refused;
     TextList none;
     LoadSettings refusedSettings;

@@ -20,19 +20,31 @@ bool IsNameCharacter(char c) {
     return byte > 0x20 && byte != 0x7f && std::strchr("()!&|/\"", c) == nullptr;
 }
 
-// One reading of a condition: with noting off it only tells whether the text
-// reads; with noting on it also hands every name to the caller.
+// One reading of a condition: it evaluates as it goes, and keeps the names
+// it met so that they are noted only once the whole text has read.
 class ConditionParser {
 public:
-    ConditionParser(const char* text, ConditionNames& names, bool noting)
-        : p_(text), names_(names), noting_(noting) {}
+    ConditionParser(const char* text, ConditionNames& names) : p_(text), names_(names) {}
 
     bool ReadWhole(ConditionForm form, bool* holds) {
         bool read = form == ConditionForm::kExpression ? ReadAny(holds) : ReadNamed(form, holds);
         return read && AtEnd();
     }
 
+    // Notes the names met, in order: those kept, then, past the room for them,
+    // those of a reading that only notes.
+    void NoteNames(const char* text) {
+        for (int i = 0; i < keptCount_; ++i) names_.NoteTested(kept_[i]);
+        if (!overflow_) return;
+        ConditionParser rest(text, names_);
+        rest.noteFrom_ = kMaxKeptNames;
+        bool holds = false;
+        rest.ReadWhole(ConditionForm::kExpression, &holds);
+    }
+
 private:
+    static constexpr int kMaxKeptNames = 16;
+
     void SkipBlanks() {
         while (IsBlank(*p_)) ++p_;
     }
@@ -43,17 +55,17 @@ private:
         return *p_ == '\0' || *p_ == '\n' || (p_[0] == '/' && p_[1] == '/');
     }
 
-    bool Take(const char* symbol) {
+    // A symbol of one or two characters.
+    bool Take(char first, char second = '\0') {
         SkipBlanks();
-        const size_t length = std::strlen(symbol);
-        if (std::strncmp(p_, symbol, length) != 0) return false;
-        p_ += length;
+        if (p_[0] != first || (second != '\0' && p_[1] != second)) return false;
+        p_ += second != '\0' ? 2 : 1;
         return true;
     }
 
     bool ReadAny(bool* holds) {
         if (!ReadAll(holds)) return false;
-        while (Take("||")) {
+        while (Take('|', '|')) {
             bool next = false;
             if (!ReadAll(&next)) return false;
             *holds = *holds || next;
@@ -63,7 +75,7 @@ private:
 
     bool ReadAll(bool* holds) {
         if (!ReadTerm(holds)) return false;
-        while (Take("&&")) {
+        while (Take('&', '&')) {
             bool next = false;
             if (!ReadTerm(&next)) return false;
             *holds = *holds && next;
@@ -78,15 +90,15 @@ private:
             ++p_;
             return true;
         }
-        const bool negated = Take("!");
+        const bool negated = Take('!');
         SkipBlanks();
         if (std::strncmp(p_, kDefinedWord, kDefinedLength) != 0 || IsNameCharacter(p_[kDefinedLength])) {
             return false;
         }
         p_ += kDefinedLength;
         bool defined = false;
-        if (Take("(")) {
-            if (!ReadName(&defined) || !Take(")")) return false;
+        if (Take('(')) {
+            if (!ReadName(&defined) || !Take(')')) return false;
         } else if (!ReadName(&defined)) {
             return false;
         }
@@ -112,21 +124,39 @@ private:
         }
         if (length == 0) return false;
         name[length] = '\0';
-        *defined = names_.IsDefined(name);
-        if (noting_) names_.NoteTested(name);
+        Keep(name);
+        *defined = noteFrom_ < 0 && names_.IsDefined(name);
         return true;
+    }
+
+    void Keep(const char* name) {
+        const int index = met_++;
+        if (noteFrom_ >= 0) {
+            if (index >= noteFrom_) names_.NoteTested(name);
+            return;
+        }
+        if (keptCount_ == kMaxKeptNames) {
+            overflow_ = true;
+            return;
+        }
+        std::memcpy(kept_[keptCount_++], name, std::strlen(name) + 1);
     }
 
     const char* p_;
     ConditionNames& names_;
-    bool noting_;
+    char kept_[kMaxKeptNames][kWordSize];
+    int keptCount_ = 0;
+    int met_ = 0;
+    bool overflow_ = false;
+    // A reading that only notes: the names from this one on (-1: evaluating).
+    int noteFrom_ = -1;
 };
 
 }  // namespace
 
-// Read once to see that the whole text reads, then again to note its names: a
-// refused line notes none.
 bool ReadCondition(const char* text, ConditionForm form, ConditionNames& names, bool* holds) {
-    if (!ConditionParser(text, names, false).ReadWhole(form, holds)) return false;
-    return ConditionParser(text, names, true).ReadWhole(form, holds);
+    ConditionParser parser(text, names);
+    if (!parser.ReadWhole(form, holds)) return false;
+    parser.NoteNames(text);
+    return true;
 }
