@@ -14,6 +14,7 @@
 
 #include "foundation/base_path.h"
 #include "foundation/log.h"
+#include "foundation/log_sink.h"
 #include "host/service_runtime.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker.h"
@@ -157,6 +158,7 @@ protected:
     ScopedPlatform scoped_;
     WorkerStatus* previousStatus_;
     ScopedLog log_;
+    LogSink sink_;
     std::string executable_;
     std::string ini_;
 };
@@ -188,7 +190,7 @@ TEST_F(FaultInjection, LoadKeepsGoingOrKeepsThePreviousSchedule) {
     for (const LoadFault& c : cases) {
         SCOPED_TRACE(c.name);
         Heal();
-        TaskTable table;
+        TaskTable table(sink_);
         ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
         std::remove(log_.Path().c_str());
         if (c.inject) c.inject(fake_);
@@ -208,7 +210,7 @@ TEST_F(FaultInjection, LogFileThatCannotBeOpenedDropsMessagesOnly) {
     fake_.Fail(FakeCall::ExecutablePath, kAccessDenied);
     fake_.Fail(FakeCall::StartProcess, kAccessDenied);
     WriteFile(ini_, Schedule());
-    TaskTable table;
+    TaskTable table(sink_);
     ASSERT_TRUE(table.Load(ini_.c_str(), false));
     EXPECT_EQ(CommandNames(table), (std::vector<std::string>{"abs.exe", "host.exe"}));
 
@@ -299,7 +301,7 @@ TEST_F(FaultInjection, AllocationFailureDuringReloadKeepsPreviousSchedule) {
     int allocations = 0;
     {
         Heal();
-        TaskTable table;
+        TaskTable table(sink_);
         ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
         AllocationFaults count(0);
         ASSERT_TRUE(table.Load(ini_.c_str(), true));
@@ -309,7 +311,7 @@ TEST_F(FaultInjection, AllocationFailureDuringReloadKeepsPreviousSchedule) {
     for (int failAt = 1; failAt <= allocations; ++failAt) {
         SCOPED_TRACE("allocation " + std::to_string(failAt) + " of " + std::to_string(allocations));
         Heal();
-        TaskTable table;
+        TaskTable table(sink_);
         ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
         bool loaded;
         {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config_reader.h"
+#include "foundation/log_sink.h"
 #include "platform/file_access.h"
 #include "support/fake_file_access.h"
 #include "support/fake_platform.h"
@@ -46,12 +47,13 @@ class FileWritersTest : public ::testing::Test {
 protected:
     FileWritersTest() : scoped_(platform_) {}
 
-    // Loads a one-task file; returns what the load logged.
+    // Loads a one-task file as the service does; returns what the load logged.
     std::string Load(bool* loaded) {
         const std::string path = dir_.File("morvane.ini");
         WriteFile(path, "+task=I,0,x\n");
         const std::string before = log_.Text();
-        ConfigReader reader;
+        LogSink sink;
+        ConfigReader reader(sink);
         *loaded = reader.Load(path.c_str()) == 1;
         if (*loaded) {
             EXPECT_EQ(reader.Keys().Count(), 1);
@@ -164,7 +166,8 @@ TEST(RealFileWritersTest, OwnerModeAndDirectory) {
         ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
         ASSERT_EQ(chmod(dir.Path().c_str(), c.directoryMode), 0);
-        ConfigReader reader;
+        LogSink sink;
+        ConfigReader reader(sink);
         const int loaded = reader.Load(path.c_str());
         chmod(dir.Path().c_str(), 0755);
         EXPECT_EQ(loaded, c.reason.empty() ? 1 : 0);

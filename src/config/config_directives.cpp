@@ -6,7 +6,7 @@
 #include "config/condition_expression.h"
 #include "config/config_messages.h"
 #include "config/config_reader.h"
-#include "foundation/log.h"
+#include "foundation/message_sink.h"
 
 namespace {
 
@@ -115,5 +115,5 @@ void ConfigReader::ReportRefusedCondition(const char* text) {
     char line[kLineSize];
     std::snprintf(line, sizeof line, "%s", text);
     line[std::strcspn(line, "\n")] = '\0';
-    LogMessage(kConditionError, line);
+    ReportMessage(sink_, MessageKind::kReader, line_, kConditionError, line);
 }

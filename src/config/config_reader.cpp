@@ -8,7 +8,7 @@
 #include "config/file_writers.h"
 #include "config/line_reader.h"
 #include "foundation/base_path.h"
-#include "foundation/log.h"
+#include "foundation/message_sink.h"
 #include "platform/error_codes.h"
 #include "platform/file_system.h"
 
@@ -31,7 +31,7 @@ Text* NewText(const char* cstr) {
 
 FILE* ConfigReader::OpenFile(const char* fileName) {
     FILE* file = CurrentFileSystem().OpenReadFile(fileName, nullptr);
-    if (file == nullptr) LogMessage(kFileOpenError, fileName);
+    if (file == nullptr) ReportMessage(sink_, MessageKind::kReader, 0, kFileOpenError, fileName);
     return file;
 }
 
@@ -60,7 +60,7 @@ bool ConfigReader::MayBeRead(FILE* file, const char* fileName) {
         std::rewind(file);
         return true;
     }
-    LogMessage(kNotTextError, fileName);
+    ReportMessage(sink_, MessageKind::kReader, 0, kNotTextError, fileName);
     refusalCode_ = InvalidDataErrorCode();
     return false;
 }
@@ -117,7 +117,7 @@ void ConfigReader::RefuseCutLine(const char* line, ConditionStack& stack) {
     char start[kCutLineShown + 1];
     std::strncpy(start, shown, kCutLineShown);
     start[kCutLineShown] = '\0';
-    LogMessage(kLineTooLongError, start);
+    ReportMessage(sink_, MessageKind::kReader, line_, kLineTooLongError, start);
     RefuseConditionOf(shown, stack);
 }
 
@@ -126,7 +126,7 @@ void ConfigReader::RefuseUnconvertibleLine(const char* line, ConditionStack& sta
     char text[kLineSize];
     std::snprintf(text, sizeof text, "%s", shown);
     text[std::strcspn(text, "\n")] = '\0';
-    LogMessage(kUnconvertibleLineError, text);
+    ReportMessage(sink_, MessageKind::kReader, line_, kUnconvertibleLineError, text);
     RefuseConditionOf(shown, stack);
 }
 
@@ -144,14 +144,16 @@ void ConfigReader::RefuseConditionOf(const char* line, ConditionStack& stack) {
 }
 
 void ConfigReader::ReportOpenLevels(const ConditionStack& stack) {
-    for (int32_t depth = 1; depth <= stack.Depth(); ++depth) LogMessage(kUnclosedConditionError, openLines_[depth]);
+    for (int32_t depth = 1; depth <= stack.Depth(); ++depth) {
+        ReportMessage(sink_, MessageKind::kReader, openLines_[depth], kUnclosedConditionError, openLines_[depth]);
+    }
 }
 
 void ConfigReader::ReportControlInQuotes(const char* line) {
     char text[kLineSize];
     std::snprintf(text, sizeof text, "%s", line);
     text[std::strcspn(text, "\n")] = '\0';
-    LogMessage(kControlInQuotesError, text);
+    ReportMessage(sink_, MessageKind::kReader, line_, kControlInQuotesError, text);
 }
 
 void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
@@ -160,7 +162,7 @@ void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
     if (p[0] == '/' && p[1] == '/') return;
     if (*p == '#') {
         // Directives count even inside skipped lines: they open and close the levels.
-        if (!ProcessDirective(p + 1, stack)) LogMessage(kIniParseError, p);
+        if (!ProcessDirective(p + 1, stack)) ReportMessage(sink_, MessageKind::kReader, line_, kIniParseError, p);
         return;
     }
     if (stack.Skipping()) return;
@@ -190,7 +192,9 @@ void ConfigReader::StoreEntry(const char* key, const char* value) {
     const int entry = keyIndex_.Find(keys_, key);
     if (entry < 0) {
         AppendEntry(key, value);
-    } else if (!values_.SetText(entry, value)) {
+    } else if (values_.SetText(entry, value)) {
+        entryLines_.Set(entry, line_);
+    } else {
         outOfMemory_ = true;
     }
 }
@@ -200,7 +204,7 @@ void ConfigReader::AppendEntry(const char* key, const char* value) {
     Text* keyText = NewText(key);
     Text* valueText = NewText(value);
     if (keyText == nullptr || valueText == nullptr || !HasRoomForOneMore(keys_) ||
-        !HasRoomForOneMore(values_)) {
+        !HasRoomForOneMore(values_) || !entryLines_.Reserve(keys_.Count() + 1)) {
         delete keyText;
         delete valueText;
         outOfMemory_ = true;
@@ -208,6 +212,7 @@ void ConfigReader::AppendEntry(const char* key, const char* value) {
     }
     keys_.Push(keyText, 0);
     values_.Push(valueText, 0);
+    entryLines_.Set(keys_.Count() - 1, line_);
     keyIndex_.Note(keys_, keys_.Count() - 1);
 }
 
@@ -235,9 +240,9 @@ void ConfigReader::DefineComputerName() {
 
 bool ConfigReader::WritersAllowed(FILE* file, const char* fileName) {
     const WritersVerdict verdict = JudgeWriters(file, fileName);
-    if (verdict.warning) LogMessage(kFileAccessWarning, fileName, verdict.warning);
+    if (verdict.warning) ReportMessage(sink_, MessageKind::kReaderWarning, 0, kFileAccessWarning, fileName, verdict.warning);
     if (!verdict.refusal) return true;
-    LogMessage(kFileAccessError, fileName, verdict.refusal);
+    ReportMessage(sink_, MessageKind::kReader, 0, kFileAccessError, fileName, verdict.refusal);
     refusalCode_ = AccessDeniedErrorCode();
     return false;
 }

@@ -8,6 +8,7 @@
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
 #include "foundation/log_file.h"
+#include "foundation/message_text.h"
 
 namespace {
 char g_logPath[kLongPathSize];
@@ -18,24 +19,6 @@ FILE* g_logStream = nullptr;
 const char* LogPath() {
     if (!g_logPathSet) std::strcpy(g_logPath, kDefaultLogPath);
     return g_logPath;
-}
-
-// A message cut to fit the buffer still ends with its line feed.
-void FormatAndCut(const char* format, va_list arguments) MORVANE_PRINTF(1, 0);
-void FormatAndCut(const char* format, va_list arguments) {
-    int length = std::vsnprintf(g_message, sizeof g_message, format, arguments);
-    if (length < 0) g_message[0] = '\0';
-    if (length >= kLogMessageSize) g_message[kLogMessageSize - 2] = '\n';
-}
-
-// Control characters from files and system texts never reach the log raw; tab and
-// the line feeds that end messages (and parsed lines) stay.
-void MaskControlCharacters(char* text) {
-    for (; *text; ++text) {
-        unsigned char c = static_cast<unsigned char>(*text);
-        bool control = c < 0x20 || c == 0x7f;
-        if (control && c != '\t' && c != '\n') *text = kMaskedControlCharacter;
-    }
 }
 
 void WriteMessage(const char* text) {
@@ -73,13 +56,16 @@ void SetLogStream(FILE* stream) {
     g_logStream = stream;
 }
 
+void WriteLogText(const char* text) {
+    if (text[0] == '\0') return;
+    WriteMessage(text);
+}
+
 const char* LogMessage(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    FormatAndCut(format, arguments);
+    FormatMessageText(g_message, format, arguments);
     va_end(arguments);
-    if (g_message[0] == '\0') return g_message;
-    MaskControlCharacters(g_message);
-    WriteMessage(g_message);
+    WriteLogText(g_message);
     return g_message;
 }

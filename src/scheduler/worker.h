@@ -3,9 +3,14 @@
 
 #include <cstdint>
 
+class MessageSink;
+
 // Runs the schedule until the stop flag is set or start-up fails: 0 after a stop,
-// else the system's error code of the start-up step that failed.
+// else the system's error code of the start-up step that failed. Its messages,
+// the loads' included, go to the log and, in console mode, to the console.
 uint32_t RunWorker(int argc, char** argv);
+// The same, with every message sent to sink instead.
+uint32_t RunWorkerWith(MessageSink& sink);
 // Sets the stop flag and ends the worker's current and later waits at once.
 void RequestStop();
 bool StopRequested();

@@ -1,0 +1,10 @@
+#include "foundation/log_sink.h"
+
+#include "foundation/console.h"
+#include "foundation/log.h"
+
+void LogSink::Receive(const Message& message) {
+    if (message.kind == MessageKind::kCheckWarning) return;
+    WriteLogText(message.text);
+    if (message.kind != MessageKind::kReader && message.kind != MessageKind::kReaderWarning) ConsoleEcho(message.text);
+}
