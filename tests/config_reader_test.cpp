@@ -92,8 +92,28 @@ protected:
         EXPECT_EQ(console_.Text(), "") << "the reader must write to its sink only";
         EXPECT_EQ(log_.Text(), "") << "the reader must write to its sink only";
         for (const RecordedMessage& message : sink_.messages) {
+            if (message.kind == MessageKind::kCheckWarning) continue;
             EXPECT_EQ(message.kind, MessageKind::kReader) << message.text;
         }
+    }
+
+    // The texts of the messages from the index'th on that the log would hold:
+    // all but what only a check shows.
+    std::string LoggedFrom(size_t index) const {
+        std::string text;
+        for (size_t i = index; i < sink_.messages.size(); ++i) {
+            if (sink_.messages[i].kind != MessageKind::kCheckWarning) text += sink_.messages[i].text;
+        }
+        return text;
+    }
+    // The same for what only a check shows, each with its line.
+    std::string CheckWarningsFrom(size_t index) const {
+        std::string text;
+        for (size_t i = index; i < sink_.messages.size(); ++i) {
+            const RecordedMessage& message = sink_.messages[i];
+            if (message.kind == MessageKind::kCheckWarning) text += std::to_string(message.line) + ": " + message.text;
+        }
+        return text;
     }
 
     // Loads content as the configuration file into reader_.
@@ -103,9 +123,9 @@ protected:
     std::string LoadInto(ConfigReader& reader, const std::string& content) {
         const std::string path = dir_.File("morvane.ini");
         WriteFile(path, content);
-        const std::string before = sink_.Text();
+        const size_t before = sink_.messages.size();
         EXPECT_EQ(reader.Load(path.c_str()), 1);
-        return sink_.Text().substr(before.size());
+        return LoggedFrom(before);
     }
 
     FakePlatform platform_;
@@ -928,10 +948,42 @@ TEST_F(ConfigReaderTest, MessagesNameTheirLine) {
     EXPECT_EQ(sink_.messages, (std::vector<RecordedMessage>{
                                   {MessageKind::kReader, 2, "Ini perse error : #bogus\n\n"},
                                   {MessageKind::kReader, 4, "Line too long error : k=" + Repeat('x', 38) + "...\n"},
+                                  {MessageKind::kCheckWarning, 5, "warning : no key [a] : its reference stays as written\n"},
                                   {MessageKind::kReader, 6, "Reference loop error : key [b] : [%%a%%]\n"},
                                   {MessageKind::kReader, 8, "Ini perse error : #nope\n\n"},
                                   {MessageKind::kReader, 0, "File open error : " + path + "\n"},
                               }));
+}
+
+// The slips that only a check shows, each with its line.
+TEST_F(ConfigReaderTest, ChecksAloneAreToldOfDroppedTextAndReferencesToNoKey) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string warnings;
+    };
+    const std::vector<Case> cases = {
+        {"an unquoted path with a blank", "+task=30,0,C:\\Program Files\\Lab\\reset.exe\n",
+         "1: warning : the text after the value is dropped : [Files\\Lab\\reset.exe]\n"},
+        {"words after a closing quote", "k = \"a b\" c d\n", "1: warning : the text after the value is dropped : [c d]\n"},
+        {"a tab ends the value", "\nk=a\tb\n", "2: warning : the text after the value is dropped : [b]\n"},
+        {"a comment after the value is no slip", "k=v // note\nn=1   \n", ""},
+        {"a reference to no key", "a=1\nb=x%%a%%y%%nowhere%%\n",
+         "2: warning : no key [nowhere] : its reference stays as written\n"},
+        {"two of them", "b=\"%%x%% %%y%%\"\n",
+         "1: warning : no key [x] : its reference stays as written\n"
+         "1: warning : no key [y] : its reference stays as written\n"},
+        {"a reference to a later key", "b=%%a%%\na=1\n", "1: warning : no key [a] : its reference stays as written\n"},
+        {"a lone pair is no reference", "b=100%%\nc=%%a\n", ""},
+        {"skipped lines are not read", "#if 0\nk=a b %%x%%\n#endif\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigReader reader(sink_);
+        const size_t before = sink_.messages.size();
+        EXPECT_EQ(LoadInto(reader, c.content), "");
+        EXPECT_EQ(CheckWarningsFrom(before), c.warnings);
+    }
 }
 
 // An entry's line is the line that last set it: a plain key that replaces a value moves it.

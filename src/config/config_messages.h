@@ -26,6 +26,12 @@ constexpr char kUnconvertibleLineError[] = "Character conversion error : %s\n";
 // A file with NUL bytes that is no UTF-16 file: none of it is read.
 constexpr char kNotTextError[] = "Not a text file error : %s\n";
 
+// What only a check shows, as warnings: the text after a value that the reader
+// drops (a value ends at a blank outside quotes), and a %%NAME%% of no key,
+// which stays in the value as written.
+constexpr char kDroppedTextWarning[] = "warning : the text after the value is dropped : [%s]\n";
+constexpr char kUnresolvedReferenceWarning[] = "warning : no key [%s] : its reference stays as written\n";
+
 // A file that others than root may write, while the program runs as root: the
 // path and the reason. None of it is read.
 constexpr char kFileAccessError[] = "File access error : %s : %s\n";

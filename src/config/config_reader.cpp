@@ -165,23 +165,48 @@ void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
         if (!ProcessDirective(p + 1, stack)) ReportMessage(sink_, MessageKind::kReader, line_, kIniParseError, p);
         return;
     }
-    if (stack.Skipping()) return;
+    if (stack.Skipping()) {
+        if (settings_ && settings_->skippedEntries) NoteEntryLine(p, settings_->skippedEntries);
+        return;
+    }
 
     char key[kKeySize];
     bool controlInQuotes = false;
     const char* afterKey = SkipBlanks(ReadQuotedToken(p, key, kKeySize, '=', &controlInQuotes), '\0');
     if (!controlInQuotes && *afterKey != '=') return;
     char value[kValueSize];
+    const char* afterValue = afterKey;
     if (!controlInQuotes) {
-        ReadQuotedToken(SkipBlanks(afterKey + 1, '\0'), value, kValueReadSize, '\0', &controlInQuotes);
+        afterValue = ReadQuotedToken(SkipBlanks(afterKey + 1, '\0'), value, kValueReadSize, '\0', &controlInQuotes);
     }
     // A quoted stretch cut at a tab would hand on part of a command.
     if (controlInQuotes) {
         ReportControlInQuotes(p);
         return;
     }
+    NoteDroppedText(afterValue);
     ExpandReferences(key, value, kValueSize);
+    NoteUnresolvedReferences(value);
+    if (settings_ && settings_->readEntries) settings_->readEntries->Add(key, line_);
     OnEntry(key, value);
+}
+
+// The key of a skipped key=value line, with its line.
+void ConfigReader::NoteEntryLine(const char* line, TextList* entries) const {
+    char key[kKeySize];
+    const char* afterKey = SkipBlanks(ReadToken(line, key, kKeySize, '='), '\0');
+    if (*afterKey == '=') entries->Add(key, line_);
+}
+
+// What the value's reading stopped before is dropped: a check says so. A
+// comment after the value ("// ...") is taken as one.
+void ConfigReader::NoteDroppedText(const char* afterValue) {
+    const char* rest = SkipBlanks(afterValue, '\0');
+    if (*rest == '\0' || *rest == '\n' || (rest[0] == '/' && rest[1] == '/')) return;
+    char dropped[kLineSize];
+    std::snprintf(dropped, sizeof dropped, "%s", rest);
+    dropped[std::strcspn(dropped, "\n")] = '\0';
+    ReportMessage(sink_, MessageKind::kCheckWarning, line_, kDroppedTextWarning, dropped);
 }
 
 void ConfigReader::StoreEntry(const char* key, const char* value) {

@@ -73,6 +73,10 @@ private:
     // A refused line that is a directive still opens, ends or closes its level.
     void RefuseConditionOf(const char* line, ConditionStack& stack);
     void ReportOpenLevels(const ConditionStack& stack);
+    // The slips a check warns of and the log never shows.
+    void NoteDroppedText(const char* afterValue);
+    void NoteUnresolvedReferences(const char* value);
+    void NoteEntryLine(const char* line, TextList* entries) const;
     void ReportControlInQuotes(const char* line);
     bool ProcessCondition(const char* text, const char* rest, bool opens, ConditionForm form, ConditionStack& stack);
     void ReportRefusedCondition(const char* text);
