@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsageLine[] = "morvane -check [file] [--as-host NAME | --all-hosts] to check a schedule\n";
+const char kUsageLine[] = "morvane -check [file] [--as-host NAME | --all-hosts] [--no-programs] to check a schedule\n";
 const char kOldLog[] = "an earlier message\n";
 constexpr int kClean = 0;
 constexpr int kErrors = 1;
@@ -79,10 +79,11 @@ protected:
 
     // One heading and the listing's first lines, as the check prints them.
     std::string Heading(const std::string& hosts) const { return "Checking [" + Ini() + "] as " + hosts + "\n"; }
-    std::string Program(int number, const std::string& name, const char* exists = "yes",
+    // Task number's program, on line of the file.
+    std::string Program(int number, int line, const std::string& name, const char* exists = "yes",
                         const char* regular = "yes", const char* executable = "yes") const {
-        return "#" + std::to_string(number) + " program [" + Dir() + name + "] exists [" + exists +
-               "] regular file [" + regular + "] executable [" + executable + "]\n";
+        return "line " + std::to_string(line) + ": #" + std::to_string(number) + " program [" + Dir() + name +
+               "] exists [" + exists + "] regular file [" + regular + "] executable [" + executable + "]\n";
     }
     std::string Task(int number, const std::string& timing, const std::string& command) const {
         return "#" + std::to_string(number) + " " + timing + "\nocommand [" + Dir() + command + "]\n";
@@ -132,22 +133,24 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
          kClean,
          Heading("host [TESTBOX]") + "Unit is [30sec.]\nTask list\n" +
              Task(1, "interval[2unit] start after[1unit]", "tool.exe -v") +
-             Task(2, "exec once only. start after[0unit]", "tool.exe") + "\n" + Program(1, "tool.exe") +
-             Program(2, "tool.exe") + "Errors [0] warnings [0]\n"},
+             Task(2, "exec once only. start after[0unit]", "tool.exe") + "\n" + Program(1, 2, "tool.exe") +
+             Program(2, 3, "tool.exe") + "Errors [0] warnings [0]\n"},
         {"rejected entries of each kind",
          "unit=0\n#bogus\n+task=0,0,x\n+task=5\n+task=5,-1,x\n+task=5,3\n"
          "+task=1,0," + std::string(kCommandLineSize, 'p') + "\n"
          "a=%%a%%\nb=%%a%%\n+task=1,0,tool.exe\n#endif\n",
          {},
          kErrors,
-         Heading("host [TESTBOX]") + "Ini perse error : #bogus\n\n" + "Reference loop error : key [b] : [%%a%%]\n" +
-             "Ini perse error : #endif\n\n" + "Unit time error : [0]sec : in command [0]\n" +
-             "Interval time error : [0]unit : in command [0,0,x]\n" +
-             "No delay time : in command [5]\n" + "Delay time error : [-60]unit : in command [5,-1,x]\n" +
-             "No delay time or execute file : in command [5,3]\n" +
+         Heading("host [TESTBOX]") + "line 2: Ini perse error : #bogus\n\n" +
+             "line 8: warning : no key [a] : its reference stays as written\n" +
+             "line 9: Reference loop error : key [b] : [%%a%%]\n" + "line 11: Ini perse error : #endif\n\n" +
+             "line 1: Unit time error : [0]sec : in command [0]\n" +
+             "line 3: Interval time error : [0]unit : in command [0,0,x]\n" +
+             "line 4: No delay time : in command [5]\n" + "line 5: Delay time error : [-60]unit : in command [5,-1,x]\n" +
+             "line 6: No delay time or execute file : in command [5,3]\n" + "line 7: " +
              AsLogged(TooLong() + " : in command [1,0," + std::string(kCommandLineSize, 'p') + "]\n") + listing60 +
-             Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, "tool.exe") +
-             "Errors [9] warnings [0]\n"},
+             Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, 10, "tool.exe") +
+             "Errors [9] warnings [1]\n"},
         {"a missing, a non-executable and a directory program",
          "+task=1,0,missing.exe\n+task=1,0,data.txt\n+task=1,0,folder\n",
          {},
@@ -155,24 +158,24 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
          Heading("host [TESTBOX]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "missing.exe") +
              Task(2, "interval[1unit] start after[0unit]", "data.txt") +
              Task(3, "interval[1unit] start after[0unit]", "folder") + "\n" +
-             Program(1, "missing.exe", "no", "no", "no") + Program(2, "data.txt", "yes", "yes", "no") +
-             Program(3, "folder", "yes", "no", "no") + "Errors [3] warnings [0]\n"},
+             Program(1, 1, "missing.exe", "no", "no", "no") + Program(2, 2, "data.txt", "yes", "yes", "no") +
+             Program(3, 3, "folder", "yes", "no", "no") + "Errors [3] warnings [0]\n"},
         {"command scripts only warn",
          "+task=\"1,0,job.cmd a b\"\n+task=1,0,JOB.BAT\n",
          {},
          kClean,
          Heading("host [TESTBOX]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "job.cmd a b") +
-             Task(2, "interval[1unit] start after[0unit]", "JOB.BAT") + "\n" + Program(1, "job.cmd") +
-             "#1 warning : a .cmd or .bat command : the command interpreter parses its arguments\n" +
-             Program(2, "JOB.BAT") +
-             "#2 warning : a .cmd or .bat command : the command interpreter parses its arguments\n" +
+             Task(2, "interval[1unit] start after[0unit]", "JOB.BAT") + "\n" + Program(1, 1, "job.cmd") +
+             "line 1: #1 warning : a .cmd or .bat command : the command interpreter parses its arguments\n" +
+             Program(2, 2, "JOB.BAT") +
+             "line 2: #2 warning : a .cmd or .bat command : the command interpreter parses its arguments\n" +
              "Errors [0] warnings [2]\n"},
         {"a quoted program path with a blank is no warning",
          "+task=\"1,0,\\\"my tool.exe\\\" -x\"\n",
          {},
          kClean,
          Heading("host [TESTBOX]") + listing60 + "#1 interval[1unit] start after[0unit]\nocommand [\"" + Dir() +
-             "my tool.exe\" -x]\n" + "\n" + Program(1, "my tool.exe") + "Errors [0] warnings [0]\n"},
+             "my tool.exe\" -x]\n" + "\n" + Program(1, 1, "my tool.exe") + "Errors [0] warnings [0]\n"},
         {"a file with no tasks",
          "// nothing yet\n",
          {},
@@ -183,18 +186,25 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
          {"--as-host", "verylongcomputername"},
          kClean,
          Heading("host [VERYLONGCOMPUTE]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "tool.exe") +
-             "\n" + Program(1, "tool.exe") + "Errors [0] warnings [0]\n"},
+             "\n" + Program(1, 2, "tool.exe") + "Errors [0] warnings [0]\n"},
         {"--as-host, cut at its first dot as the system's own name is",
          "#if defined(WEB01)\n+task=1,0,tool.exe\n#endif\n",
          {"--as-host", "web01.example.com"},
          kClean,
          Heading("host [WEB01]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" +
-             Program(1, "tool.exe") + "Errors [0] warnings [0]\n"},
+             Program(1, 2, "tool.exe") + "Errors [0] warnings [0]\n"},
         {"--as-host replaces this computer's name",
          "#if defined(TESTBOX)\n+task=1,0,tool.exe\n#endif\n",
          {"--as-host", "OTHERBOX"},
          kClean,
          Heading("host [OTHERBOX]") + listing60 + "\n" + "Errors [0] warnings [0]\n"},
+        {"--no-programs: the file alone", "+task=1,0,missing.exe\n+task=1,0,job.cmd\n", {"--no-programs"}, kClean,
+         Heading("host [TESTBOX]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "missing.exe") +
+             Task(2, "interval[1unit] start after[0unit]", "job.cmd") + "\n" + "Errors [0] warnings [0]\n"},
+        {"--no-programs: the file's errors still count", "+task=5\n+task=1,0,missing.exe\n", {"--no-programs"},
+         kErrors,
+         Heading("host [TESTBOX]") + "line 1: No delay time : in command [5]\n" + listing60 +
+             Task(1, "interval[1unit] start after[0unit]", "missing.exe") + "\n" + "Errors [1] warnings [0]\n"},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +226,7 @@ TEST_F(CheckTest, WithoutAFileTheServicesOwnFileIsChecked) {
     EXPECT_EQ(Check({}), kClean);
 
     EXPECT_EQ(output(), Heading("host [TESTBOX]") + "Unit is [60sec.]\nTask list\n" +
-                            Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, "tool.exe") +
+                            Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, 1, "tool.exe") +
                             "Errors [0] warnings [0]\n");
     ExpectNoSideEffects();
 }
@@ -279,7 +289,8 @@ TEST_F(CheckTest, AsHostWithTheRealNameMatchesAPlainCheck) {
 }
 
 // Three hosts, an #else for every other computer, and #define'd names, one of them
-// inside a branch that only BETA reads: ALPHA and GAMMA come out identical.
+// inside a branch that only BETA reads. ALPHA and GAMMA have the same tasks, but
+// from lines of their own: the lines the check names tell them apart.
 TEST_F(CheckTest, AllHostsReportsEachDistinctVariantOnceNamingItsHosts) {
     AddProgram("alpha.exe");
     AddProgram("beta.exe");
@@ -298,14 +309,17 @@ TEST_F(CheckTest, AllHostsReportsEachDistinctVariantOnceNamingItsHosts) {
 
     EXPECT_EQ(Check({Ini(), "--all-hosts"}), kErrors);
 
+    const std::string alpha = listing + Task(1, "interval[1unit] start after[0unit]", "alpha.exe") + init + "\n";
     EXPECT_EQ(output(),
-              Heading("hosts [ALPHA] [GAMMA]") + listing + Task(1, "interval[1unit] start after[0unit]", "alpha.exe") +
-                  init + "\n" + Program(1, "alpha.exe") + Program(2, "init.exe") + "Errors [0] warnings [0]\n" + "\n" +
+              Heading("host [ALPHA]") + alpha + Program(1, 3, "alpha.exe") + Program(2, 13, "init.exe") +
+                  "Errors [0] warnings [0]\n" + "\n" +
                   Heading("host [BETA]") + listing + Task(1, "interval[2unit] start after[0unit]", "beta.exe") + init +
-                  Task(3, "exec once only. start after[0unit]", "loud.exe") + "\n" + Program(1, "beta.exe") +
-                  Program(2, "init.exe") + Program(3, "loud.exe") + "Errors [0] warnings [0]\n" + "\n" +
+                  Task(3, "exec once only. start after[0unit]", "loud.exe") + "\n" + Program(1, 5, "beta.exe") +
+                  Program(2, 13, "init.exe") + Program(3, 16, "loud.exe") + "Errors [0] warnings [0]\n" + "\n" +
+                  Heading("host [GAMMA]") + alpha + Program(1, 8, "alpha.exe") + Program(2, 13, "init.exe") +
+                  "Errors [0] warnings [0]\n" + "\n" +
                   Heading("any other host") + listing + Task(1, "interval[3unit] start after[0unit]", "other.exe") +
-                  init + "\n" + Program(1, "other.exe", "no", "no", "no") + Program(2, "init.exe") +
+                  init + "\n" + Program(1, 10, "other.exe", "no", "no", "no") + Program(2, 13, "init.exe") +
                   "Errors [1] warnings [0]\n");
     ExpectNoSideEffects();
 }
@@ -323,22 +337,22 @@ TEST_F(CheckTest, AllHostsKnowsEveryNameOfEveryCondition) {
     EXPECT_EQ(Check({Ini(), "--all-hosts"}), kClean);
 
     EXPECT_EQ(output(), Heading("hosts [WEB02] [WEB03]") + listing +
-                            Task(1, "interval[1unit] start after[0unit]", "web.exe") + "\n" + Program(1, "web.exe") +
+                            Task(1, "interval[1unit] start after[0unit]", "web.exe") + "\n" + Program(1, 2, "web.exe") +
                             "Errors [0] warnings [0]\n" + "\n" + Heading("host [DB01]") + listing +
-                            Task(1, "interval[1unit] start after[0unit]", "db.exe") + "\n" + Program(1, "db.exe") +
+                            Task(1, "interval[1unit] start after[0unit]", "db.exe") + "\n" + Program(1, 5, "db.exe") +
                             "Errors [0] warnings [0]\n" + "\n" + Heading("any other host") + listing + "\n" +
                             "Errors [0] warnings [0]\n");
 }
 
 TEST_F(CheckTest, AllHostsJoinsANamedHostWithEveryOtherComputerWhenTheyAgree) {
     AddProgram("tool.exe");
-    WriteFile(Ini(), "#if defined(ALPHA)\n+task=1,0,tool.exe\n#elif defined(BETA)\n#else\n+task=1,0,tool.exe\n#endif\n");
+    WriteFile(Ini(), "#if defined(ALPHA) || !defined(BETA)\n+task=1,0,tool.exe\n#endif\n");
 
     EXPECT_EQ(Check({Ini(), "--all-hosts"}), kClean);
 
     std::string body = "Unit is [60sec.]\nTask list\n";
     EXPECT_EQ(output(), Heading("hosts [ALPHA] and any other host") + body +
-                            Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, "tool.exe") +
+                            Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, 2, "tool.exe") +
                             "Errors [0] warnings [0]\n\n" + Heading("host [BETA]") + body + "\n" +
                             "Errors [0] warnings [0]\n");
     ExpectNoSideEffects();
@@ -391,7 +405,7 @@ TEST_F(CheckTest, AProbeThatFailsReportsTheProgramAsNotThere) {
 
     EXPECT_EQ(Check({Ini()}), kErrors);
 
-    EXPECT_NE(output().find(Program(1, "tool.exe", "no", "no", "no") + "Errors [1] warnings [0]\n"), std::string::npos);
+    EXPECT_NE(output().find(Program(1, 1, "tool.exe", "no", "no", "no") + "Errors [1] warnings [0]\n"), std::string::npos);
     ExpectNoSideEffects();
 }
 
@@ -408,10 +422,10 @@ TEST_F(CheckTest, AnUnquotedProgramPathWithABlankWarns) {
     EXPECT_EQ(output(), Heading("host [TESTBOX]") + "Unit is [60sec.]\nTask list\n" +
                             "#1 interval[1unit] start after[0unit]\nocommand [" + tool + " /quiet]\n" +
                             "#2 interval[1unit] start after[0unit]\nocommand [\"" + tool + "\" /quiet]\n\n" +
-                            "#1 program [" + tool + found +
-                            "#1 warning : the program path holds a blank but is not quoted : the system tries each "
-                            "shorter path first\n" +
-                            "#2 program [" + tool + found + "Errors [0] warnings [1]\n");
+                            "line 1: #1 program [" + tool + found +
+                            "line 1: #1 warning : the program path holds a blank but is not quoted : the system tries "
+                            "each shorter path first\n" +
+                            "line 2: #2 program [" + tool + found + "Errors [0] warnings [1]\n");
 }
 #endif
 

@@ -179,7 +179,7 @@ const char kUsage[] =
     "morvane -install      to install the service\n"
     "morvane -remove       to remove the service\n"
     "morvane -run <params> to run as a console app, not service\n"
-    "morvane -check [file] [--as-host NAME | --all-hosts] to check a schedule\n"
+    "morvane -check [file] [--as-host NAME | --all-hosts] [--no-programs] to check a schedule\n"
     "\nStartServiceCtrlDispatcher being called.\n"
     "This may take several seconds.  Please wait.\n";
 

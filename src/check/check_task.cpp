@@ -88,18 +88,21 @@ void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, 
     *probe = firstWord;
 }
 
-void CheckTask(int number, const char* commandLine, FILE* stream, CheckCounts* counts) {
+void CheckTask(int number, int line, const char* commandLine, FILE* stream, CheckCounts* counts) {
     ProgramProbe probe;
     bool quoted = false;
     FindProgram(commandLine, SystemPathStyle(), &probe, &quoted);
+    PrintToStream(stream, kLinePrefix, line);
     PrintToStream(stream, kProgramFormat, number, probe.path, YesNo(probe.exists), YesNo(probe.regularFile),
                   YesNo(probe.executable));
     if (!IsFile(probe) || !probe.executable) ++counts->errors;
     if (!quoted && HoldsBlank(probe.path)) {
+        PrintToStream(stream, kLinePrefix, line);
         PrintToStream(stream, kWarnUnquotedBlank, number);
         ++counts->warnings;
     }
     if (IsCommandScript(probe.path)) {
+        PrintToStream(stream, kLinePrefix, line);
         PrintToStream(stream, kWarnCommandScript, number);
         ++counts->warnings;
     }

@@ -20,4 +20,5 @@ struct CheckCounts {
 void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, bool* quoted);
 
 // Prints to stream what a start of task number (from 1) would meet, and its warnings, and counts them.
-void CheckTask(int number, const char* commandLine, FILE* stream, CheckCounts* counts);
+// line is the line of the task's entry in the file, which every line printed begins with.
+void CheckTask(int number, int line, const char* commandLine, FILE* stream, CheckCounts* counts);
