@@ -17,6 +17,7 @@
 #include "platform/computer_name.h"
 #include "platform/path_rules.h"
 #include "program/command_line.h"
+#include "support/fake_file_access.h"
 #include "support/fake_platform.h"
 #include "support/relocated_file_system.h"
 #include "support/test_files.h"
@@ -217,6 +218,93 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
         EXPECT_EQ(output(), c.output);
         ExpectNoSideEffects();
     }
+}
+
+// Each of the reader's errors and each warning, as the check prints it: after
+// the line it is about, counted as an error or as a warning.
+TEST_F(CheckTest, EveryErrorAndWarningAfterItsLine) {
+    AddProgram("tool.exe");
+    const std::string listing = "Unit is [60sec.]\nTask list\n";
+    const std::string tool = Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n";
+    struct Case {
+        const char* name;
+        std::string ini;
+        int status;
+        std::string messages;  // before the listing
+        std::string closing;
+    };
+    const std::vector<Case> cases = {
+        {"a condition that does not read", "// x\n#if defined(A) | defined(B)\n+task=1,0,other.exe\n#endif\n", kErrors,
+         "line 2: Condition error : #if defined(A) | defined(B)\n"
+         "line 3: warning : the task can never run : no host that --all-hosts knows reads it\n",
+         "Errors [1] warnings [1]\n"},
+        {"a file ending inside a level", "#ifdef A\n#endif\n#if 1\n", kErrors,
+         "line 3: Condition not closed error : no #endif for the level opened at line 3\n", "Errors [1] warnings [0]\n"},
+        {"a tab inside quotes", "\n\n+task=I,0,\"/bin/rm -rf /srv/\tkeep\"\n", kErrors,
+         "line 3: Control character in quotes error : +task=I,0,\"/bin/rm -rf /srv/\tkeep\"\n",
+         "Errors [1] warnings [0]\n"},
+        {"a line too long", "\n   +task=I,0,\"" + std::string(1100, 'x') + "\"\n", kErrors,
+         "line 2: Line too long error : +task=I,0,\"" + std::string(29, 'x') + "...\n", "Errors [1] warnings [0]\n"},
+        {"text dropped after the value", "\n+task=30,0,C:\\Program Files\\Lab\\reset.exe\n", kErrors,
+         "line 2: warning : the text after the value is dropped : [Files\\Lab\\reset.exe]\n", ""},
+        {"a reference to no key", "+task=\"1,0,tool.exe %%nowhere%%\"\n", kClean,
+         "line 1: warning : no key [nowhere] : its reference stays as written\n", ""},
+        {"a task no host reads", "+task=1,0,tool.exe\n#if defined(A) && defined(B)\n+task=1,0,never.exe\n#endif\n",
+         kClean, "line 3: warning : the task can never run : no host that --all-hosts knows reads it\n", ""},
+        {"a task only one host reads is fine", "#ifdef A\n+task=1,0,other.exe\n#endif\n+task=1,0,tool.exe\n", kClean,
+         "", ""},
+        {"a task in #if 0", "#if 0\n+task=1,0,old.exe\n#endif\n+task=1,0,tool.exe\n", kClean,
+         "line 2: warning : the task can never run : no host that --all-hosts knows reads it\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Ini(), c.ini);
+        EXPECT_EQ(Check({Ini()}), c.status);
+        EXPECT_EQ(output().rfind(Heading("host [TESTBOX]") + c.messages + listing, 0), 0u) << output();
+        if (!c.closing.empty()) {
+            EXPECT_NE(output().find(c.closing), std::string::npos) << output();
+        }
+        ExpectNoSideEffects();
+    }
+    // Warnings alone leave the status at 0, and count.
+    WriteFile(Ini(), "+task=\"1,0,tool.exe %%a%%\" x\n#if 0\n+task=1,0,old.exe\n#endif\n");
+    EXPECT_EQ(Check({Ini()}), kClean);
+    EXPECT_EQ(output(), Heading("host [TESTBOX]") + "line 1: warning : the text after the value is dropped : [x]\n" +
+                            "line 1: warning : no key [a] : its reference stays as written\n" +
+                            "line 3: warning : the task can never run : no host that --all-hosts knows reads it\n" +
+                            listing + Task(1, "interval[1unit] start after[0unit]", "tool.exe %%a%%") + "\n" +
+                            Program(1, 1, "tool.exe") + "Errors [0] warnings [3]\n");
+}
+
+// A file refused whole says so once, about no line.
+TEST_F(CheckTest, AFileRefusedWholeIsOneError) {
+    WriteFile(Ini(), std::string("+task=1,0,tool.exe\n\0", 21));
+    EXPECT_EQ(Check({Ini()}), kErrors);
+    EXPECT_EQ(output(), Heading("host [TESTBOX]") + "Not a text file error : " + Ini() + "\nErrors [1] warnings [0]\n");
+    ExpectNoSideEffects();
+}
+
+// Where access lists rule, wide groups' write access is a warning; as root on
+// POSIX, a file others may write is an error.
+TEST_F(CheckTest, WhoMayWriteTheFile) {
+    AddProgram("tool.exe");
+    WriteFile(Ini(), "+task=1,0,tool.exe\n");
+    FakeFileAccess access;
+    ScopedFileAccess scoped(access);
+    access.model = AccessModel::kAccessLists;
+    access.directory.othersMayWrite = true;
+    EXPECT_EQ(Check({Ini()}), kClean);
+    EXPECT_EQ(output(), Heading("host [TESTBOX]") + "File access warning : " + Ini() +
+                            " : Everyone, Users or Authenticated Users may write its directory\n" +
+                            "Unit is [60sec.]\nTask list\n" + Task(1, "interval[1unit] start after[0unit]", "tool.exe") +
+                            "\n" + Program(1, 1, "tool.exe") + "Errors [0] warnings [1]\n");
+    access.model = AccessModel::kOwnerAndModes;
+    access.file.ownerIsSuperuser = true;
+    access.file.othersMayWrite = true;
+    EXPECT_EQ(Check({Ini()}), kErrors);
+    EXPECT_EQ(output(), Heading("host [TESTBOX]") + "File access error : " + Ini() + " : others may write it\n" +
+                            "Errors [1] warnings [0]\n");
+    ExpectNoSideEffects();
 }
 
 TEST_F(CheckTest, WithoutAFileTheServicesOwnFileIsChecked) {
