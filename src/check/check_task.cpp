@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "check/check_messages.h"
+#include "foundation/ascii.h"
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "platform/command_line_words.h"
@@ -12,10 +13,6 @@
 namespace {
 
 constexpr char kQuote = '"';
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // The position of the first blank at or after from, or of the terminating zero.
 int BlankFrom(const char* line, int from) {

@@ -162,7 +162,7 @@ bool AnyErrors(const Variants& variants) {
 int RunCheck(int argc, char** argv) {
     CheckRequest request;
     if (!ReadCheckRequest(argc, argv, 2, &request)) return kCheckWrongWords;
-    char defaultFile[kLongPathSize + sizeof kConfigExtension];
+    char defaultFile[kLongPathSize];
     const char* file = request.file;
     uint32_t pathError = 0;
     if (!file && !ModuleBasePathKnown(&pathError)) {
@@ -171,7 +171,7 @@ int RunCheck(int argc, char** argv) {
         return kCheckFoundErrors;
     }
     if (!file) {
-        std::snprintf(defaultFile, sizeof defaultFile, "%s%s", ModuleBasePath(), kConfigExtension);
+        DefaultConfigPath(defaultFile);
         file = defaultFile;
     }
     Variants variants;

@@ -47,8 +47,6 @@ constexpr char kReasonWideGroupsMayWrite[] = "Everyone, Users or Authenticated U
 constexpr char kReasonWideGroupsMayWriteDirectory[] =
     "Everyone, Users or Authenticated Users may write its directory";
 
-constexpr char kConfigExtension[] = ".ini";
-
 // The bytes the reader takes from the file at a time.
 constexpr int kReadChunkSize = 4096;
 

@@ -36,9 +36,9 @@ FILE* ConfigReader::OpenFile(const char* fileName) {
 }
 
 int ConfigReader::Load(const char* fileName) {
-    char defaultName[kLongPathSize + sizeof kConfigExtension];
+    char defaultName[kLongPathSize];
     if (fileName == nullptr) {
-        std::snprintf(defaultName, sizeof defaultName, "%s%s", ModuleBasePath(), kConfigExtension);
+        DefaultConfigPath(defaultName);
         fileName = defaultName;
     }
     FILE* file = OpenFile(fileName);

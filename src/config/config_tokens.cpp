@@ -1,6 +1,8 @@
 // The two scanning routines every line of the configuration goes through.
 #include "config/config_reader.h"
 
+#include "foundation/ascii.h"
+
 namespace {
 
 constexpr char kQuote = '"';
@@ -50,6 +52,6 @@ const char* ConfigReader::ReadQuotedToken(const char* source, char* destination,
 }
 
 const char* ConfigReader::SkipBlanks(const char* text, char extra) {
-    while (*text == ' ' || *text == '\t' || (extra != '\0' && *text == extra)) ++text;
+    while (IsBlank(*text) || (extra != '\0' && *text == extra)) ++text;
     return text;
 }

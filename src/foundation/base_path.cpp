@@ -70,6 +70,14 @@ bool ModuleBasePathKnown(uint32_t* error) {
     return g_basePathError == 0;
 }
 
+// The base path always leaves room for the extension (SystemPathSize() less kExtensionRoom).
+void DefaultConfigPath(char* out) {
+    const char* base = ModuleBasePath();
+    size_t length = std::strlen(base);
+    std::memcpy(out, base, length);
+    std::memcpy(out + length, kConfigExtension, sizeof kConfigExtension);
+}
+
 void ResetModuleBasePath() {
     std::strcpy(g_basePath, kDefaultBasePath);
     g_basePathComputed = false;

@@ -18,5 +18,7 @@ bool BuildBasePath(const char* executable, PathStyle style, char* out);
 // had or leaves no room for an extension: "default" is then no path to read a
 // configuration from.
 bool ModuleBasePathKnown(uint32_t* error);
+// The configuration file's default path, the base path and ".ini", into out (a path buffer).
+void DefaultConfigPath(char* out);
 // Forgets the computed path, so the next call asks the platform again.
 void ResetModuleBasePath();

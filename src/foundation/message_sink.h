@@ -11,7 +11,9 @@ enum class MessageKind {
     kReader,     // the reader's own: a file that does not open, a line too long, a parse error, a reference loop
     kTable,      // the task table's: a task or unit entry refused, too many tasks, a load out of memory
     kTaskStart,  // a task whose start failed
-    kOther,      // the rest: the worker's own steps
+    kStateRead,   // the state file could not be read or was malformed
+    kStateWrite,  // the state file could not be written
+    kOther,       // the rest: the worker's own steps
     // The reader's that warn rather than refuse: logged as the reader's own are,
     // and a check counts them as warnings (a file that wide groups may write).
     kReaderWarning,

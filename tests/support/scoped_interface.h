@@ -8,6 +8,7 @@
 #include "platform/error_texts.h"
 #include "platform/event_log.h"
 #include "platform/file_system.h"
+#include "platform/process_identity.h"
 #include "platform/process_starter.h"
 #include "platform/service_dispatcher.h"
 #include "platform/service_registry.h"
@@ -37,6 +38,9 @@ inline EventLog* PutInPlace(EventLog* replacement) {
 inline ConsoleEvents* PutInPlace(ConsoleEvents* replacement) {
     return SetConsoleEvents(replacement);
 }
+inline ProcessIdentity* PutInPlace(ProcessIdentity* replacement) {
+    return SetProcessIdentity(replacement);
+}
 
 template <typename Interface>
 class ScopedInterface {
@@ -61,3 +65,4 @@ using ScopedServiceDispatcher = ScopedInterface<ServiceDispatcher>;
 using ScopedServiceRegistry = ScopedInterface<ServiceRegistry>;
 using ScopedEventLog = ScopedInterface<EventLog>;
 using ScopedConsoleEvents = ScopedInterface<ConsoleEvents>;
+using ScopedProcessIdentity = ScopedInterface<ProcessIdentity>;
