@@ -156,7 +156,7 @@ echo "== started by hand: usage lines, then the dispatcher fails with an error e
 status=0
 WINEDEBUG=-all,err+eventlog wine_do "$exe" || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-expect_in "$work/last.txt" "morvane -install      to install the service"
+expect_in "$work/last.txt" "morvane -install [--start demand|auto|delayed] to install the service"
 expect_in "$work/last.txt" "StartServiceCtrlDispatcher being called."
 grep -F "eventlog" "$work/last.err" || true
 grep -qF "Morvane error: 1063" "$work/last.err" || fail "no error event with the code 1063"
