@@ -41,6 +41,7 @@ int ConfigReader::Load(const char* fileName) {
         DefaultConfigPath(defaultName);
         fileName = defaultName;
     }
+    refusalCode_ = 0;
     FILE* file = OpenFile(fileName);
     if (file == nullptr) return 0;
     const bool readable = MayBeRead(file, fileName);
