@@ -395,6 +395,7 @@ TEST(LogSink, LogsEveryMessageAndEchoesAllButTheReadersInConsoleMode) {
         {MessageKind::kTable, true},
         {MessageKind::kTaskStart, true},
         {MessageKind::kOther, true},
+        {MessageKind::kReaderWarning, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(KindName(c.kind));
@@ -408,6 +409,19 @@ TEST(LogSink, LogsEveryMessageAndEchoesAllButTheReadersInConsoleMode) {
             EXPECT_EQ(log.Text(), text);
             EXPECT_EQ(console.Text(), consoleMode && c.echoed ? text : "");
         }
+    }
+}
+
+// What only a check shows never reaches the log or the console.
+TEST(LogSink, DropsWhatOnlyACheckShows) {
+    for (bool consoleMode : {true, false}) {
+        ScopedLog log;
+        ScopedConsole console;
+        SetConsoleMode(consoleMode);
+        LogSink sink;
+        ReportMessage(sink, MessageKind::kCheckWarning, 3, "warning : no key [%s] : its reference stays as written\n", "x");
+        EXPECT_EQ(log.Text(), "");
+        EXPECT_EQ(console.Text(), "");
     }
 }
 
