@@ -30,6 +30,10 @@ inline const char* KindName(MessageKind kind) {
         return "state write";
     case MessageKind::kOther:
         return "other";
+    case MessageKind::kReaderWarning:
+        return "reader warning";
+    case MessageKind::kCheckWarning:
+        return "check warning";
     }
     return "?";
 }
