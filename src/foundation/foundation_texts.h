@@ -17,9 +17,9 @@ constexpr char kOldLogSuffix[] = ".1";
 // What a control character other than tab and line feed shows as in logged text.
 constexpr char kMaskedControlCharacter = '?';
 
-// The longest base path that still leaves room for a four-character extension
-// (".log", ".ini") and the terminating zero in a path buffer.
-constexpr int kMaxBasePathLength = kPathSize - static_cast<int>(sizeof kLogExtension);
+// The room a base path leaves for a four-character extension (".log", ".ini")
+// and the terminating zero: the longest base path is the system's path size less this.
+constexpr int kExtensionRoom = static_cast<int>(sizeof kLogExtension);
 
 // "text (0xcode)"; a buffer needs the text's length plus this much room.
 constexpr char kLastErrorFormat[] = "%s (0x%x)";

@@ -23,7 +23,7 @@ bool WouldPassLimit(long size, size_t length) {
 
 // The log becomes the old log; on failure the current file simply goes on.
 void MoveToOldLog(const char* path) {
-    char oldPath[kPathSize + sizeof kOldLogSuffix];
+    char oldPath[kLongPathSize + sizeof kOldLogSuffix];
     std::snprintf(oldPath, sizeof oldPath, "%s%s", path, kOldLogSuffix);
     std::remove(oldPath);
     std::rename(path, oldPath);

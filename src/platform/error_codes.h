@@ -14,6 +14,10 @@ uint32_t OutOfMemoryErrorCode();
 uint32_t GeneralFailureErrorCode();
 // A file, registry key or other named object that is not there.
 uint32_t NotFoundErrorCode();
+// Data that is not what it must be: a configuration file that is no text file.
+uint32_t InvalidDataErrorCode();
+// Access refused: a configuration file that others than its owner may write.
+uint32_t AccessDeniedErrorCode();
 
 // Gives code to a caller that asked for it: error may be null.
 inline void SetError(uint32_t* error, uint32_t code) {

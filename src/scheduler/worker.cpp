@@ -28,7 +28,7 @@ std::atomic<bool> g_stopRequested{false};
 constexpr int64_t kMillisecondsPerSecond = 1000;
 
 bool BuildConfigPath(Text* path) {
-    char defaultPath[kPathSize];
+    char defaultPath[kLongPathSize];
     DefaultConfigPath(defaultPath);
     path->Clear();
     return path->AppendCStr(defaultPath);
@@ -221,6 +221,14 @@ uint32_t StartUp(WorkerState* state, Text* path) {
     if (!CurrentWorkerStatus().StartPending(&error)) {
         return FailureCode(error, GeneralFailureErrorCode());
     }
+    // Without its own path the program would read "default.ini" wherever it was
+    // started: it starts not at all, and says so where no log file is needed.
+    uint32_t pathError = kNoError;
+    if (!ModuleBasePathKnown(&pathError)) {
+        char text[kErrorTextSize];
+        ConsolePrint(kMsgNoExecutablePath, SystemErrorText(pathError, text, sizeof text), pathError);
+        return pathError;
+    }
     if (!BuildConfigPath(path)) {
         ReportMessage(*state->sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return OutOfMemoryErrorCode();
@@ -229,7 +237,8 @@ uint32_t StartUp(WorkerState* state, Text* path) {
     CurrentClock().WatchFile(path->CStr());  // without it, the fallback wake finds changes
     FirstLoad first = LoadFirstSchedule(state);
     if (first == FirstLoad::kFailed) {
-        uint32_t code = LoadFailureCode(path->CStr());
+        TaskTable* table = state->table;
+        uint32_t code = table->ReaderRefusal() != kNoError ? table->ReaderRefusal() : LoadFailureCode(path->CStr());
         ReportMessage(*state->sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return code;
     }

@@ -18,3 +18,11 @@ uint32_t GeneralFailureErrorCode() {
 uint32_t NotFoundErrorCode() {
     return ENOENT;
 }
+
+uint32_t InvalidDataErrorCode() {
+    return EILSEQ;
+}
+
+uint32_t AccessDeniedErrorCode() {
+    return EACCES;
+}

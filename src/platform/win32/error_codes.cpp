@@ -18,3 +18,11 @@ uint32_t GeneralFailureErrorCode() {
 uint32_t NotFoundErrorCode() {
     return ERROR_FILE_NOT_FOUND;
 }
+
+uint32_t InvalidDataErrorCode() {
+    return ERROR_INVALID_DATA;
+}
+
+uint32_t AccessDeniedErrorCode() {
+    return ERROR_ACCESS_DENIED;
+}

@@ -1,0 +1,22 @@
+// The program's own text from UTF-16: Windows' ANSI code page, as every other
+// text of the program is; UTF-8 on POSIX. Neutral values only.
+#pragma once
+
+#include <cstdint>
+
+class TextEncoding {
+public:
+    virtual ~TextEncoding() = default;
+    // count UTF-16 code units (in the machine's order) as the program's text
+    // into out: at most size - 1 bytes, always terminated; returns the bytes
+    // written. A character the text cannot hold becomes '?' and sets *lost;
+    // *lost is left alone otherwise.
+    virtual int FromUtf16(const uint16_t* units, int count, char* out, int size, bool* lost) = 0;
+};
+
+// The one in use: a test's, else the system's.
+TextEncoding& CurrentTextEncoding();
+// A test puts its own in place (null: the system's again); returns the one replaced.
+TextEncoding* SetTextEncoding(TextEncoding* replacement);
+// The system's own, in this build.
+TextEncoding& SystemTextEncoding();
