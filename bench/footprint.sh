@@ -3,18 +3,24 @@
 # cron, all holding TASKS never-due tasks (default 1000) and running side by side:
 # binary size, RSS and PSS a few seconds after start (/proc: status, smaps_rollup),
 # threads, and CPU per wake-up over a window that spans two minute boundaries
-# (/proc/PID/task/*/schedstat: CPU time over timeslices). morvane runs in console
-# mode at unit 1, so each of its wake-ups is one pass. wake-up-floor is a program
-# that only sleeps a second at a time: what a wake-up costs on this machine.
+# (/proc/PID/task/*/schedstat: CPU time over timeslices), as wake-ups and CPU per hour.
+# morvane runs in console mode at UNIT (default 60), none of its tasks due: it wakes
+# only for its fallback minute. wake-up-floor is a program that only sleeps a second
+# at a time: what a wake-up costs on this machine. Then each morvane's start lateness:
+# at unit 1, a task of 1 unit whose command notes the time it began, against its due
+# times counted from the program's launch (the launch's own cost included).
 #   bench/footprint.sh LABEL=BINARY [LABEL=BINARY ...]    (env: TASKS, WINDOW seconds,
-#                        SLEEPER: the floor program, default beside the first binary)
+#                        UNIT, SLEEPER: the floor program, default beside the first binary)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
+source "$here/../scripts/packages.sh"
+ensure_packages cron
 
 [ $# -gt 0 ] || { echo "usage: bench/footprint.sh LABEL=BINARY [LABEL=BINARY ...]" >&2; exit 2; }
 tasks=${TASKS:-1000}
-window=${WINDOW:-125}
+window=${WINDOW:-305}
+unit=${UNIT:-60}
 bench_make_work_dir footprint
 labels=()
 declare -A pids sizes
@@ -26,8 +32,8 @@ for pair in "$@"; do
     mkdir -p "$dir"
     cp "$binary" "$dir/morvane"
     {
-        echo "unit=1"
-        for ((i = 0; i < tasks; i++)); do echo "+task=604800,604800,/bin/true"; done
+        echo "unit=$unit"
+        for ((i = 0; i < tasks; i++)); do echo "+task=$((604800 / unit)),$((604800 / unit)),/bin/true"; done
     } >"$dir/morvane.ini"
     "$dir/morvane" -run >/dev/null 2>"$dir/stderr.txt" &
     pids[$label]=$!
@@ -78,8 +84,8 @@ echo "== footprint with $tasks never-due tasks; CPU over ${window} s from $(date
 sleep "$window"
 elapsed=$(( $(date +%s) - start ))
 
-printf '%-22s %10s %10s %9s %9s %7s %11s %12s %12s\n' program "file B" "text B" "RSS KiB" "PSS KiB" threads wake-ups "CPU/wake us" "CPU/s us"
-declare -A rss pss cpu
+printf '%-22s %10s %10s %9s %9s %7s %11s %12s %12s %11s %13s\n' program "file B" "text B" "RSS KiB" "PSS KiB" threads wake-ups "CPU/wake us" "CPU/s us" "wakes/hour" "CPU/hour ms"
+declare -A rss pss cpu hourly cpuhour
 for label in "${labels[@]}"; do
     read -r r p t <<<"${memory[$label]}"
     read -r ns0 sl0 <<<"${before[$label]}"
@@ -88,10 +94,44 @@ for label in "${labels[@]}"; do
     wakes=$(( sl1 - sl0 ))
     per=$(awk -v n=$(( ns1 - ns0 )) -v w="$wakes" 'BEGIN { if (w > 0) printf "%.1f", n / w / 1000; else print "n/a" }')
     persec=$(awk -v n=$(( ns1 - ns0 )) -v s="$elapsed" 'BEGIN { printf "%.1f", n / s / 1000 }')
+    perhour=$(awk -v w="$wakes" -v s="$elapsed" 'BEGIN { printf "%.0f", w * 3600 / s }')
+    cpuh=$(awk -v n=$(( ns1 - ns0 )) -v s="$elapsed" 'BEGIN { printf "%.2f", n / s * 3600 / 1000000 }')
     rss[$label]=$r
     pss[$label]=$p
     cpu[$label]=$per
-    printf '%-22s %10s %10s %9s %9s %7s %11s %12s %12s\n' "$label" "$file" "$text" "$r" "$p" "$t" "$wakes" "$per" "$persec"
+    hourly[$label]=$perhour
+    cpuhour[$label]=$cpuh
+    printf '%-22s %10s %10s %9s %9s %7s %11s %12s %12s %11s %13s\n' "$label" "$file" "$text" "$r" "$p" "$t" "$wakes" "$per" "$persec" "$perhour" "$cpuh"
+done
+
+# Start lateness: the k-th start of a 1,1 task at unit 1 is due k + 1 seconds after the launch.
+declare -A lateness
+for pair in "$@"; do
+    label=${pair%%=*}
+    dir=$work/late-$label
+    mkdir -p "$dir"
+    cp "${pair#*=}" "$dir/morvane"
+    printf '#!/bin/sh\ndate +%%s%%N >>%s/starts.txt\n' "$dir" >"$dir/note.sh"
+    chmod 755 "$dir/note.sh"
+    printf 'unit=1\n+task=1,1,%s/note.sh\n' "$dir" >"$dir/morvane.ini"
+    sleep 1.2  # a file younger than a settle period would be waited for first
+    launched=${EPOCHREALTIME/./}
+    "$dir/morvane" -run >/dev/null 2>&1 &
+    late_pid=$!
+    bench_own_pid "$late_pid"
+    sleep 12.5
+    kill -INT "$late_pid" 2>/dev/null || true
+    wait "$late_pid" 2>/dev/null || true
+    lateness[$label]=$(awk -v l="$launched" '{ t = substr($1, 1, 16) + 0; due = l + NR * 1000000;
+            d = (t - due) / 1000; if (d > max) max = d; sum += d; n++ }
+        END { if (n) printf "%.1f %.1f %d", max, sum / n, n; else print "n/a n/a 0" }' "$dir/starts.txt")
+done
+echo
+printf '%-22s %16s %16s %7s\n' program "latest start ms" "mean late ms" starts
+for pair in "$@"; do
+    label=${pair%%=*}
+    read -r lmax lmean ln <<<"${lateness[$label]}"
+    printf '%-22s %16s %16s %7s\n' "$label" "$lmax" "$lmean" "$ln"
 done
 
 compare() {  # compare LABEL what value reference-label reference-value
@@ -106,4 +146,9 @@ for label in "$@"; do
     compare "$label" PSS "${pss[$label]}" debian-cron "${pss[debian-cron]:-}"
     compare "$label" RSS "${rss[$label]}" busybox-crond "${rss[busybox-crond]:-}"
     compare "$label" "CPU per wake-up" "${cpu[$label]}" debian-cron "${cpu[debian-cron]:-}"
+    compare "$label" "wake-ups per hour" "${hourly[$label]}" "61 (debian-cron ${hourly[debian-cron]:-?} + 1)" 61
+    compare "$label" "CPU per hour" "${cpuhour[$label]}" debian-cron "${cpuhour[debian-cron]:-}"
+    floor2=$(awk -v f="${cpu[wake-up-floor]:-}" 'BEGIN { if (f == "" || f == "n/a") print ""; else printf "%.1f", 2 * f }')
+    compare "$label" "CPU per idle wake-up" "${cpu[$label]}" "2x wake-up-floor" "$floor2"
+    compare "$label" "latest start (ms)" "${lateness[$label]%% *}" "50 ms" 50
 done

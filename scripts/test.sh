@@ -19,7 +19,7 @@ jobs=$(nproc)
 
 native_lane() {
     local preset=$1
-    ensure_packages cmake ninja-build g++ libgtest-dev libgmock-dev
+    ensure_packages cmake ninja-build g++ libgtest-dev libgmock-dev faketime
     echo "== $preset: build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"

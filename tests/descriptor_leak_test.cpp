@@ -73,7 +73,7 @@ public:
     void ResumeSleeps() override { SystemClock().ResumeSleeps(); }
     void SleepSeconds(uint32_t seconds) override {
         now_ += seconds;
-        if (seconds == kSettleSeconds) return;
+        if (seconds == kSettleMilliseconds / 1000) return;
         ++sleeps;
         if (onSleep) onSleep();
     }

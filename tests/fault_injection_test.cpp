@@ -178,7 +178,8 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
              std::remove(ini_.c_str());
              fake_.fileTimes[ini_] = FileTimes{2, 2, 2};
          },
-         3, 2, "File open error : " + ini_ + "\n", {}},  // the wait for the file to settle is the second sleep
+         // tried at the second pass and again a second (an eighth of the unit, at least a second) later
+         3, 3, "File open error : " + ini_ + "\nFile open error : " + ini_ + "\n", {}},
         {"status report", [](FakePlatform& f) { f.Fail(FakeCall::SendServiceStatus, kAccessDenied); }, nullptr, 0,
          0, "", {"Morvane error: 5", "SetServiceStatus"}},
         {"status report and then the event log",

@@ -46,6 +46,12 @@ public:
         }
         return FakePlatform::OpenReadFile(path, error);
     }
+    // The worker waits until something is due; here no wait is longer than one pass
+    // of passMilliseconds, so that the fixture's passes come at a fixed cadence.
+    int64_t passMilliseconds = 1000;
+    WakeReason Wait(int64_t milliseconds) override {
+        return FakePlatform::Wait(milliseconds < passMilliseconds ? milliseconds : passMilliseconds);
+    }
 };
 
 class StateResumeTest : public ::testing::Test {
@@ -82,6 +88,7 @@ protected:
     // in the sleep before pass n (counted from 0).
     void Run(int passes, uint32_t passSeconds, std::function<void(int)> beforePass = nullptr) {
         int done = 0;
+        fake_.passMilliseconds = static_cast<int64_t>(passSeconds) * 1000;
         fake_.onSleep = [&](uint32_t seconds) {
             if (seconds != passSeconds) return;
             if (++done == passes) {
@@ -148,6 +155,18 @@ TEST_F(StateResumeTest, PeriodicTaskResumesItsRememberedPlace) {
         EXPECT_EQ(StartsOf("job"), c.starts);
         ClearStop();
     }
+}
+
+// A first load that a pass makes (a writer held the file through the start) resumes
+// the remembered places too: the job keeps its place at 4 s, not 5 s after that load.
+TEST_F(StateResumeTest, AFirstLoadMadeByAPassResumesToo) {
+    WriteState(1, {Periodic(10, 5, -6, 4, "job")});
+    WriteIni("unit=1\n+task=10,5,job\n");
+    fake_.writer = WriterState::kHeld;
+    Run(20, 1, [&](int n) {
+        if (n == 3) fake_.writer = WriterState::kNone;
+    });
+    EXPECT_EQ(StartsOf("job"), (std::vector<int64_t>{4, 14}));
 }
 
 // Duplicates pair up in order; B and I tasks start as after any start of the service.

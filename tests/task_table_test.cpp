@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "foundation/log_sink.h"
 #include "scheduler/command_path.h"
 #include "scheduler/scheduler_messages.h"
+#include "scheduler/task_place.h"
 #include "scheduler/task_table.h"
 #include "platform/path_rules.h"
 #include "support/fake_platform.h"
@@ -535,30 +537,29 @@ TEST(ResolveCommandTest, RulesOfEachPathStyle) {
 }
 
 
-// At a reload a B task keeps its place when the B task of the same value it pairs
-// with, in order, had not run yet: pending again with that task's next-run time,
-// not one counted from the reload. The previous table holds B,4,x twice, the second
-// under unit 30, so that each has a next-run time of its own (1240 and 1120); the
-// case says which of the two ran, and which one each kept task pairs with.
+// At a reload a B task stays pending when the B task of the same command it pairs
+// with, in order, had not run yet: due at the service's start (the first load, at
+// 1000) plus its own new delay, not counted from the reload. The previous table holds
+// B,4,x twice; the case says which of the two ran.
 TEST_F(TaskTableTest, ReloadKeepsBTasksThatHaveNotRunYet) {
-    // Pending, with the next-run time of the previous table's first or second B task.
-    constexpr int32_t kKeptFirst = -1;
-    constexpr int32_t kKeptSecond = -2;
     struct Case {
         const char* name;
         std::vector<bool> ran;
         std::string reload;
-        std::vector<int32_t> flags;  // of the reloaded tasks, in order
+        std::vector<int32_t> flags;    // of the reloaded tasks, in order
+        std::vector<int64_t> pending;  // their next-run times where flags are 2 (0: not checked)
     };
     const std::vector<Case> cases = {
-        {"same value, not run", {false, false}, TaskLine("B,4,x"), {kKeptFirst}},
-        {"same value, run", {true, true}, TaskLine("B,4,x"), {kSpent}},
-        {"other values", {false, false}, TaskLine("B,5,x") + TaskLine("B,4,y") + TaskLine("I,4,x"),
-         {kSpent, kSpent, TaskTable::kRunOnce}},
+        {"same value, not run", {false, false}, TaskLine("B,4,x"), {TaskTable::kRunOnce}, {1240}},
+        {"same value, run", {true, true}, TaskLine("B,4,x"), {kSpent}, {0}},
+        {"same command, other delay: its own delay from the start", {false, false},
+         TaskLine("B,5,x") + TaskLine("B,1,x"), {TaskTable::kRunOnce, TaskTable::kRunOnce}, {1300, 1060}},
+        {"other commands", {false, false}, TaskLine("B,4,y") + TaskLine("I,4,x"), {kSpent, TaskTable::kRunOnce},
+         {0, 1340}},
         {"duplicates pair up in order", {true, false}, TaskLine("B,4,x") + TaskLine("B,4,x") + TaskLine("B,4,x"),
-         {kSpent, kKeptSecond, kSpent}},
-        {"pairs by value, not by place", {true, false}, TaskLine("B,4,y") + TaskLine("B,4,x") + TaskLine("B,4,x"),
-         {kSpent, kSpent, kKeptSecond}},
+         {kSpent, TaskTable::kRunOnce, kSpent}, {0, 1240, 0}},
+        {"pairs by command, not by place", {true, false}, TaskLine("B,4,y") + TaskLine("B,4,x") + TaskLine("B,4,x"),
+         {kSpent, kSpent, TaskTable::kRunOnce}, {0, 0, 1240}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -567,18 +568,14 @@ TEST_F(TaskTableTest, ReloadKeepsBTasksThatHaveNotRunYet) {
         for (int i = 0; i < 2; ++i) {
             if (c.ran[i]) table.Flags(1 + i) |= TaskTable::kHasRun;
         }
-        const int64_t previousNextRuns[] = {table.NextRun(1), table.NextRun(2)};
-        ASSERT_NE(previousNextRuns[0], previousNextRuns[1]);
         fake.now += 100;
         ASSERT_TRUE(Load(c.reload, true));
         ASSERT_EQ(table.Count(), static_cast<int>(c.flags.size()));
         for (int i = 0; i < table.Count(); ++i) {
             SCOPED_TRACE(i);
-            if (c.flags[i] == kKeptFirst || c.flags[i] == kKeptSecond) {
-                EXPECT_EQ(table.Flags(i), TaskTable::kRunOnce);
-                EXPECT_EQ(table.NextRun(i), previousNextRuns[c.flags[i] == kKeptFirst ? 0 : 1]);
-            } else {
-                EXPECT_EQ(table.Flags(i), c.flags[i]);
+            EXPECT_EQ(table.Flags(i), c.flags[i]);
+            if (c.pending[i] != 0) {
+                EXPECT_EQ(table.NextRun(i), c.pending[i]);
             }
         }
     }
@@ -598,6 +595,81 @@ TEST_F(TaskTableTest, ListingShowsWhatRemainsOfAKeptBTasksDelay) {
         ASSERT_TRUE(Load(TaskLine("B,4,x"), true));
         EXPECT_NE(console.Text().find("#1 exec once only. " + reload.second + "\n"), std::string::npos)
             << console.Text();
+    }
+}
+
+// The place after a start: the first time of the task's own grid after now, however
+// many intervals a gap left behind.
+TEST(TaskPlace, AStartMovesToTheFirstTimeOfTheGridAfterNow) {
+    struct Case {
+        const char* name;
+        int64_t due, now;
+        int32_t interval;
+        int64_t next;
+    };
+    const std::vector<Case> cases = {
+        {"on time", 100, 100, 10, 110},
+        {"late within the interval", 100, 109, 10, 110},
+        {"late by exactly one interval", 100, 110, 10, 120},
+        {"eight hours behind a task of 5 minutes", 0, 8 * 3600 + 7, 300, 8 * 3600 + 300},
+        {"a week behind a task of a second", 5, 5 + 604800, 1, 5 + 604801},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NextPlaceAfterStart(c.due, c.interval, c.now), c.next);
+    }
+}
+
+// Known tasks as lists: a unit, keys, next-run times (0 each when not given) and
+// the run-once tasks that ran.
+class KeyList : public KnownPlaces {
+public:
+    explicit KeyList(std::vector<TaskKey> keys, std::vector<int64_t> nextRuns = {}, int32_t unit = 60,
+                     std::vector<bool> ran = {})
+        : keys_(std::move(keys)), nextRuns_(std::move(nextRuns)), ran_(std::move(ran)), unit_(unit) {
+        nextRuns_.resize(keys_.size(), 0);
+        ran_.resize(keys_.size(), false);
+    }
+    int32_t Unit() const override { return unit_; }
+    int Count() const override { return static_cast<int>(keys_.size()); }
+    TaskKey Key(int i) const override { return keys_[static_cast<size_t>(i)]; }
+    int64_t NextRun(int i) const override { return nextRuns_[static_cast<size_t>(i)]; }
+    bool HasRun(int i) const override { return ran_[static_cast<size_t>(i)]; }
+
+private:
+    std::vector<TaskKey> keys_;
+    std::vector<int64_t> nextRuns_;
+    std::vector<bool> ran_;
+    int32_t unit_;
+};
+
+// Pairing: periodic tasks by interval, delay and command, B tasks by command alone,
+// I tasks never; each known task once, in order.
+TEST(TaskPlace, TasksPairWithUnchangedKnownTasksInOrder) {
+    const TaskKey a{TaskKind::kPeriodic, 60, 0, "a"};
+    const KeyList known({a, a, {TaskKind::kBoot, 0, 240, "b"}, {TaskKind::kEveryLoad, 0, 0, "i"},
+                         {TaskKind::kPeriodic, 60, 60, "c"}});
+    struct Case {
+        const char* name;
+        std::vector<TaskKey> tasks;
+        std::vector<int> pairs;
+    };
+    const std::vector<Case> cases = {
+        {"duplicates in order, a third one new", {a, a, a}, {0, 1, -1}},
+        {"interval changed", {{TaskKind::kPeriodic, 120, 0, "a"}}, {-1}},
+        {"delay changed", {{TaskKind::kPeriodic, 60, 60, "a"}}, {-1}},
+        {"command changed", {{TaskKind::kPeriodic, 60, 0, "z"}}, {-1}},
+        {"B by its command, whatever its delay", {{TaskKind::kBoot, 0, 5, "b"}}, {2}},
+        {"a periodic task never pairs with a B task", {{TaskKind::kPeriodic, 60, 240, "b"}}, {-1}},
+        {"I never pairs", {{TaskKind::kEveryLoad, 0, 0, "i"}}, {-1}},
+        {"order of the file does not matter", {{TaskKind::kPeriodic, 60, 60, "c"}, a}, {4, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacePairing pairing(known);
+        std::vector<int> pairs;
+        for (const TaskKey& task : c.tasks) pairs.push_back(pairing.Pair(task));
+        EXPECT_EQ(pairs, c.pairs);
     }
 }
 

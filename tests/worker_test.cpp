@@ -1,5 +1,6 @@
-// The worker loop in simulated time: the fake platform supplies the clock, the
-// sleeps, the file stamps and the process starts; the configuration files are real.
+// The worker loop in simulated time: a fake wake clock supplies the clock that task
+// times live on and every wait; the fake platform supplies the file stamps and the
+// process starts; the configuration files are real.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,74 +24,163 @@
 
 namespace {
 
-constexpr int64_t kStart = 1000000;
+constexpr int64_t kStartMs = 5000000;
+constexpr int64_t kSecond = 1000;
+constexpr int64_t kMinute = 60 * kSecond;
+constexpr int64_t kHour = 60 * kMinute;
 constexpr uint32_t kFileNotFound = 2;
 // An absolute command of this build's paths.
 const std::string kAbsoluteCommandStart = SystemPathStyle() == PathStyle::kWindows ? "C:\\" : "/";
 const char kNotFoundText[] = "The system cannot find the file specified.";
 
-// The fake, also noting each code whose system text is asked for.
+// A clock of milliseconds that only the test moves: each wait is recorded and, unless
+// onWait says otherwise, lasts its whole time; a stop ends waits at once. The calendar
+// time (wall) is a setting of its own: the worker must not depend on it.
+class FakeWakeClock : public Clock {
+public:
+    int64_t now = 0;  // milliseconds, steady
+    int64_t wall = 1000000;
+    std::vector<int64_t> waits;
+    // Called at every wait before the clock moves; sets how long the wait lasts and
+    // returns why it ends (the default: the whole time, kTimeUp).
+    std::function<WakeReason(int64_t requested, int64_t* lasted)> onWait;
+    std::string watched;
+    int resumes = 0;
+
+    int64_t Now() override { return wall; }
+    void SleepSeconds(uint32_t seconds) override { now += seconds * 1000; }
+    void InterruptSleeps() override { stopped_ = true; }
+    void ResumeSleeps() override {
+        stopped_ = false;
+        ++resumes;
+    }
+    int64_t SteadyMilliseconds() override { return now; }
+    bool WatchFile(const char* path) override {
+        watched = path;
+        return true;
+    }
+    void StopWatching() override { watched.clear(); }
+    WakeReason Wait(int64_t milliseconds) override {
+        if (stopped_) return WakeReason::kStopped;
+        waits.push_back(milliseconds);
+        int64_t lasted = milliseconds;
+        WakeReason reason = onWait ? onWait(milliseconds, &lasted) : WakeReason::kTimeUp;
+        now += lasted;
+        return stopped_ ? WakeReason::kStopped : reason;
+    }
+
+private:
+    bool stopped_ = false;
+};
+
+// The fake, also noting each code whose system text is asked for and when each
+// command started (milliseconds after the start, on the wake clock); the file changed
+// last at changedAt on that clock.
 class WorkerPlatform : public FakePlatform {
 public:
+    explicit WorkerPlatform(const FakeWakeClock& clock) : clock_(clock) {}
     std::vector<uint32_t> textsAsked;
+    std::vector<std::pair<int64_t, std::string>> startTimes;
+    int64_t changedAt = 0;
 
     bool ErrorText(uint32_t code, char* buffer, int size) override {
         textsAsked.push_back(code);
         return FakePlatform::ErrorText(code, buffer, size);
     }
+    bool StartProcess(char* commandLine, uint32_t* error) override {
+        if (!FakePlatform::StartProcess(commandLine, error)) return false;
+        startTimes.emplace_back(clock_.now - kStartMs, commandLine);
+        return true;
+    }
+    bool MillisecondsSinceChange(const char*, int64_t* milliseconds) override {
+        *milliseconds = clock_.now > changedAt ? clock_.now - changedAt : 0;
+        return true;
+    }
+
+private:
+    const FakeWakeClock& clock_;
 };
 
-// One pass of the worker: when it ran (seconds after the start) and what it started.
-struct Pass {
-    int64_t time;
-    std::vector<std::string> started;
+// Something that happens at a time of the run (milliseconds after the start): the
+// wait in progress ends then, for reason, after the clock jumped by jump (a suspend).
+struct Event {
+    int64_t at;
+    std::function<void()> action;
+    WakeReason reason = WakeReason::kFileChanged;
+    int64_t jump = 0;
 };
 
 class WorkerTest : public ::testing::Test {
 protected:
-    WorkerTest() : scoped_(fake_) {
+    WorkerTest() : fake_(clock_), scoped_(fake_), clockScope_(clock_) {
         fake_.executablePath = dir_.File("worker-under-test.exe");
-        fake_.now = kStart;
+        clock_.now = kStartMs;
         ini_ = dir_.File("worker-under-test.ini");
         ClearStop();
         ResetServiceRuntime();
     }
     ~WorkerTest() override { ClearStop(); }
 
+    // A write that the wake clock dates now, with new stamps.
     void WriteIni(const std::string& content, uint64_t stamp = 1) {
         WriteFile(ini_, content);
-        fake_.fileTimes[ini_] = FileTimes{stamp, stamp, stamp};
+        fake_.fileTimes[ini_] = FileTimes{stamp, stamp, stamp, content.size()};
+        fake_.changedAt = clock_.now;
     }
-    void SaveIni(uint64_t stamp) { fake_.fileTimes[ini_].lastWrite = stamp; }
+    // A write dated long ago, as a file that was there before the start.
+    void WriteOldIni(const std::string& content, uint64_t stamp = 1) {
+        WriteIni(content, stamp);
+        fake_.changedAt = clock_.now - kHour;
+    }
 
     std::string Command(const std::string& name) const { return dir_.File(name); }
 
-    // Runs the worker for `passes` passes; beforePass(t) runs during the sleep
-    // that ends at t, the time of the next pass (seconds after the start). Only
-    // sleeps of passSeconds_ end a pass: the others wait for a changed file to settle.
-    std::vector<Pass> Run(int passes, std::function<void(int64_t)> beforePass = nullptr) {
-        std::vector<Pass> record;
-        size_t seen = 0;
-        fake_.onSleep = [&](uint32_t seconds) {
-            if (seconds != passSeconds_) return;
-            Pass pass{fake_.now - seconds - kStart, {}};
-            for (; seen < fake_.started.size(); ++seen) pass.started.push_back(NameOf(fake_.started[seen]));
-            record.push_back(pass);
-            if (static_cast<int>(record.size()) == passes) {
-                RequestStop();
-            } else if (beforePass) {
-                beforePass(fake_.now - kStart);
+    // Runs the worker until untilMs after the start, the events happening on the way.
+    void Run(int64_t untilMs, std::vector<Event> events = {}) {
+        size_t next = 0;
+        clock_.onWait = [&](int64_t requested, int64_t* lasted) {
+            int64_t elapsed = clock_.now - kStartMs;
+            if (next < events.size() && events[next].at <= elapsed + requested) {
+                const Event& event = events[next++];
+                *lasted = (event.at > elapsed ? event.at - elapsed : 0) + event.jump;
+                clock_.now += *lasted;  // the action sees the time it happens at
+                event.action();
+                clock_.now -= *lasted;
+                return event.reason;
             }
+            if (elapsed + requested >= untilMs) {
+                *lasted = untilMs > elapsed ? untilMs - elapsed : 0;
+                RequestStop();
+                return WakeReason::kStopped;
+            }
+            return WakeReason::kTimeUp;
         };
         RunWorker(0, nullptr);
-        fake_.onSleep = nullptr;
-        return record;
+        clock_.onWait = nullptr;
     }
 
-    // The commands of this directory by their bare names; others as they are.
-    std::string NameOf(const std::string& command) const {
-        std::string prefix = dir_.Path() + PathSeparator();
-        return command.compare(0, prefix.size(), prefix) == 0 ? command.substr(prefix.size()) : command;
+    // When the command name started, in milliseconds after the start.
+    std::vector<int64_t> Starts(const std::string& name) const {
+        std::vector<int64_t> times;
+        for (const auto& start : fake_.startTimes) {
+            if (start.second == Command(name)) times.push_back(start.first);
+        }
+        return times;
+    }
+    int Listings(const std::string& shown) const {
+        int listings = 0;
+        for (size_t at = shown.find("Task list\n"); at != std::string::npos; at = shown.find("Task list\n", at + 1)) {
+            ++listings;
+        }
+        return listings;
+    }
+    void Restart() {
+        clock_.now = kStartMs;
+        clock_.waits.clear();
+        fake_.writer = WriterState::kNone;
+        fake_.started.clear();
+        fake_.startTimes.clear();
+        ClearStop();
     }
 
     std::string ExecuteError(const std::string& name, const std::string& text) const {
@@ -98,112 +188,308 @@ protected:
     }
 
     TempDir dir_;
+    FakeWakeClock clock_;
     WorkerPlatform fake_;
     ScopedPlatform scoped_;
+    ScopedClock clockScope_;
     ScopedLog log_;
     std::string ini_;
-    uint32_t passSeconds_ = 8;  // the pass of the default unit
 };
 
-std::vector<int64_t> StartTimes(const std::vector<Pass>& passes, const std::string& name) {
+std::vector<int64_t> Every(int64_t first, int64_t step, int64_t until) {
     std::vector<int64_t> times;
-    for (const Pass& pass : passes) {
-        for (const std::string& started : pass.started) {
-            if (started == name) times.push_back(pass.time);
-        }
-    }
+    for (int64_t t = first; t < until; t += step) times.push_back(t);
     return times;
 }
 
-struct ScheduleCase {
-    const char* name;
-    const char* ini;
-    int passes;
-    uint32_t sleepSeconds;
-    std::vector<int64_t> starts;  // of the command x, seconds after the load
-};
-
-// Next-run times count from the load, not from the pass that started the task:
-// with unit 60 the second start comes at 64, the third at 120.
-TEST_F(WorkerTest, StartsPeriodicTaskAtFirstPassAtOrAfterEachInterval) {
-    const std::vector<ScheduleCase> cases = {
-        {"unit 60", "unit=60\n+task=1,0,x\n", 31, 8, {0, 64, 120, 184, 240}},
-        {"unit 1", "unit=1\n+task=1,0,x\n", 5, 1, {0, 1, 2, 3, 4}},
-        {"unit 9, passes rounded up", "unit=9\n+task=1,0,x\n", 10, 2, {0, 10, 18}},
-        {"unit 86400", "unit=86400\n+task=1,0,x\n", 17, 10800, {0, 86400, 172800}},
-        {"delay of two units", "unit=60\n+task=1,2,x\n", 31, 8, {120, 184, 240}},
-        {"empty file", "", 3, 8, {}},
+// A task starts when it is due, on the millisecond, and the worker sleeps until then
+// (a minute at most) whatever the unit.
+TEST_F(WorkerTest, StartsEachTaskWhenDueAndSleepsUntilThenOrAMinute) {
+    struct Case {
+        const char* name;
+        const char* ini;
+        int64_t until;
+        std::vector<int64_t> starts;  // of x
+        int64_t longestWait;
     };
-    for (const ScheduleCase& c : cases) {
+    const std::vector<Case> cases = {
+        {"unit 60", "unit=60\n+task=1,0,x\n", 5 * kMinute, Every(0, kMinute, 5 * kMinute), kMinute},
+        {"unit 1", "unit=1\n+task=1,0,x\n", 5 * kSecond, Every(0, kSecond, 5 * kSecond), kSecond},
+        {"unit 9, due on the second", "unit=9\n+task=1,0,x\n", 30 * kSecond, {0, 9000, 18000, 27000}, 9000},
+        {"unit 86400", "unit=86400\n+task=1,0,x\n", 49 * kHour, {0, 24 * kHour, 48 * kHour}, kMinute},
+        {"delay of two units", "unit=60\n+task=1,2,x\n", 5 * kMinute, {2 * kMinute, 3 * kMinute, 4 * kMinute}, kMinute},
+        {"empty file", "", 3 * kMinute, {}, kMinute},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_.now = kStart;
-        fake_.sleeps.clear();
-        fake_.started.clear();
-        ClearStop();
-        passSeconds_ = c.sleepSeconds;
-        WriteIni(c.ini);
-        std::vector<Pass> passes = Run(c.passes);
-        ASSERT_EQ(passes.size(), static_cast<size_t>(c.passes));
-        for (size_t i = 0; i < passes.size(); ++i) {
-            EXPECT_EQ(passes[i].time, static_cast<int64_t>(i * c.sleepSeconds));
-            EXPECT_EQ(fake_.sleeps[i], c.sleepSeconds);
-        }
-        EXPECT_EQ(StartTimes(passes, "x"), c.starts);
+        Restart();
+        WriteOldIni(c.ini);
+        Run(c.until);
+        EXPECT_EQ(Starts("x"), c.starts);
+        ASSERT_FALSE(clock_.waits.empty());
+        int64_t longest = 0;
+        for (int64_t wait : clock_.waits) longest = std::max(longest, wait);
+        EXPECT_EQ(longest, c.longestWait);
     }
     EXPECT_EQ(log_.Text(), "");
 }
 
-// After a suspend of five intervals the task starts on each pass until it is on time again.
-TEST_F(WorkerTest, TaskBehindScheduleStartsOncePerPassUntilItCatchesUp) {
-    WriteIni("+task=1,0,x\n");
-    std::vector<Pass> passes = Run(9, [&](int64_t next) {
-        if (next == 8) fake_.now += 300;
-    });
-    EXPECT_EQ(StartTimes(passes, "x"), (std::vector<int64_t>{0, 308, 316, 324, 332, 340, 364}));
-    for (const Pass& pass : passes) EXPECT_LE(pass.started.size(), 1u);
+// The deadline of each wait: the next due start, a look at an unsettled change a
+// settle period after it was seen, the retry of a failed run-once start an eighth of
+// a unit later (at least a second), or the fallback minute.
+TEST_F(WorkerTest, EachWaitLastsUntilTheEarliestThingToDo) {
+    struct Case {
+        const char* name;
+        const char* ini;
+        int failedStarts;
+        std::vector<Event> events;
+        int64_t until;
+        std::vector<int64_t> waits;
+    };
+    const std::vector<Case> cases = {
+        {"next due start", "unit=1\n+task=5,2,x\n", 0, {}, 12 * kSecond, {2000, 5000, 5000}},
+        {"nothing due: the fallback", "unit=60\n+task=B,0,x\n", 0, {}, 3 * kMinute, {kMinute, kMinute, kMinute}},
+        {"failed run-once start, unit 60: 8 s", "unit=60\n+task=I,0,x\n", 2, {}, 20 * kSecond,
+         {8 * kSecond, 8 * kSecond, kMinute}},
+        {"failed run-once start, unit 1: a second", "unit=1\n+task=I,0,x\n", 1, {}, 2 * kSecond,
+         {kSecond, kMinute}},
+        {"change notified: a look a settle period later", "unit=60\n+task=5,0,x\n", 0,
+         {{30 * kSecond, [this] { WriteIni("unit=60\n+task=5,0,x\n", 2); }}}, 2 * kMinute,
+         {kMinute, kSettleMilliseconds, kMinute, kMinute}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteOldIni(c.ini);
+        if (c.failedStarts > 0) fake_.Fail(FakeCall::StartProcess, kFileNotFound, c.failedStarts);
+        Run(c.until, c.events);
+        EXPECT_EQ(clock_.waits, c.waits);
+        fake_.Heal(FakeCall::StartProcess);
+    }
 }
 
-TEST_F(WorkerTest, FailedRunOnceStartIsRetriedEachPassWhileFailedPeriodicStartWaitsItsInterval) {
-    WriteIni("+task=B,0,once\n+task=1,0,every\n");
+// A run-once task whose start failed is tried again an eighth of a unit later, with a
+// new message each time; a periodic one has moved to its next interval already.
+TEST_F(WorkerTest, FailedRunOnceStartIsRetriedWhileFailedPeriodicStartWaitsItsInterval) {
+    WriteOldIni("+task=B,0,once\n+task=1,0,every\n");
     fake_.Fail(FakeCall::StartProcess, kFileNotFound, 3);
-    std::vector<Pass> passes = Run(9);
-    EXPECT_EQ(StartTimes(passes, "once"), (std::vector<int64_t>{16}));
-    EXPECT_EQ(StartTimes(passes, "every"), (std::vector<int64_t>{64}));
+    Run(2 * kMinute + 500);
+    EXPECT_EQ(Starts("once"), (std::vector<int64_t>{16000}));
+    EXPECT_EQ(Starts("every"), (std::vector<int64_t>{kMinute, 2 * kMinute}));
     EXPECT_EQ(log_.Text(), ExecuteError("once", kNotFoundText) + ExecuteError("every", kNotFoundText) +
                                ExecuteError("once", kNotFoundText));
 }
 
-constexpr char kBootInitPeriodic[] = "unit=60\n+task=B,0,boot\n+task=I,0,init\n+task=1,1,periodic\n";
+// A stop ends the wait in progress at once, and a later one before it begins.
+TEST_F(WorkerTest, StopEndsTheWaitAtOnceAndIsSeenBeforeTheFirstPass) {
+    WriteOldIni("unit=1\n+task=1,0,x\n");
+    RequestStop();
+    RunWorker(0, nullptr);
+    EXPECT_TRUE(clock_.waits.empty());
+    EXPECT_TRUE(fake_.started.empty());
 
-// Saved during the sleep before the pass at 104: that pass waits a second for the
-// file to settle and reloads at 105; every delay counts from 105 and the passes
-// follow from there (periodic: 165, so 169, then 225).
-TEST_F(WorkerTest, ReloadCountsDelaysFromReloadAndStartsOnlyInitTasksAgain) {
-    WriteIni(kBootInitPeriodic);
-    std::vector<Pass> passes = Run(29, [&](int64_t next) {
-        if (next == 104) WriteIni(kBootInitPeriodic, 2);
-    });
-    EXPECT_EQ(StartTimes(passes, "boot"), (std::vector<int64_t>{0}));
-    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0, 105}));
-    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 169, 225}));
+    Restart();
+    Run(3 * kSecond, {{1500, [] { RequestStop(); }, WakeReason::kStopped}});
+    EXPECT_EQ(Starts("x"), (std::vector<int64_t>{0, 1000}));
+    int resumesBefore = clock_.resumes;
+    ClearStop();
+    EXPECT_EQ(clock_.resumes, resumesBefore + 1);
+}
+
+// Replaced at 25 s by the file `after` (loaded at 26 s, once settled): which tasks
+// keep their places. Under unit 1, a task of 10 units first due at 10 s.
+TEST_F(WorkerTest, ReloadKeepsThePlaceOfEveryUnchangedTask) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+        std::vector<int64_t> a, b;  // starts of the commands a and b
+    };
+    const std::vector<Case> cases = {
+        {"identical copy: every task keeps its place", "unit=1\n+task=10,10,a\n", "unit=1\n+task=10,10,a\n",
+         {10000, 20000, 30000, 40000}, {}},
+        {"one line edited: the other keeps its place", "unit=1\n+task=10,10,a\n+task=10,10,b\n",
+         "unit=1\n+task=10,10,a\n+task=7,10,b\n", {10000, 20000, 30000, 40000}, {10000, 20000, 36000, 43000}},
+        {"delay changed: counts from the reload", "unit=1\n+task=10,10,a\n", "unit=1\n+task=10,3,a\n",
+         {10000, 20000, 29000, 39000}, {}},
+        {"command changed: counts from the reload", "unit=1\n+task=10,10,a\n", "unit=1\n+task=10,10,b\n",
+         {10000, 20000}, {36000}},
+        {"unit changed: every task counts from the reload", "unit=1\n+task=10,10,a\n",
+         "unit=2\n+task=5,5,a\n", {10000, 20000, 36000}, {}},
+        {"duplicates pair in order; the third is new", "unit=1\n+task=10,10,a\n+task=10,10,a\n",
+         "unit=1\n+task=10,10,a\n+task=10,10,a\n+task=10,10,a\n",
+         {10000, 10000, 20000, 20000, 30000, 30000, 36000, 40000, 40000}, {}},
+        {"task moved below another: still paired", "unit=1\n+task=10,10,a\n+task=4,0,b\n",
+         "unit=1\n+task=4,0,b\n+task=10,10,a\n", {10000, 20000, 30000, 40000}, {0, 4000, 8000, 12000, 16000, 20000, 24000, 28000, 32000, 36000, 40000, 44000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteOldIni(c.before);
+        Run(45 * kSecond, {{25 * kSecond, [&] { WriteIni(c.after, 2); }}});
+        EXPECT_EQ(Starts("a"), c.a);
+        EXPECT_EQ(Starts("b"), c.b);
+    }
     EXPECT_EQ(log_.Text(), "");
 }
 
-// The stamps change but the file cannot be read: the old schedule runs on
-// (periodic at 123), and the stamps stay as they were, so each pass tries again
-// (at 104, 113 and 122, each after its second of settling). The file is back,
-// stamps unchanged, for the pass at 131: that pass loads it (init at 132).
-TEST_F(WorkerTest, FailedReloadKeepsOldScheduleAndIsTriedAgainAtEachPass) {
-    WriteIni(kBootInitPeriodic);
-    std::vector<Pass> passes = Run(26, [&](int64_t next) {
-        if (next == 104) {
-            std::filesystem::remove(ini_);
-            SaveIni(2);
-        }
-        if (next == 131) WriteFile(ini_, kBootInitPeriodic);
-    });
-    EXPECT_EQ(StartTimes(passes, "init"), (std::vector<int64_t>{0, 132}));
-    EXPECT_EQ(StartTimes(passes, "periodic"), (std::vector<int64_t>{64, 123, 196}));
+// The file replaced by an identical copy every 5 s: the task of 10 units still runs
+// every 10 units, and every copy is a load (a listing of its own, I tasks start).
+TEST_F(WorkerTest, IdenticalCopiesAreLoadsThatKeepEveryPlace) {
+    ScopedConsole console;
+    const std::string ini = "unit=1\n+task=10,10,a\n+task=I,0,init\n";
+    WriteOldIni(ini);
+    std::vector<Event> copies;
+    for (int i = 1; i <= 7; ++i) {
+        copies.push_back({i * 5 * kSecond, [this, ini, i] { WriteIni(ini, static_cast<uint64_t>(i + 1)); }});
+    }
+    Run(40 * kSecond, copies);
+    EXPECT_EQ(Starts("a"), (std::vector<int64_t>{10000, 20000, 30000}));
+    EXPECT_EQ(Starts("init"), (std::vector<int64_t>{0, 6000, 11000, 16000, 21000, 26000, 31000, 36000}));
+    EXPECT_EQ(Listings(console.Text()), 8);
+    // A kept task shows what remains of its wait: at 6 s, 4 units.
+    EXPECT_NE(console.Text().find("#1 interval[10unit] start after[4unit]"), std::string::npos) << console.Text();
+}
+
+// B tasks pair by command: one that has not run stays pending with its new delay
+// counted from the service's start; one that ran stays spent; a new one never runs.
+TEST_F(WorkerTest, PendingBTaskKeepsPendingWithItsNewDelayFromTheStart) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+        std::vector<int64_t> x;
+    };
+    const std::vector<Case> cases = {
+        {"delay shortened", "unit=1\n+task=B,20,x\n", "unit=1\n+task=B,4,x\n", {4000}},
+        {"shortened below the time passed: due at once", "unit=1\n+task=B,20,x\n", "unit=1\n+task=B,1,x\n", {3000}},
+        {"delay lengthened", "unit=1\n+task=B,20,x\n", "unit=1\n+task=B,30,x\n", {30000}},
+        {"unit changed", "unit=1\n+task=B,20,x\n", "unit=2\n+task=B,3,x\n", {6000}},
+        {"ran already", "unit=1\n+task=B,0,x\n", "unit=1\n+task=B,0,x\n", {0}},
+        {"new at the reload", "unit=1\n", "unit=1\n+task=B,0,x\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteOldIni(c.before);
+        Run(40 * kSecond, {{2 * kSecond, [&] { WriteIni(c.after, 2); }}});
+        EXPECT_EQ(Starts("x"), c.x);
+    }
+}
+
+// Steps of the wall clock change nothing; a gap on the clock that counts suspend
+// (8 hours asleep, as after a hibernation) gives one start, then the task's own grid.
+TEST_F(WorkerTest, WallClockStepsChangeNothingAndAGapGivesOneStart) {
+    struct Case {
+        const char* name;
+        int64_t wallStep;  // seconds
+        int64_t gap;       // milliseconds the steady clock jumps (a suspend)
+        std::vector<int64_t> x;
+    };
+    const int64_t eightHours = 8 * kHour;
+    const std::vector<Case> cases = {
+        {"wall clock back an hour", -3600, 0, Every(0, 2 * kSecond, 40 * kSecond)},
+        {"wall clock forward an hour", 3600, 0, Every(0, 2 * kSecond, 40 * kSecond)},
+        {"suspended 8 hours", 8 * 3600, eightHours,
+         [&] {
+             std::vector<int64_t> x = Every(0, 2 * kSecond, 11 * kSecond);
+             // Back at 10.5 s + 8 h: one start, then the grid of even seconds.
+             x.push_back(eightHours + 10500);
+             for (int64_t t = eightHours + 12000; t < eightHours + 40000; t += 2000) x.push_back(t);
+             return x;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteOldIni("unit=1\n+task=2,0,x\n");
+        Run(c.gap + 40 * kSecond, {{10500, [&] { clock_.wall += c.wallStep; }, WakeReason::kTimeUp, c.gap}});
+        EXPECT_EQ(Starts("x"), c.x);
+    }
+}
+
+// A pass that sees a change starts the due tasks as usual and loads the file at a
+// later pass, once it has settled. Rewritten every 0.4 s, the file never settles:
+// the task of one unit runs on every unit, and one message says so after a minute.
+TEST_F(WorkerTest, AChangeNeverHoldsUpTheTasksAndOneThatKeepsChangingIsSaidOnce) {
+    ScopedConsole console;
+    WriteOldIni("unit=1\n+task=1,0,x\n");
+    std::vector<Event> rewrites;
+    for (int i = 1; i * 400 < 150 * kSecond; ++i) {
+        rewrites.push_back({i * 400, [this, i] { WriteIni("unit=1\n+task=1,0,y\n", static_cast<uint64_t>(i + 1)); }});
+    }
+    Run(150 * kSecond + 500, rewrites);
+    EXPECT_EQ(Starts("x"), Every(0, kSecond, 150 * kSecond + 500));
+    EXPECT_EQ(Starts("y"), (std::vector<int64_t>{}));
+    const std::string said = "ini file keeps changing : [" + ini_ + "] : the previous schedule runs on\n";
+    EXPECT_EQ(log_.Text(), said);
+    EXPECT_EQ(Listings(console.Text()), 1);
+}
+
+// A writer that holds the file open keeps it unsettled however long it pauses; it is
+// loaded once the writer has closed it.
+TEST_F(WorkerTest, FileAWriterHoldsOpenIsNotLoaded) {
+    WriteOldIni("unit=1\n+task=I,0,first\n");
+    Run(20 * kSecond, {{2 * kSecond, [this] {
+                            WriteIni("unit=1\n+task=I,0,half\n", 2);
+                            fake_.writer = WriterState::kHeld;
+                        }},
+                       {10 * kSecond, [this] { fake_.writer = WriterState::kNone; }, WakeReason::kTimeUp}});
+    EXPECT_EQ(Starts("first"), (std::vector<int64_t>{0}));
+    EXPECT_EQ(Starts("half"), (std::vector<int64_t>{10000}));
+    EXPECT_GT(fake_.writerQueries, 3);
+}
+
+// The first load waits for the file to settle within the start-pending wait: a file
+// last changed more than a settle period ago loads at once; a young one a settle
+// period after it was last seen to change; one that a writer holds not before the
+// wait ends: the service runs with an empty schedule then, and loads the file (as the
+// first load: its B task runs) once it has settled.
+TEST_F(WorkerTest, FirstLoadWaitsForTheFileToSettleWithinTheStartPendingWait) {
+    struct Case {
+        const char* name;
+        int64_t age;  // of the file at the start
+        WriterState writer;
+        std::vector<Event> events;
+        std::vector<int64_t> halfStarts, wholeStarts;
+    };
+    const std::string whole = "unit=1\n+task=B,0,whole\n";
+    const std::vector<Case> cases = {
+        {"old file: at once", kHour, WriterState::kNone, {}, {0}, {}},
+        {"written just now: a settle period later", 0, WriterState::kNone, {}, {kSettleMilliseconds}, {}},
+        {"the rest written 0.4 s later", 0, WriterState::kNone, {{400, [&] { WriteIni(whole, 2); }}}, {}, {1400}},
+        {"a writer holds it until 5 s", kHour, WriterState::kHeld,
+         {{5 * kSecond, [&] { fake_.writer = WriterState::kNone; }, WakeReason::kTimeUp}}, {5000}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteIni("unit=1\n+task=B,0,half\n");
+        fake_.changedAt = clock_.now - c.age;
+        fake_.writer = c.writer;
+        Run(10 * kSecond, c.events);
+        EXPECT_EQ(Starts("half"), c.halfStarts);
+        EXPECT_EQ(Starts("whole"), c.wholeStarts);
+    }
+    EXPECT_EQ(log_.Text(), "");
+}
+
+// The stamps change but the file cannot be read: the old schedule runs on, and the
+// load is tried again an eighth of a unit later (8 s at unit 60), each try logged.
+// The file is back, stamps unchanged, at 25 s: the try at 26 s loads it.
+TEST_F(WorkerTest, FailedReloadKeepsOldScheduleAndIsTriedAgainAnEighthOfAUnitLater) {
+    const std::string ini = "+task=I,0,init\n+task=1,1,periodic\n";
+    WriteOldIni(ini);
+    Run(3 * kMinute, {{2 * kSecond,
+                       [&] {
+                           std::filesystem::remove(ini_);
+                           fake_.fileTimes[ini_].lastWrite = 2;
+                           fake_.changedAt = clock_.now - kHour;
+                       }},
+                      {25 * kSecond, [&] { WriteFile(ini_, ini); }, WakeReason::kTimeUp}});
+    EXPECT_EQ(Starts("init"), (std::vector<int64_t>{0, 26000}));
+    // Unchanged, the periodic task keeps its place across that reload.
+    EXPECT_EQ(Starts("periodic"), (std::vector<int64_t>{60000, 120000}));
     std::string log = log_.Text();
     int failures = 0;
     for (size_t at = log.find("File open error"); at != std::string::npos; at = log.find("File open error", at + 1)) {
@@ -212,50 +498,98 @@ TEST_F(WorkerTest, FailedReloadKeepsOldScheduleAndIsTriedAgainAtEachPass) {
     EXPECT_EQ(failures, 3) << log;
 }
 
-// Three captures fail (passes 8 to 24) without a word; a change made meanwhile
-// is seen by the first capture that succeeds again (pass 32), and loaded once it
-// has settled (33).
+// Captures fail for a while without a word; a change made meanwhile is seen by the
+// first capture that succeeds again, and loaded once it has settled.
 TEST_F(WorkerTest, FailedCaptureChangesNothingAndSaysNothing) {
     struct Case {
         const char* name;
         bool savedMeanwhile;
         std::vector<int64_t> initStarts;
-        std::vector<int64_t> tickStarts;
     };
     const std::vector<Case> cases = {
-        {"unchanged file", false, {0}, {0, 64}},
-        {"saved while captures fail", true, {0, 33}, {0, 33}},
+        {"unchanged file", false, {0}},
+        {"saved while captures fail", true, {0, 3000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_.now = kStart;
-        fake_.started.clear();
-        ClearStop();
-        WriteIni("+task=I,0,init\n+task=1,0,tick\n");
-        std::vector<Pass> passes = Run(9, [&](int64_t next) {
-            if (next != 8) return;
-            fake_.Fail(FakeCall::ReadFileTimes, 5, 3);
-            if (c.savedMeanwhile) SaveIni(2);
-        });
-        EXPECT_EQ(StartTimes(passes, "init"), c.initStarts);
-        EXPECT_EQ(StartTimes(passes, "tick"), c.tickStarts);
+        Restart();
+        WriteOldIni("unit=1\n+task=I,0,init\n+task=1,0,tick\n");
+        Run(6 * kSecond, {{500, [&] {
+                               fake_.Fail(FakeCall::ReadFileTimes, 5, 3);
+                               if (c.savedMeanwhile) WriteIni("unit=1\n+task=I,0,init\n+task=1,0,tick\n", 2);
+                           }}});
+        EXPECT_EQ(Starts("init"), c.initStarts);
+        EXPECT_EQ(Starts("tick"), Every(0, kSecond, 6 * kSecond));
     }
     EXPECT_EQ(log_.Text(), "");
 }
 
-TEST_F(WorkerTest, StopIsSeenBeforeTheFirstPassAndAfterEverySleep) {
-    WriteIni("unit=1\n+task=1,0,x\n");
-    RequestStop();
-    RunWorker(0, nullptr);
-    EXPECT_TRUE(fake_.sleeps.empty());
-    EXPECT_TRUE(fake_.started.empty());
+// Saved at 2 s; a writer changes the file again just before one of the captures of
+// the pass at 3 s that would load it: the first (the pass's own) or the one after
+// the load. Either way that pass loads nothing, and the newest file is loaded a
+// settle period after it was seen.
+TEST_F(WorkerTest, ReloadDropsALoadTheFileChangedUnder) {
+    struct Case {
+        const char* name;
+        int changeAtCapture;  // of the pass at 3 s; 0: no second change
+        std::vector<int64_t> secondStarts, thirdStarts;
+    };
+    const std::vector<Case> cases = {
+        {"settled and unchanged through the load", 0, {3000}, {}},
+        {"changed before the pass looked", 1, {}, {4000}},
+        {"changed during the load", 2, {}, {4000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        ScopedConsole console;
+        WriteOldIni("unit=1\n+task=I,0,first\n");
+        int captures = -1;  // counted from the pass at 3 s
+        fake_.onReadFileTimes = [&](const char*) {
+            if (captures < 0 || ++captures != c.changeAtCapture) return;
+            WriteIni("unit=1\n+task=I,0,third\n", 3);
+        };
+        Run(8 * kSecond, {{2 * kSecond, [&] { WriteIni("unit=1\n+task=I,0,second\n", 2); }},
+                          {3 * kSecond, [&] { captures = 0; }, WakeReason::kTimeUp}});
+        fake_.onReadFileTimes = nullptr;
+        EXPECT_EQ(Starts("first"), (std::vector<int64_t>{0}));
+        EXPECT_EQ(Starts("second"), c.secondStarts);
+        EXPECT_EQ(Starts("third"), c.thirdStarts);
+        EXPECT_EQ(Listings(console.Text()), 2);
+    }
+}
 
-    ClearStop();
-    passSeconds_ = 1;
-    std::vector<Pass> passes = Run(3);
-    EXPECT_EQ(passes.size(), 3u);
-    EXPECT_EQ(fake_.sleeps.size(), 3u);
-    EXPECT_EQ(fake_.started.size(), 3u);
+// The file changes while the first load reads it (between the captures before and
+// after it): that load is dropped, unlisted, and the file read again once settled.
+TEST_F(WorkerTest, FirstLoadDuringAChangeIsReadAgain) {
+    ScopedConsole console;
+    WriteOldIni("+task=I,0,first\n");
+    int captures = 0;
+    fake_.onReadFileTimes = [&](const char*) {
+        if (++captures == 2) WriteIni("+task=I,0,second\n", 2);
+    };
+    Run(5 * kSecond);
+    fake_.onReadFileTimes = nullptr;
+    EXPECT_EQ(Starts("first"), (std::vector<int64_t>{}));
+    EXPECT_EQ(Starts("second"), (std::vector<int64_t>{kSettleMilliseconds}));
+    std::string shown = console.Text();
+    EXPECT_EQ(Listings(shown), 1) << shown;
+    EXPECT_EQ(shown.find("first"), std::string::npos) << shown;
+}
+
+// A stop requested while the first load waits for the file to settle is a stop, not
+// a failed start: the worker ends cleanly, having loaded and logged nothing.
+TEST_F(WorkerTest, StopDuringTheFirstLoadsWaitEndsTheWorkerWithoutAFailure) {
+    WriteIni("+task=I,0,first\n");
+    clock_.onWait = [](int64_t, int64_t*) {
+        RequestStop();
+        return WakeReason::kStopped;
+    };
+    EXPECT_EQ(RunWorker(0, nullptr), kNoError);
+    clock_.onWait = nullptr;
+    EXPECT_EQ(clock_.waits, (std::vector<int64_t>{kSettleMilliseconds}));
+    EXPECT_TRUE(fake_.started.empty());
+    EXPECT_EQ(log_.Text(), "");
 }
 
 // Start-up failures end the worker before any pass.
@@ -282,11 +616,14 @@ TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
         TempDir logDir;
         SetLogPath(logDir.File("case.log").c_str());
         c.arrange();
-        fake_.onSleep = [](uint32_t) { RequestStop(); };
+        clock_.onWait = [](int64_t, int64_t*) {
+            RequestStop();
+            return WakeReason::kStopped;
+        };
         RunWorker(0, nullptr);
         std::string log = ReadTextFile(logDir.File("case.log"));
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
-        EXPECT_TRUE(fake_.sleeps.empty());
+        EXPECT_TRUE(clock_.waits.empty());
         EXPECT_TRUE(fake_.started.empty());
         fake_.Heal(FakeCall::ReadFileTimes);
         std::filesystem::remove(ini_);
@@ -297,9 +634,12 @@ TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
 // A sink of the caller's receives every message instead of the log, each with its
 // kind, and the line of the task or entry it is about.
 TEST_F(WorkerTest, MessagesGoToTheCallersSinkWithKindAndLine) {
-    WriteIni("#bogus\n+task=0,0,x\n\n+task=1,0,bad\n");
+    WriteOldIni("#bogus\n+task=0,0,x\n\n+task=1,0,bad\n");
     fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
-    fake_.onSleep = [](uint32_t) { RequestStop(); };
+    clock_.onWait = [](int64_t, int64_t*) {
+        RequestStop();
+        return WakeReason::kStopped;
+    };
     RecordingSink sink;
     EXPECT_EQ(RunWorkerWith(sink), kNoError);
     EXPECT_EQ(sink.TakeNew(), (std::vector<RecordedMessage>{
@@ -316,14 +656,38 @@ TEST_F(WorkerTest, MessagesGoToTheCallersSinkWithKindAndLine) {
                                   {MessageKind::kReader, 0, "File open error : " + ini_ + "\n"},
                                   {MessageKind::kOther, 0, "ini file load error : [" + ini_ + "]\n"},
                               }));
+    clock_.onWait = nullptr;
     EXPECT_EQ(log_.Text(), "");
 }
 
+// The message that the file keeps changing goes to the sink as a kind of its own.
+TEST_F(WorkerTest, KeepsChangingIsAMessageOfItsOwnKind) {
+    WriteOldIni("unit=1\n+task=1,0,x\n");
+    RecordingSink sink;
+    int64_t rewrites = 0;
+    clock_.onWait = [&](int64_t requested, int64_t* lasted) {
+        if (clock_.now - kStartMs >= 70 * kSecond) {
+            RequestStop();
+            return WakeReason::kStopped;
+        }
+        *lasted = requested < 400 ? requested : 400;
+        WriteIni("unit=1\n+task=1,0,y\n", static_cast<uint64_t>(2 + ++rewrites));
+        fake_.changedAt = clock_.now + *lasted;
+        return WakeReason::kFileChanged;
+    };
+    RunWorkerWith(sink);
+    clock_.onWait = nullptr;
+    EXPECT_EQ(sink.TakeNew(), (std::vector<RecordedMessage>{
+                                  {MessageKind::kKeepsChanging, 0,
+                                   "ini file keeps changing : [" + ini_ + "] : the previous schedule runs on\n"},
+                              }));
+}
+
 TEST_F(WorkerTest, ConsoleModeShowsEveryStartAndEchoesMessages) {
-    WriteIni("+task=1,0,bad\n+task=1,0,good\n");
+    WriteOldIni("+task=1,0,bad\n+task=1,0,good\n");
     fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
     ScopedConsole console;
-    Run(1);
+    Run(500);
     std::string shown = console.Text();
     EXPECT_NE(shown.find(ExecuteError("bad", kNotFoundText)), std::string::npos) << shown;
     EXPECT_NE(shown.find("Exec [" + Command("good") + "]\n"), std::string::npos) << shown;
@@ -347,8 +711,8 @@ TEST_F(WorkerTest, CommandLineLongerThanItsBufferIsRefused) {
 
     // Through the worker: such a task is refused at the load, once, and never started.
     const std::string command = kAbsoluteCommandStart + std::string(kCommandLineSize, 'b');
-    WriteIni("+task=1,0," + command + "\n");
-    Run(3);
+    WriteOldIni("+task=1,0," + command + "\n");
+    Run(3 * kSecond);
     EXPECT_EQ(fake_.started.size(), 1u);
     const std::string message = "Command line too long : in command [1,0," + command + "]\n";
     EXPECT_EQ(log_.Text(), message.substr(0, kLogMessageSize - 2) + "\n");
@@ -408,128 +772,6 @@ TEST_F(WorkerTest, FileStampCopiesValidAndTimesButNotTheErrorText) {
     EXPECT_TRUE(failed.SameAs(captured));
 }
 
-// Saved (stamps 2) for the pass at 104; a writer changes the file again (stamps 3)
-// just before one of that pass's captures: the second, taken after the second of
-// settling, or the third, taken after the load. Either way that pass loads nothing
-// and the next one (113) loads the newest file, after its own second of settling.
-TEST_F(WorkerTest, ReloadWaitsForTheFileToSettleAndDropsALoadTheFileChangedUnder) {
-    struct Case {
-        const char* name;
-        int changeAtCapture;  // of the pass at 104; 0: no second change
-        std::vector<int64_t> secondStarts, thirdStarts;
-        int listings;
-    };
-    const std::vector<Case> cases = {
-        {"settled and unchanged through the load", 0, {105}, {}, 2},
-        {"changed while settling", 2, {}, {114}, 2},
-        {"changed during the load", 3, {}, {114}, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fake_.now = kStart;
-        fake_.started.clear();
-        ClearStop();
-        ScopedConsole console;
-        WriteIni("+task=I,0,first\n");
-        int captures = -1;  // counted from the pass at 104
-        fake_.onReadFileTimes = [&](const char*) {
-            if (captures < 0 || ++captures != c.changeAtCapture) return;
-            WriteIni("+task=I,0,third\n", 3);
-        };
-        std::vector<Pass> passes = Run(16, [&](int64_t next) {
-            if (next != 104) return;
-            WriteIni("+task=I,0,second\n", 2);
-            captures = 0;
-        });
-        fake_.onReadFileTimes = nullptr;
-        EXPECT_EQ(StartTimes(passes, "first"), (std::vector<int64_t>{0}));
-        EXPECT_EQ(StartTimes(passes, "second"), c.secondStarts);
-        EXPECT_EQ(StartTimes(passes, "third"), c.thirdStarts);
-        std::string shown = console.Text();
-        int listings = 0;
-        for (size_t at = shown.find("Task list\n"); at != std::string::npos; at = shown.find("Task list\n", at + 1)) {
-            ++listings;
-        }
-        EXPECT_EQ(listings, c.listings) << shown;
-    }
-}
-
-// The file changes while the first load reads it (between the captures before and
-// after it): that load is dropped, unlisted, and the file read again a second later.
-TEST_F(WorkerTest, FirstLoadDuringAChangeIsReadAgain) {
-    ScopedConsole console;
-    WriteIni("+task=I,0,first\n");
-    int captures = 0;
-    fake_.onReadFileTimes = [&](const char*) {
-        if (++captures == 2) WriteIni("+task=I,0,second\n", 2);
-    };
-    std::vector<Pass> passes = Run(2);
-    fake_.onReadFileTimes = nullptr;
-    ASSERT_FALSE(fake_.sleeps.empty());
-    EXPECT_EQ(fake_.sleeps[0], kSettleSeconds);
-    EXPECT_EQ(StartTimes(passes, "first"), (std::vector<int64_t>{}));
-    EXPECT_EQ(StartTimes(passes, "second"), (std::vector<int64_t>{1}));
-    std::string shown = console.Text();
-    EXPECT_EQ(shown.find("Task list"), shown.rfind("Task list")) << shown;
-    EXPECT_NE(shown.find("second"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("first"), std::string::npos) << shown;
-}
-
-// A stop requested while the first load waits to read a changing file again is a
-// stop, not a failed start: the worker ends cleanly, having loaded and logged nothing.
-TEST_F(WorkerTest, StopDuringTheFirstLoadsRetryEndsTheWorkerWithoutAFailure) {
-    WriteIni("+task=I,0,first\n");
-    int captures = 0;
-    fake_.onReadFileTimes = [&](const char*) {
-        if (++captures == 2) WriteIni("+task=I,0,second\n", 2);
-    };
-    fake_.onSleep = [](uint32_t) { RequestStop(); };
-    EXPECT_EQ(RunWorker(0, nullptr), kNoError);
-    fake_.onReadFileTimes = nullptr;
-    fake_.onSleep = nullptr;
-    EXPECT_EQ(fake_.sleeps, (std::vector<uint32_t>{kSettleSeconds}));
-    EXPECT_TRUE(fake_.started.empty());
-    EXPECT_EQ(log_.Text(), "");
-}
-
-// B,4,x under unit 60 is due at 240. A save at 104 keeps it pending from the first
-// load's time (the first pass at or after 240), not from the reload's (345).
-TEST_F(WorkerTest, ReloadBeforeABTaskRanKeepsItsDelay) {
-    WriteIni("+task=B,4,x\n");
-    std::vector<Pass> passes = Run(50, [&](int64_t next) {
-        if (next == 104) WriteIni("+task=B,4,x\n", 2);
-    });
-    EXPECT_EQ(StartTimes(passes, "x"), (std::vector<int64_t>{241}));
-}
-
-// A stop requested during the second of settling ends that wait and the worker:
-// nothing is loaded (the console lists the first schedule only), and the run-once
-// task whose first start failed is not tried again after the stop. RequestStop
-// wakes the platform's sleeps, ClearStop lets them last.
-TEST_F(WorkerTest, StopEndsTheSettlingWaitAndWakesThePlatformsSleeps) {
-    ScopedConsole console;  // lists every schedule taken
-    WriteIni("+task=I,0,first\n");
-    fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
-    int interruptsBefore = fake_.sleepInterrupts;
-    fake_.onSleep = [&](uint32_t seconds) {
-        if (seconds == kSettleSeconds) {
-            RequestStop();
-        } else {
-            WriteIni("+task=I,0,second\n", 2);
-        }
-    };
-    RunWorker(0, nullptr);
-    fake_.onSleep = nullptr;
-    EXPECT_EQ(fake_.sleeps, (std::vector<uint32_t>{8, kSettleSeconds}));
-    EXPECT_TRUE(fake_.started.empty());
-    const std::string shown = console.Text();
-    EXPECT_EQ(shown.find("Task list"), shown.rfind("Task list")) << shown;
-    EXPECT_EQ(shown.find("second"), std::string::npos) << shown;
-    EXPECT_EQ(fake_.sleepInterrupts, interruptsBefore + 1);
-    int resumesBefore = fake_.sleepResumes;
-    ClearStop();
-    EXPECT_EQ(fake_.sleepResumes, resumesBefore + 1);
-}
 
 TEST_F(WorkerTest, FileStampComparesTheSize) {
     const std::string a = dir_.File("a"), b = dir_.File("b");
@@ -550,22 +792,21 @@ namespace {
 // A file that is no text file fails the start with a code of its own; at a
 // reload the schedule in use runs on.
 TEST_F(WorkerTest, AFileWithNulBytesFailsTheStartAndKeepsTheScheduleAtAReload) {
-    WriteIni(std::string("+task=1,0,x\n\0", 13));
-    fake_.onSleep = [](uint32_t) { RequestStop(); };
+    WriteOldIni(std::string("+task=1,0,x\n\0", 13));
     EXPECT_EQ(RunWorker(0, nullptr), InvalidDataErrorCode());
     EXPECT_TRUE(fake_.started.empty());
+    EXPECT_TRUE(clock_.waits.empty());
     EXPECT_EQ(log_.Text(), "Not a text file error : " + ini_ + "\nini file load error : [" + ini_ + "]\n");
 
-    ClearStop();
+    Restart();
     const std::string log = log_.Text();
-    WriteIni("+task=1,0,tick\n");
-    std::vector<Pass> passes = Run(10, [&](int64_t next) {
-        if (next != 16) return;
-        WriteFile(ini_, std::string("+task=I,0,other\n\0", 17));
-        SaveIni(2);
-    });
-    EXPECT_EQ(StartTimes(passes, "tick").size(), 2u);
-    EXPECT_EQ(StartTimes(passes, "other"), std::vector<int64_t>{});
+    WriteOldIni("+task=1,0,tick\n");
+    Run(80 * kSecond, {{16 * kSecond, [&] {
+                            WriteFile(ini_, std::string("+task=I,0,other\n\0", 17));
+                            fake_.fileTimes[ini_].lastWrite = 2;
+                        }}});
+    EXPECT_EQ(Starts("tick"), (std::vector<int64_t>{0, kMinute}));
+    EXPECT_EQ(Starts("other"), std::vector<int64_t>{});
     EXPECT_NE(log_.Text().find("Not a text file error : " + ini_ + "\n", log.size()), std::string::npos);
 }
 

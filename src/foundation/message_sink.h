@@ -13,6 +13,7 @@ enum class MessageKind {
     kTaskStart,  // a task whose start failed
     kStateRead,   // the state file could not be read or was malformed
     kStateWrite,  // the state file could not be written
+    kKeepsChanging,  // the configuration file has not settled for a minute: it is not loaded
     kOther,       // the rest: the worker's own steps
     // The reader's that warn rather than refuse: logged as the reader's own are,
     // and a check counts them as warnings (a file that wide groups may write).

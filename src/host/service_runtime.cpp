@@ -9,6 +9,11 @@
 #include "platform/error_codes.h"
 #include "platform/event_log.h"
 #include "scheduler/worker.h"
+#include "scheduler/worker_messages.h"
+
+// The wait hint of start-pending covers the worker's wait for its file to settle.
+static_assert(kFirstLoadPatienceMilliseconds + kSettleMilliseconds <= kStartPendingWaitHint,
+              "the start-pending wait hint covers the wait for the file and its load");
 
 namespace {
 

@@ -13,3 +13,4 @@ Clock& CurrentClock() {
 Clock* SetClock(Clock* replacement) {
     return Slot::Set(replacement);
 }
+

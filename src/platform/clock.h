@@ -1,7 +1,16 @@
-// Calendar time and whole-second sleeps that a stop request ends at once.
+// Calendar time and whole-second sleeps that a stop request ends at once; the clock
+// that task times live on, and the worker's wait that a due time, a change of its
+// file or a stop ends.
 #pragma once
 
 #include <cstdint>
+
+// Why a Wait ended.
+enum class WakeReason {
+    kTimeUp,
+    kFileChanged,  // the watched file was written, created, renamed over or deleted
+    kStopped,      // InterruptSleeps was called (before or during the wait)
+};
 
 class Clock {
 public:
@@ -15,6 +24,26 @@ public:
     virtual void InterruptSleeps() = 0;
     // Undoes InterruptSleeps: later sleeps last their full time again.
     virtual void ResumeSleeps() = 0;
+
+    // Milliseconds on a clock that never steps (whatever happens to the calendar time)
+    // and that counts time spent suspended; its zero is arbitrary. A clock of a test
+    // that keeps calendar seconds only counts on those.
+    virtual int64_t SteadyMilliseconds() { return Now() * 1000; }
+    // Starts reporting changes of the file at path: the system watches its directory
+    // and names each changed file, so that changes of other files there end no wait.
+    // False when the system gives no change notification (waits then end by their time
+    // or a stop only). A later call replaces the file watched.
+    virtual bool WatchFile(const char*) { return false; }
+    virtual void StopWatching() {}
+    // Waits at most milliseconds, relative (no deadline is set on any clock); ends at
+    // once on a change of the watched file, and, like a sleep, at InterruptSleeps.
+    // Callers keep each wait to a minute at most: the system's timeouts need not count
+    // time suspended. A clock that has no wait of its own sleeps whole seconds, rounded up.
+    // (Inline, so that the tests, built with type information, find the class's.)
+    virtual WakeReason Wait(int64_t milliseconds) {
+        if (milliseconds > 0) SleepSeconds(static_cast<uint32_t>((milliseconds + 999) / 1000));
+        return WakeReason::kTimeUp;
+    }
 };
 
 // The one in use: a test's, else the system's.

@@ -16,6 +16,13 @@ struct FileTimes {
     uint64_t size = 0;  // in bytes
 };
 
+// Whether a writer holds a file open.
+enum class WriterState {
+    kNone,     // no process holds the file open for writing
+    kHeld,     // a writer holds it open: it may be half written
+    kUnknown,  // the system cannot tell (for example: not the file's owner)
+};
+
 // Every call that fails gives its system error code in *error (error may be null).
 class FileSystem {
 public:
@@ -41,6 +48,14 @@ public:
     // the file (POSIX: mode 0644; Windows: the directory's inherited access). On
     // failure the file at path is as it was and the temporary file is removed.
     virtual bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) = 0;
+
+    // What tells whether a file has settled. Milliseconds of calendar time since the
+    // file's contents or its directory entry last changed (0 for a change stamped in the
+    // future); false when it has no stamps (the default: a file system that cannot tell).
+    virtual bool MillisecondsSinceChange(const char*, int64_t*) { return false; }
+    // Whether a writer holds the file open, asked in a way that never blocks and holds
+    // nothing afterwards.
+    virtual WriterState WriterOf(const char*) { return WriterState::kUnknown; }
 };
 
 constexpr char kReplaceTemporarySuffix[] = ".tmp";

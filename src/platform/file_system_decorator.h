@@ -26,6 +26,10 @@ public:
     bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override {
         return inner_.ReplaceFile(path, bytes, size, error);
     }
+    bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override {
+        return inner_.MillisecondsSinceChange(path, milliseconds);
+    }
+    WriterState WriterOf(const char* path) override { return inner_.WriterOf(path); }
 
 protected:
     FileSystem& inner_;

@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/process_identity.h"
 #include "scheduler/file_stamp.h"
+#include "scheduler/schedule_clock.h"
 #include "scheduler/state_format.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/state_texts.h"
@@ -19,8 +20,9 @@
 
 namespace {
 
+// Task times: the scheduler's clock, which never steps.
 int64_t TaskClockNow() {
-    return CurrentClock().Now();
+    return ScheduleSeconds();
 }
 
 void ReportReadFailure(MessageSink& sink, const char* path, const StateReadResult& result) {

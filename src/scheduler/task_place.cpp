@@ -39,6 +39,19 @@ int64_t NextPlaceAfterStart(int64_t due, int32_t interval, int64_t now) {
     return due + (missed + 1) * interval;
 }
 
-int64_t KeptBootPlace(int64_t serviceStart, int32_t delay) {
-    return serviceStart + delay;
+bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t unit, int64_t serviceStart, int64_t* nextRun,
+               int* paired) {
+    const KnownPlaces& known = pairing->Known();
+    if (paired) *paired = -1;
+    if (task.kind == TaskKind::kPeriodic && known.Unit() != unit) return false;
+    int match = pairing->Pair(task);
+    if (paired) *paired = match;
+    if (match < 0) return false;
+    if (task.kind == TaskKind::kPeriodic) {
+        *nextRun = known.NextRun(match);
+        return true;
+    }
+    if (known.HasRun(match)) return false;
+    *nextRun = serviceStart + task.delay;
+    return true;
 }

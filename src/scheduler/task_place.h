@@ -38,12 +38,18 @@ struct TaskKey {
     const char* command;  // the resolved command line
 };
 
-// The known tasks whose places may be kept: a previous schedule, or remembered ones.
+// The known tasks whose places may be kept: a previous schedule, or remembered ones,
+// their next-run times on the scheduler's clock (schedule_clock.h).
 class KnownPlaces {
 public:
     virtual ~KnownPlaces() = default;
+    // The unit (seconds) the known tasks were loaded under.
+    virtual int32_t Unit() const = 0;
     virtual int Count() const = 0;
     virtual TaskKey Key(int i) const = 0;
+    virtual int64_t NextRun(int i) const = 0;
+    // A run-once task that started already.
+    virtual bool HasRun(int i) const = 0;
 };
 
 // Pairs tasks, in their order, with known tasks, each known task at most once.
@@ -56,14 +62,23 @@ public:
     // command. An I task pairs with none.
     int Pair(const TaskKey& task);
 
+    const KnownPlaces& Known() const { return known_; }
+
 private:
     const KnownPlaces& known_;
     bool paired_[kMaxTasks] = {};
 };
 
+// The rule for one task of a new load, in the order of the load: true, with its
+// next-run time in *nextRun, when it keeps a known task's place. unit: the new load's;
+// serviceStart: when the service started, on the scheduler's clock. A B task that
+// keeps a place is pending (run-once, not run); one that pairs with a B task that ran
+// is not given a place (it stays as the load made it). *paired (when not null): the
+// known task it paired with, or -1, so that the caller can carry more of it over.
+bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t unit, int64_t serviceStart, int64_t* nextRun,
+               int* paired = nullptr);
+
 // The next start of a periodic task of interval seconds that starts now for its
 // place due: the first time of its grid, due plus whole intervals, after now.
 int64_t NextPlaceAfterStart(int64_t due, int32_t interval, int64_t now);
 
-// The place of a pending B task kept across a reload: the service's start plus its delay.
-int64_t KeptBootPlace(int64_t serviceStart, int32_t delay);

@@ -7,7 +7,7 @@
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "foundation/message_sink.h"
-#include "platform/clock.h"
+#include "scheduler/schedule_clock.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_entry.h"
 #include "scheduler/task_listing.h"
@@ -15,22 +15,22 @@
 
 namespace {
 
-// Delays, flags and lines of the tasks accepted so far in one load.
+// Delays, flags, lines and kinds of the tasks accepted so far in one load.
 struct AcceptedTasks {
     int32_t delays[kMaxTasks];
     int32_t flags[kMaxTasks];
     int32_t lines[kMaxTasks];
+    TaskKind kinds[kMaxTasks];
     int count = 0;
 };
 
-// The lists a load fills: the commands, and the B tasks' values (a reload pairs them up).
-struct TaskLists {
-    TextList* commands;
-    TextList* bootTasks;
-};
+TaskKind KindOf(const TaskEntry& entry) {
+    if (entry.bootOnly) return TaskKind::kBoot;
+    return entry.interval == 0 ? TaskKind::kEveryLoad : TaskKind::kPeriodic;
+}
 
 // Adds one "task" value; false only when memory ran out.
-bool AddTask(const char* value, int32_t unit, bool reload, EntryMessages messages, TaskLists lists,
+bool AddTask(const char* value, int32_t unit, bool reload, EntryMessages messages, TextList* commands,
              AcceptedTasks* accepted) {
     if (accepted->count == kMaxTasks) {
         ReportMessage(messages.sink, MessageKind::kTable, messages.line, kMsgTooManyTasks, value);
@@ -38,17 +38,17 @@ bool AddTask(const char* value, int32_t unit, bool reload, EntryMessages message
     }
     TaskEntry entry;
     if (!ReadTaskEntry(value, unit, reload, messages, &entry)) return true;
-    if (entry.bootOnly && !lists.bootTasks->Add(value, accepted->count)) return false;
-    if (!lists.commands->Add(entry.command, entry.interval)) return false;
+    if (!commands->Add(entry.command, entry.interval)) return false;
     accepted->delays[accepted->count] = entry.delay;
     accepted->flags[accepted->count] = entry.flags;
     accepted->lines[accepted->count] = messages.line;
+    accepted->kinds[accepted->count] = KindOf(entry);
     ++accepted->count;
     return true;
 }
 
 // Walks the entries in the reader's order, so a unit applies to the tasks after it.
-bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int32_t* unit, TaskLists lists,
+bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int32_t* unit, TextList* commands,
                  AcceptedTasks* accepted) {
     const TextList& keys = reader.Keys();
     const TextList& values = reader.Values();
@@ -56,7 +56,7 @@ bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int
         const char* value = values.CStr(i);
         const EntryMessages messages{sink, reader.EntryLine(i)};
         if (keys.At(i).Equals(kTaskKey)) {
-            if (!AddTask(value, *unit, reload, messages, lists, accepted)) return false;
+            if (!AddTask(value, *unit, reload, messages, commands, accepted)) return false;
         } else if (keys.At(i).Equals(kUnitKey)) {
             *unit = ReadUnit(value, messages);
         }
@@ -71,6 +71,7 @@ struct TaskArrays {
     int32_t* lines = nullptr;
     int32_t* delays = nullptr;
     int64_t* lastStart = nullptr;
+    TaskKind* kinds = nullptr;
 };
 
 bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* arrays) {
@@ -81,13 +82,18 @@ bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* ar
     arrays->lines = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
     arrays->delays = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
     arrays->lastStart = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
-    if (!arrays->nextRun || !arrays->flags || !arrays->lines || !arrays->delays || !arrays->lastStart) return false;
+    arrays->kinds = static_cast<TaskKind*>(std::malloc(sizeof(TaskKind) * count));
+    if (!arrays->nextRun || !arrays->flags || !arrays->lines || !arrays->delays || !arrays->lastStart ||
+        !arrays->kinds) {
+        return false;
+    }
     for (int i = 0; i < accepted.count; ++i) {
         arrays->nextRun[i] = loadTime + accepted.delays[i];
         arrays->flags[i] = accepted.flags[i];
         arrays->lines[i] = accepted.lines[i];
         arrays->delays[i] = accepted.delays[i];
         arrays->lastStart[i] = TaskTable::kNeverStarted;
+        arrays->kinds[i] = accepted.kinds[i];
     }
     return true;
 }
@@ -97,24 +103,20 @@ bool ReportOutOfMemory(MessageSink& sink) {
     return false;
 }
 
-// Index of the first B task of tasks with value text, not yet paired; -1 when none.
-int FindUnpaired(const TextList& tasks, const char* value, const bool* paired) {
-    for (int i = 0; i < tasks.Count(); ++i) {
-        if (!paired[i] && tasks.At(i).Equals(value)) return i;
-    }
-    return -1;
-}
-
 // The periodic tasks of an earlier run, as known places to pair with.
 class RememberedPlaces : public KnownPlaces {
 public:
-    RememberedPlaces(const RememberedTask* tasks, int count) : tasks_(tasks), count_(count) {}
+    RememberedPlaces(int32_t unit, const RememberedTask* tasks, int count) : unit_(unit), tasks_(tasks), count_(count) {}
+    int32_t Unit() const override { return unit_; }
     int Count() const override { return count_; }
     TaskKey Key(int i) const override {
         return TaskKey{TaskKind::kPeriodic, tasks_[i].interval, tasks_[i].delay, tasks_[i].command};
     }
+    int64_t NextRun(int i) const override { return tasks_[i].nextRun; }
+    bool HasRun(int) const override { return false; }
 
 private:
+    int32_t unit_;
     const RememberedTask* tasks_;
     int count_;
 };
@@ -137,7 +139,6 @@ TaskTable::~TaskTable() {
 
 void TaskTable::Free(Schedule* schedule) {
     schedule->commands.Clear();
-    schedule->bootTasks.Clear();
     std::free(schedule->nextRun);
     schedule->nextRun = nullptr;
     std::free(schedule->flags);
@@ -148,6 +149,8 @@ void TaskTable::Free(Schedule* schedule) {
     schedule->delays = nullptr;
     std::free(schedule->lastStart);
     schedule->lastStart = nullptr;
+    std::free(schedule->kinds);
+    schedule->kinds = nullptr;
     schedule->unit = kDefaultUnit;
 }
 
@@ -161,11 +164,7 @@ bool TaskTable::IsDue(int i, int64_t now) const {
 }
 
 bool TaskTable::IsBootTask(int i) const {
-    const TextList& boot = InUse().bootTasks;
-    for (int b = 0; b < boot.Count(); ++b) {
-        if (boot.Value(b) == i) return true;
-    }
-    return false;
+    return InUse().kinds[i] == TaskKind::kBoot;
 }
 
 bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings) {
@@ -188,9 +187,9 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     Schedule& next = Prepared();
     TaskArrays arrays;
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
-    bool built =
-        accepted && ReadEntries(reader, reload, sink_, &next.unit, {&next.commands, &next.bootTasks}, accepted);
-    next.loadTime = CurrentClock().Now();
+    bool built = accepted && ReadEntries(reader, reload, sink_, &next.unit, &next.commands, accepted);
+    next.loadTime = ScheduleSeconds();
+    next.firstLoad = !reload;
     built = built && BuildArrays(*accepted, next.loadTime, &arrays);
     delete accepted;
     next.nextRun = arrays.nextRun;
@@ -198,6 +197,7 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     next.lines = arrays.lines;
     next.delays = arrays.delays;
     next.lastStart = arrays.lastStart;
+    next.kinds = arrays.kinds;
     if (!built) {
         Free(&next);
         return ReportOutOfMemory(sink_);
@@ -206,26 +206,52 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     return true;
 }
 
-// A reload gives every B task the state kSpent; it is kPending again when the B task
-// of the same value that it pairs with, in order, had not run yet.
+TaskKey TaskTable::KeyOf(const Schedule& schedule, int i) {
+    return TaskKey{schedule.kinds[i], schedule.commands.Value(i), schedule.delays[i], schedule.commands.CStr(i)};
+}
+
+// The tasks of a schedule as known places.
+class TaskTable::PlacesOf : public KnownPlaces {
+public:
+    explicit PlacesOf(const Schedule& schedule) : schedule_(schedule) {}
+    int32_t Unit() const override { return schedule_.unit; }
+    int Count() const override { return schedule_.commands.Count(); }
+    TaskKey Key(int i) const override { return KeyOf(schedule_, i); }
+    int64_t NextRun(int i) const override { return schedule_.nextRun[i]; }
+    bool HasRun(int i) const override { return (schedule_.flags[i] & kHasRun) != 0; }
+
+private:
+    const Schedule& schedule_;
+};
+
+// A reload gives every B task the state kSpent; it is kPending again when it keeps a
+// place. A B task of a first load (kPending) runs anyway and keeps none. A task that
+// pairs carries its last start over, also a B task that ran and stays spent.
+void TaskTable::KeepPlaces(const Schedule& previous, Schedule* next) const {
+    PlacesOf known(previous);
+    PlacePairing pairing(known);
+    for (int i = 0; i < next->commands.Count(); ++i) {
+        TaskKey key = KeyOf(*next, i);
+        if (key.kind == TaskKind::kBoot && next->flags[i] != kSpent) continue;
+        int64_t place = 0;
+        int match = -1;
+        bool kept = KeepPlace(&pairing, key, next->unit, serviceStart_, &place, &match);
+        if (match >= 0) next->lastStart[i] = previous.lastStart[match];
+        if (!kept) continue;
+        next->nextRun[i] = place;
+        if (key.kind == TaskKind::kBoot) next->flags[i] = kPending;
+    }
+}
+
 void TaskTable::TakePrepared() {
     if (!prepared_) return;
-    Schedule& previous = InUse();
     Schedule& next = Prepared();
-    bool paired[kMaxTasks] = {};
-    for (int b = 0; b < next.bootTasks.Count(); ++b) {
-        int task = next.bootTasks.Value(b);
-        if (next.flags[task] != kSpent) continue;  // a first load: not spent
-        int match = FindUnpaired(previous.bootTasks, next.bootTasks.CStr(b), paired);
-        if (match < 0) continue;
-        paired[match] = true;
-        int old = previous.bootTasks.Value(match);
-        next.lastStart[task] = previous.lastStart[old];
-        if (previous.flags[old] & kHasRun) continue;
-        next.nextRun[task] = previous.nextRun[old];
-        next.flags[task] = kPending;
+    if (next.firstLoad) {
+        serviceStart_ = next.loadTime;
+    } else {
+        KeepPlaces(InUse(), &next);
     }
-    Free(&previous);
+    Free(&InUse());
     current_ = 1 - current_;
     prepared_ = false;
     if (ConsoleMode()) PrintTaskListing(ConsoleStream(), *this, InUse().loadTime);
@@ -234,14 +260,14 @@ void TaskTable::TakePrepared() {
 void TaskTable::ResumePrepared(int32_t rememberedUnit, const RememberedTask* remembered, int count, int64_t now) {
     if (!prepared_ || rememberedUnit != Prepared().unit) return;
     Schedule& next = Prepared();
-    RememberedPlaces known(remembered, count);
+    RememberedPlaces known(rememberedUnit, remembered, count);
     PlacePairing pairing(known);
     for (int i = 0; i < next.commands.Count(); ++i) {
-        if (next.flags[i] & kRunOnce) continue;
-        int32_t interval = next.commands.Value(i);
-        int match = pairing.Pair(TaskKey{TaskKind::kPeriodic, interval, next.delays[i], next.commands.CStr(i)});
-        if (match < 0) continue;
-        next.nextRun[i] = ResumedNextRun(remembered[match].nextRun, interval, now);
+        if (next.kinds[i] != TaskKind::kPeriodic) continue;
+        int64_t place = 0;
+        int match = -1;
+        if (!KeepPlace(&pairing, KeyOf(next, i), next.unit, serviceStart_, &place, &match)) continue;
+        next.nextRun[i] = ResumedNextRun(place, next.commands.Value(i), now);
         next.lastStart[i] = remembered[match].lastStart;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/text_list.h"
+#include "scheduler/task_place.h"
 
 class MessageSink;
 struct LoadSettings;
@@ -47,8 +48,11 @@ public:
     // unchanged; false, with nothing prepared, when the file or memory failed.
     bool Prepare(const char* path, bool reload, const LoadSettings* settings = nullptr);
     // The prepared schedule replaces the one in use and, in console mode, is listed.
-    // A B task that a reload spent stays pending when a B task of the same value
-    // in the schedule replaced has not run yet, with that task's next-run time.
+    // Tasks keep their places by the rule of task_place.h: under the same unit, an
+    // unchanged periodic task keeps the next-run time (and last start) of the task it
+    // pairs with; a B task that a reload spent stays pending when the B task of the
+    // same command it pairs with had not run yet, due at the service's start plus its
+    // own delay.
     void TakePrepared();
     // At the first load, before the prepared schedule is taken: each periodic task
     // equal to a remembered one of the same unit (interval, first delay and command;
@@ -80,8 +84,11 @@ public:
     int64_t LastStart(int i) const { return InUse().lastStart[i]; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
     const TextList& Commands() const { return InUse().commands; }
-    // The calendar time of the last successful load, from which the delays count.
+    // The scheduler's time (schedule_clock.h) of the last successful load, from which
+    // the delays count.
     int64_t LoadTime() const { return InUse().loadTime; }
+    // What identifies task i for keeping its place.
+    TaskKey Key(int i) const { return KeyOf(InUse(), i); }
 
 private:
     struct Schedule {
@@ -91,11 +98,14 @@ private:
         int32_t* lines = nullptr;
         int32_t* delays = nullptr;
         int64_t* lastStart = nullptr;
+        TaskKind* kinds = nullptr;
         TextList commands;
-        // The B tasks: each one's whole value text, with its task index as value.
-        TextList bootTasks;
         int64_t loadTime = 0;
+        bool firstLoad = false;
     };
+    class PlacesOf;
+    static TaskKey KeyOf(const Schedule& schedule, int i);
+    void KeepPlaces(const Schedule& previous, Schedule* next) const;
     static void Free(Schedule* schedule);
     Schedule& InUse() { return schedules_[current_]; }
     const Schedule& InUse() const { return schedules_[current_]; }
@@ -108,4 +118,6 @@ private:
     bool prepared_ = false;
     MessageSink& sink_;
     uint32_t readerRefusal_ = 0;
+    // The time of the first load taken, from which B tasks count their delays.
+    int64_t serviceStart_ = 0;
 };

@@ -8,11 +8,12 @@
 #include "foundation/limits.h"
 #include "foundation/log_sink.h"
 #include "foundation/text.h"
-#include "platform/error_codes.h"
 #include "platform/clock.h"
+#include "platform/error_codes.h"
 #include "platform/file_system.h"
-#include "scheduler/file_stamp.h"
+#include "scheduler/config_watch.h"
 #include "scheduler/launch_command.h"
+#include "scheduler/schedule_clock.h"
 #include "scheduler/state_keeper.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_messages.h"
@@ -24,6 +25,8 @@ namespace {
 // and after every wait.
 std::atomic<bool> g_stopRequested{false};
 
+constexpr int64_t kMillisecondsPerSecond = 1000;
+
 bool BuildConfigPath(Text* path) {
     char defaultPath[kLongPathSize];
     DefaultConfigPath(defaultPath);
@@ -31,63 +34,77 @@ bool BuildConfigPath(Text* path) {
     return path->AppendCStr(defaultPath);
 }
 
-uint32_t PassSeconds(int32_t unit) {
-    return static_cast<uint32_t>((unit + kPassesPerUnit - 1) / kPassesPerUnit);
+// A retry an eighth of a unit later, rounded up to whole seconds, as a pass of that
+// length would have come.
+int64_t RetrySeconds(int32_t unit) {
+    return (unit + kPassesPerUnit - 1) / kPassesPerUnit;
 }
 
-// A wait that a stop request ends at once; false when a stop was requested.
-bool PauseUnlessStopped(uint32_t seconds) {
-    CurrentClock().SleepSeconds(seconds);
-    return !StopRequested();
-}
+// What the passes share: the table, the file, the state file's keeper, where messages
+// go, and when a failed load is tried again.
+struct WorkerState {
+    TaskTable* table;
+    ConfigWatch* watch;
+    StateKeeper* keeper;
+    MessageSink* sink;
+    bool scheduleLoaded = false;  // false: the start found the file unsettled
+    bool keepsChangingTold = false;
+    int64_t loadRetryAt = -1;  // milliseconds; negative: no load failed
+};
 
-// True when a capture now gives the stamps seen: the file did not change since.
-bool UnchangedSince(const char* path, const FileStamp& seen) {
-    FileStamp now;
-    return now.Capture(path) && now.SameAs(seen);
-}
-
-// A writer may be half-way through the file: a change is loaded only once the file has
-// settled (the same stamps a moment apart), and taken only when the file did not change
-// during the load either. Only a schedule taken moves current on, so a reload that failed
-// or was dropped is tried again at the next pass. A failed capture changes nothing and
-// says nothing; meanwhile the old schedule runs on.
-void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest,
-                       StateKeeper* state) {
-    if (!latest->Capture(path) || latest->SameAs(*current)) return;
-    if (!PauseUnlessStopped(kSettleSeconds) || !UnchangedSince(path, *latest)) return;
-    if (!table->Prepare(path, true)) return;
-    if (!UnchangedSince(path, *latest)) {
+// Loads the settled change and takes it when the file did not change meanwhile. A
+// failed load leaves the schedule in use and is tried again a retry later.
+void LoadSettledChange(WorkerState* state, int64_t now) {
+    TaskTable* table = state->table;
+    if (!table->Prepare(state->watch->Path(), state->scheduleLoaded)) {
+        state->loadRetryAt = now + RetrySeconds(table->Unit()) * kMillisecondsPerSecond;
+        return;
+    }
+    state->loadRetryAt = -1;
+    if (!state->watch->StillAsSeen()) {
         table->DropPrepared();
         return;
     }
+    // A first load made by a pass (the start found the file unsettled) resumes too.
+    if (!state->scheduleLoaded) state->keeper->ResumePrepared(table);
     table->TakePrepared();
-    current->CopyFrom(*latest);
-    state->AfterLoad(*table, path, *current);
+    state->watch->TakeSeen();
+    state->scheduleLoaded = true;
+    state->keepsChangingTold = false;
+    state->keeper->AfterLoad(*table, state->watch->Path(), state->watch->Loaded());
 }
 
-// The first load is taken once a load saw the file unchanged from before it to after it;
-// one during which the file changed is dropped and read again a moment later, until a
-// stop is requested (true then, with nothing loaded: the worker stops before any pass).
-// Stamps that cannot be captured cannot tell: that load is taken, and the worker's own
-// capture reports them. false when the file could not be loaded.
-bool LoadFirstSchedule(TaskTable* table, const char* path, StateKeeper* state) {
-    for (;;) {
-        FileStamp before;
-        bool comparable = before.Capture(path);
-        if (!table->Prepare(path, false)) return false;
-        FileStamp after;
-        if (!comparable || !after.Capture(path) || after.SameAs(before)) {
-            state->ResumePrepared(table);
-            table->TakePrepared();
-            return true;
-        }
-        table->DropPrepared();
-        if (!PauseUnlessStopped(kSettleSeconds)) return true;
+void TellIfKeepsChanging(WorkerState* state, int64_t now) {
+    int64_t since = state->watch->UnsettledSince();
+    if (since < 0 || state->keepsChangingTold || now - since < kKeepsChangingMilliseconds) return;
+    const char* path = state->watch->Path();
+    if (state->scheduleLoaded) {
+        ReportMessage(*state->sink, MessageKind::kKeepsChanging, 0, kMsgIniKeepsChanging, path);
+    } else {
+        ReportMessage(*state->sink, MessageKind::kKeepsChanging, 0, kMsgIniKeepsChangingAtStart, path);
+    }
+    state->keepsChangingTold = true;
+}
+
+// A pass notes a change and loads it only once it has settled: it never waits for
+// the file. A failed capture changes nothing and says nothing.
+void ReloadWhenSettled(WorkerState* state) {
+    int64_t now = ScheduleMilliseconds();
+    ConfigWatch* watch = state->watch;
+    if (!watch->Note(now)) return;
+    if (!watch->ChangePending()) {
+        state->keepsChangingTold = false;
+        return;
+    }
+    if (state->loadRetryAt >= 0 && now < state->loadRetryAt) return;
+    if (watch->Settled(now)) {
+        LoadSettledChange(state, now);
+    } else {
+        TellIfKeepsChanging(state, now);
     }
 }
 
-// true when the task started.
+// true when the task started. A run-once task that failed is tried again a retry later.
 bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
     const char* command = table->Commands().CStr(i);
     uint32_t error = kNoError;
@@ -97,33 +114,55 @@ bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
         if (ConsoleMode()) ConsolePrint(kConsoleExecLine, command);
         return true;
     }
+    if (table->Commands().Value(i) == 0) table->NextRun(i) = now + RetrySeconds(table->Unit());
     char errorText[kErrorTextSize];
     ReportMessage(sink, MessageKind::kTaskStart, table->Line(i), kMsgExecuteError, command,
                   SystemErrorText(error, errorText, sizeof errorText));
     return false;
 }
 
-// A periodic task moves to its next interval before its start is tried, so a
-// failed start waits for that interval; a run-once task that failed stays due.
-// Returns how many tasks started.
+// A periodic task moves to the first time of its grid after now before its start is
+// tried, so a failed start waits for that time, and a task that a gap left behind
+// starts once. Returns how many tasks started.
 int StartDueTasks(TaskTable* table, MessageSink& sink) {
-    int64_t now = CurrentClock().Now();
+    int64_t now = ScheduleSeconds();
     int started = 0;
     for (int i = 0; i < table->Count(); ++i) {
         if (!table->IsDue(i, now)) continue;
-        table->NextRun(i) += table->Commands().Value(i);
+        int32_t interval = table->Commands().Value(i);
+        if (interval > 0) table->NextRun(i) = NextPlaceAfterStart(table->NextRun(i), interval, now);
         if (StartTask(table, i, now, sink)) ++started;
     }
     return started;
 }
 
-void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest, StateKeeper* state,
-               MessageSink& sink) {
+int64_t Earlier(int64_t a, int64_t b) {
+    return a < b ? a : b;
+}
+
+// Milliseconds until the earliest of: the next due start, the next look at an
+// unsettled change or a failed load, the fallback wake. A change of the file and a
+// stop end the wait earlier.
+// The clock is read once: a wake-up with a thousand tasks none due stays cheap.
+int64_t NextWait(const WorkerState& state) {
+    const TaskTable& table = *state.table;
+    const int64_t now = ScheduleMilliseconds();
+    int64_t wakeAt = now + kFallbackWakeMilliseconds;
+    const int32_t spent = TaskTable::kRunOnce | TaskTable::kHasRun;
+    for (int i = 0; i < table.Count(); ++i) {
+        if ((table.Flags(i) & spent) != spent) wakeAt = Earlier(wakeAt, table.NextRun(i) * kMillisecondsPerSecond);
+    }
+    if (state.watch->ChangePending()) {
+        wakeAt = Earlier(wakeAt, state.loadRetryAt >= 0 ? state.loadRetryAt : state.watch->RecheckAt());
+    }
+    return wakeAt > now ? wakeAt - now : 0;
+}
+
+void RunPasses(WorkerState* state) {
     while (!StopRequested()) {
-        ReloadWhenChanged(table, path, current, latest, state);
-        if (StopRequested()) return;  // seen during the wait for the file to settle
-        if (StartDueTasks(table, sink) > 0) state->AfterStarts(*table);
-        CurrentClock().SleepSeconds(PassSeconds(table->Unit()));
+        ReloadWhenSettled(state);
+        if (StartDueTasks(state->table, *state->sink) > 0) state->keeper->AfterStarts(*state->table);
+        CurrentClock().Wait(NextWait(*state));
     }
 }
 
@@ -142,8 +181,42 @@ uint32_t LoadFailureCode(const char* path) {
     return FailureCode(error, GeneralFailureErrorCode());
 }
 
-// From start-pending to running: 0, or the code of the step that failed.
-uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, StateKeeper* state, MessageSink& sink) {
+// The first load waits for the file to settle, within the start-pending wait: the
+// load of a file that settled is taken once the file did not change from before it
+// to after it. Stamps that cannot be captured cannot tell: that load is taken, and the
+// capture after it reports them. kUnsettled: the file did not settle in time, or a
+// stop came (the passes then load it once it settles, or stop before any).
+enum class FirstLoad { kLoaded, kUnsettled, kFailed };
+
+FirstLoad LoadFirstSchedule(WorkerState* state) {
+    ConfigWatch* watch = state->watch;
+    const int64_t giveUpAt = ScheduleMilliseconds() + kFirstLoadPatienceMilliseconds;
+    for (;;) {
+        int64_t now = ScheduleMilliseconds();
+        bool comparable = watch->Note(now);
+        if (!comparable || watch->Settled(now)) {
+            if (!state->table->Prepare(watch->Path(), false)) return FirstLoad::kFailed;
+            if (!comparable || watch->StillAsSeen()) {
+                state->keeper->ResumePrepared(state->table);
+                state->table->TakePrepared();
+                state->scheduleLoaded = true;
+                return FirstLoad::kLoaded;
+            }
+            state->table->DropPrepared();
+            now = ScheduleMilliseconds();
+            watch->Note(now);
+            watch->Settled(now);
+        }
+        if (now >= giveUpAt) return FirstLoad::kUnsettled;
+        int64_t wait = Earlier(watch->RecheckAt(), giveUpAt) - now;
+        CurrentClock().Wait(wait > 0 ? wait : 0);
+        if (StopRequested()) return FirstLoad::kUnsettled;
+    }
+}
+
+// From start-pending to running: 0, or the code of the step that failed, taken
+// before its message is logged.
+uint32_t StartUp(WorkerState* state, Text* path) {
     uint32_t error = kNoError;
     if (!CurrentWorkerStatus().StartPending(&error)) {
         return FailureCode(error, GeneralFailureErrorCode());
@@ -157,19 +230,25 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, StateKeeper* 
         return pathError;
     }
     if (!BuildConfigPath(path)) {
-        ReportMessage(sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
+        ReportMessage(*state->sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return OutOfMemoryErrorCode();
     }
-    if (!LoadFirstSchedule(table, path->CStr(), state)) {
+    state->watch->UsePath(path->CStr());
+    CurrentClock().WatchFile(path->CStr());  // without it, the fallback wake finds changes
+    FirstLoad first = LoadFirstSchedule(state);
+    if (first == FirstLoad::kFailed) {
+        TaskTable* table = state->table;
         uint32_t code = table->ReaderRefusal() != kNoError ? table->ReaderRefusal() : LoadFailureCode(path->CStr());
-        ReportMessage(sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
+        ReportMessage(*state->sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return code;
     }
-    if (!current->Capture(path->CStr())) {
-        ReportMessage(sink, MessageKind::kOther, 0, kMsgIniCheckError, current->ErrorText());
-        return FailureCode(current->ErrorCode(), GeneralFailureErrorCode());
+    if (first == FirstLoad::kLoaded) {
+        if (!state->watch->CaptureLoaded()) {
+            ReportMessage(*state->sink, MessageKind::kOther, 0, kMsgIniCheckError, state->watch->LoadedErrorText());
+            return FailureCode(state->watch->LoadedErrorCode(), GeneralFailureErrorCode());
+        }
+        state->keeper->AfterLoad(*state->table, path->CStr(), state->watch->Loaded());
     }
-    state->AfterLoad(*table, path->CStr(), *current);
     if (!CurrentWorkerStatus().Running(&error)) return FailureCode(error, GeneralFailureErrorCode());
     return kNoError;
 }
@@ -182,16 +261,17 @@ uint32_t RunWorker(int, char**) {
 }
 
 uint32_t RunWorkerWith(MessageSink& sink) {
+    RestartScheduleClock();
     TaskTable table(sink);
     Text path;
-    FileStamp current;
-    FileStamp latest;
-    StateKeeper state(sink);
+    ConfigWatch watch;
+    StateKeeper keeper(sink);
+    WorkerState state{&table, &watch, &keeper, &sink};
 
-    uint32_t code = StartUp(&table, &path, &current, &state, sink);
-    if (code != kNoError) return code;
-    RunPasses(&table, path.CStr(), &current, &latest, &state, sink);
-    return kNoError;
+    uint32_t code = StartUp(&state, &path);
+    if (code == kNoError) RunPasses(&state);
+    CurrentClock().StopWatching();
+    return code;
 }
 
 // Also called from a plain signal handler: an atomic store and the platform's

@@ -3,10 +3,19 @@
 
 #include <cstdint>
 
-// One pass every eighth of a unit, rounded up to whole seconds.
+// A run-once task whose start failed, and a load that failed, are tried again an
+// eighth of a unit later, rounded up to whole seconds (at least one).
 constexpr int32_t kPassesPerUnit = 8;
-// A changed file is loaded once its stamps stayed the same across this wait.
-constexpr uint32_t kSettleSeconds = 1;
+// A changed file is loaded once its stamps stayed the same this long (or it last
+// changed longer ago), and no writer holds it open.
+constexpr int64_t kSettleMilliseconds = 1000;
+// The worker wakes at least this often, whatever is due: it bounds the lateness after
+// a resume and finds saves on file systems that report no changes. No wait is longer.
+constexpr int64_t kFallbackWakeMilliseconds = 60000;
+// A change that has not settled for this long is said once.
+constexpr int64_t kKeepsChangingMilliseconds = 60000;
+// How long the start waits for the file to settle, within the start-pending wait hint.
+constexpr int64_t kFirstLoadPatienceMilliseconds = 2000;
 // The system's text for a failed file-stamp capture is read into a buffer of this size.
 constexpr int kFileStampErrorTextSize = 256;
 
@@ -16,6 +25,8 @@ constexpr char kMsgNoExecutablePath[] = "Executable path error : [%s (0x%x)] : t
 constexpr char kMsgIniLoadError[] = "ini file load error : [%s]\n";
 constexpr char kMsgIniCheckError[] = "ini file check error : [%s]\n";
 constexpr char kMsgExecuteError[] = "Execute error : file [%s] : [%s]\n";
+constexpr char kMsgIniKeepsChanging[] = "ini file keeps changing : [%s] : the previous schedule runs on\n";
+constexpr char kMsgIniKeepsChangingAtStart[] = "ini file keeps changing : [%s] : no schedule runs until it settles\n";
 constexpr char kFileStampErrorSeparator[] = " : ";
 // Console mode's line for every command started.
 constexpr char kConsoleExecLine[] = "Exec [%s]\n";

@@ -82,6 +82,10 @@ public:
         {1063, "The service process could not connect to the service controller.\r\n"},
     };
     int64_t now = 1000000;
+    // What tells whether a file settled: every file last changed this long ago, and
+    // the writer that holds each one open.
+    int64_t fileAgeMilliseconds = 3600 * 1000;
+    WriterState writer = WriterState::kNone;
     // Programs that exist: path -> what they are; any other path does not exist.
     struct Program {
         bool regularFile = true;
@@ -97,6 +101,7 @@ public:
     // What was done.
     std::vector<std::string> started;
     std::vector<uint32_t> sleeps;
+    int writerQueries = 0;
     int sleepInterrupts = 0;
     int sleepResumes = 0;
     std::vector<ServiceStatus> statusReports;
@@ -120,6 +125,14 @@ public:
     FILE* OpenScratchStream(uint32_t* error) override;
     // Keeps the file in replacedFiles; with replaceOnDisk, also replaces it through the system's own.
     bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
+    bool MillisecondsSinceChange(const char*, int64_t* milliseconds) override {
+        *milliseconds = fileAgeMilliseconds;
+        return true;
+    }
+    WriterState WriterOf(const char*) override {
+        ++writerQueries;
+        return writer;
+    }
     bool StartProcess(char* commandLine, uint32_t* error) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     int64_t Now() override { return now; }

@@ -28,6 +28,8 @@ inline const char* KindName(MessageKind kind) {
         return "state read";
     case MessageKind::kStateWrite:
         return "state write";
+    case MessageKind::kKeepsChanging:
+        return "keeps changing";
     case MessageKind::kOther:
         return "other";
     case MessageKind::kReaderWarning:

@@ -42,6 +42,14 @@ bool WokenWithin(int64_t milliseconds) {
 
 }  // namespace
 
+int SleepWakeDescriptor() {
+    return g_wakeDescriptor;
+}
+
+bool SleepsInterrupted() {
+    return g_interrupted.load();
+}
+
 int64_t PosixClock::Now() {
     return static_cast<int64_t>(std::time(nullptr));
 }

@@ -7,7 +7,9 @@
 // console thread does. When that thread cannot be created, a plain handler of the two
 // signals calls the stop-only routine instead. SIGPIPE is ignored, so that output to
 // a closed pipe fails (EPIPE) as it does on Windows; children still start with every
-// signal at its default. Every other signal keeps its default.
+// signal at its default. Every other signal keeps its default, but for SIGPIPE and
+// SIGXFSZ, ignored before main for every word: a write to a pipe whose reader has gone
+// or past the file-size limit then fails (EPIPE, EFBIG) instead of ending the process.
 #include <atomic>
 #include <cerrno>
 #include <pthread.h>
@@ -92,6 +94,17 @@ void IgnoreBrokenPipes() {
     action.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &action, nullptr);
 }
+
+bool IgnoreWriteSignals() {
+    IgnoreBrokenPipes();
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &action, nullptr);
+    return true;
+}
+
+// This file is linked wherever the platform is, so this runs before main in every program.
+const bool g_writeSignalsIgnored = IgnoreWriteSignals();
 
 }  // namespace
 

@@ -18,6 +18,10 @@ const HANDLE g_wakeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
 }  // namespace
 
+void* SleepWakeEvent() {
+    return g_wakeEvent;
+}
+
 int64_t Win32Clock::Now() {
     return static_cast<int64_t>(std::time(nullptr));
 }

@@ -20,6 +20,8 @@ public:
     FILE* OpenReadFile(const char* path, uint32_t* error) override;
     FILE* OpenScratchStream(uint32_t* error) override;
     bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
+    bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override;
+    WriterState WriterOf(const char* path) override;
 };
 
 class Win32ProcessStarter : public ProcessStarter {
@@ -34,7 +36,15 @@ public:
     void SleepSeconds(uint32_t seconds) override;
     void InterruptSleeps() override;
     void ResumeSleeps() override;
+    int64_t SteadyMilliseconds() override;
+    bool WatchFile(const char* path) override;
+    void StopWatching() override;
+    WakeReason Wait(int64_t milliseconds) override;
 };
+
+// The clock's stop wake (clock.cpp), for the waits of clock_wait.cpp: the event that
+// InterruptSleeps sets (a HANDLE; null: none).
+void* SleepWakeEvent();
 
 class Win32ErrorTexts : public ErrorTexts {
 public:
