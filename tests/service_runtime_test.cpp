@@ -231,7 +231,7 @@ TEST_F(ServiceRuntimeTest, ConsoleModeReportsNothingAndWritesNoEvent) {
 // Through the system's own event log the event keeps its code as the stop exit code.
 TEST(ServiceRuntimeRealPlatform, ErrorEventRecordsItsCodeAsStopExitCode) {
     ResetServiceRuntime();
-    EXPECT_TRUE(SystemEventLog().WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test", nullptr));
+    EXPECT_TRUE(SystemEventLog().WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test", 0, nullptr));
     ReportErrorEvent("service runtime test", 5);
     EXPECT_EQ(StopExitCode(), 5);
     ResetServiceRuntime();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/base_path.h"
+#include "foundation/control_mask.h"
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
 #include "foundation/log_file.h"
@@ -26,16 +27,6 @@ void FormatAndCut(const char* format, va_list arguments) {
     int length = std::vsnprintf(g_message, sizeof g_message, format, arguments);
     if (length < 0) g_message[0] = '\0';
     if (length >= kLogMessageSize) g_message[kLogMessageSize - 2] = '\n';
-}
-
-// Control characters from files and system texts never reach the log raw; tab and
-// the line feeds that end messages (and parsed lines) stay.
-void MaskControlCharacters(char* text) {
-    for (; *text; ++text) {
-        unsigned char c = static_cast<unsigned char>(*text);
-        bool control = c < 0x20 || c == 0x7f;
-        if (control && c != '\t' && c != '\n') *text = kMaskedControlCharacter;
-    }
 }
 
 void WriteMessage(const char* text) {
@@ -67,6 +58,7 @@ void ResetLogPath() {
     std::strcpy(g_logPath, kDefaultLogPath);
     g_logPathSet = false;
     ResetLogLine();
+    ResetLogReports();
 }
 
 void SetLogStream(FILE* stream) {
@@ -79,7 +71,7 @@ const char* LogMessage(const char* format, ...) {
     FormatAndCut(format, arguments);
     va_end(arguments);
     if (g_message[0] == '\0') return g_message;
-    MaskControlCharacters(g_message);
+    MaskControlCharacters(g_message, ControlMask::kKeepLineFeeds);
     WriteMessage(g_message);
     return g_message;
 }

@@ -14,6 +14,9 @@ uint32_t OutOfMemoryErrorCode();
 uint32_t GeneralFailureErrorCode();
 // A file, registry key or other named object that is not there.
 uint32_t NotFoundErrorCode();
+// The dispatcher's answer when the process was not started by the service manager
+// (someone typed the program's name): no failure of the service's.
+uint32_t NotStartedByServiceManagerErrorCode();
 
 // Gives code to a caller that asked for it: error may be null.
 inline void SetError(uint32_t* error, uint32_t code) {

@@ -10,6 +10,7 @@
 #include "host/host_messages.h"
 #include "host/installer.h"
 #include "host/service_runtime.h"
+#include "platform/error_codes.h"
 #include "platform/service_dispatcher.h"
 
 namespace {
@@ -77,13 +78,14 @@ void PrintUsage() {
 }
 
 // Returns when the service has stopped, or at once when the process was not
-// started by the service manager.
+// started by the service manager. Someone who typed the program's name to see its
+// usage is no failure of the service's: that writes no event.
 int RunServiceDispatcher() {
     uint32_t error = kNoError;
     if (CurrentServiceDispatcher().StartDispatcher(kServiceName, ServiceMain, &error)) {
         return ExitStatusOfService(ServiceExitCode());
     }
-    ReportErrorEvent(kDispatcherFailed, error);
+    if (error != NotStartedByServiceManagerErrorCode()) ReportErrorEvent(kDispatcherFailed, error);
     return kExitDispatcherFailed;
 }
 

@@ -18,3 +18,7 @@ uint32_t GeneralFailureErrorCode() {
 uint32_t NotFoundErrorCode() {
     return ERROR_FILE_NOT_FOUND;
 }
+
+uint32_t NotStartedByServiceManagerErrorCode() {
+    return ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
+}
