@@ -11,6 +11,7 @@
 #include "platform/process_starter.h"
 #include "platform/service_dispatcher.h"
 #include "platform/service_registry.h"
+#include "platform/text_encoding.h"
 
 // Each interface's setter under one name, so that one template serves them all.
 inline FileSystem* PutInPlace(FileSystem* replacement) {
@@ -37,6 +38,9 @@ inline EventLog* PutInPlace(EventLog* replacement) {
 inline ConsoleEvents* PutInPlace(ConsoleEvents* replacement) {
     return SetConsoleEvents(replacement);
 }
+inline TextEncoding* PutInPlace(TextEncoding* replacement) {
+    return SetTextEncoding(replacement);
+}
 
 template <typename Interface>
 class ScopedInterface {
@@ -61,3 +65,4 @@ using ScopedServiceDispatcher = ScopedInterface<ServiceDispatcher>;
 using ScopedServiceRegistry = ScopedInterface<ServiceRegistry>;
 using ScopedEventLog = ScopedInterface<EventLog>;
 using ScopedConsoleEvents = ScopedInterface<ConsoleEvents>;
+using ScopedTextEncoding = ScopedInterface<TextEncoding>;
