@@ -440,8 +440,11 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
     WriteFile(dir.File("tool"), "#!/bin/sh\n");
     fs::permissions(dir.File("tool"), fs::perms::owner_all);
     fs::permissions(dir.File("data.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    // A start follows symbolic links, and /bin/sh is one on many systems.
+    fs::create_symlink(dir.File("tool"), dir.File("link-to-tool"));
     const std::vector<ProbeCase> cases = {
         {"a program", dir.File("tool"), dir.File("tool"), true, true, true},
+        {"a program through a symbolic link", dir.File("link-to-tool"), dir.File("link-to-tool"), true, true, true},
         {"a text file", dir.File("data.txt"), dir.File("data.txt"), true, true, false},
         {"a directory", dir.File("folder"), dir.File("folder"), true, false, false},
         {"missing", dir.File("missing"), dir.File("missing"), false, false, false},

@@ -11,7 +11,6 @@
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/error_text.h"
-#include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "support/fake_platform.h"
@@ -159,14 +158,31 @@ TEST(LogPath, DefaultUntilSetAndAfterReset) {
     EXPECT_STREQ(SetLogPath(nullptr), "default.log");
 }
 
+// The message buffer holds 511 characters and the terminator: a message of 512 or
+// more is cut to its first 510 and a line feed.
 TEST(LogMessage, CutsLongMessagesTo511Characters) {
-    ScopedLog log;
-    std::string longText(600, 'm');
-    const char* message = LogMessage("%s", longText.c_str());
-    EXPECT_EQ(std::strlen(message), 511u);
-    // The cut message still ends its line: the next one is not glued to it.
-    LogMessage("next\n");
-    EXPECT_EQ(log.Text(), std::string(510, 'm') + "\nnext\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string logged;
+    };
+    const std::string fits = std::string(509, 'm') + "e\n";
+    const std::string cut = std::string(510, 'm') + "\n";
+    const std::vector<Case> cases = {
+        {"511 characters fit", fits, fits},
+        {"512 characters", std::string(510, 'm') + "e\n", cut},
+        {"600 characters", std::string(598, 'm') + "e\n", cut},
+        {"600 characters without a line feed", std::string(600, 'm'), cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        const char* message = LogMessage("%s", c.text.c_str());
+        EXPECT_EQ(std::string(message), c.logged);
+        // The cut message still ends its line: the next one is not glued to it.
+        LogMessage("next\n");
+        EXPECT_EQ(log.Text(), c.logged + "next\n");
+    }
 }
 
 TEST(LogMessage, AppendsMessagesBackToBack) {
@@ -320,14 +336,16 @@ TEST(LogMessage, DropsTheMessageWhenTheLogDoesNotOpen) {
     EXPECT_EQ(fake.Calls(FakeCall::OpenLogFile), 2);
 }
 
-// A message that fills the log to its limit stays in it; the next one would pass
-// the limit, so the log becomes the old log (replacing an older one) and a new log
-// begins with that message. Every message is in one file, whole.
+// A message that fills the log to its limit of 4 MiB stays in it; the next one would
+// pass the limit, so the log becomes the old log (replacing an older one) and a new
+// log begins with that message. Every message is in one file, whole. The limit is
+// written out here, not taken from the product, so that a change to it shows.
 TEST(LogMessage, SwitchesToANewFileAtItsSize) {
+    constexpr size_t kFourMiB = 4 * 1024 * 1024;
     ScopedLog log;
     const std::string oldPath = log.Path() + ".1";
     WriteFile(oldPath, "oldest\n");
-    const std::string earlier = std::string(static_cast<size_t>(kLogSizeLimit) - 6, 'x') + "\n";
+    const std::string earlier = std::string(kFourMiB - 6, 'x') + "\n";
     WriteFile(log.Path(), earlier);
     LogMessage("fits\n");  // exactly to the limit
     EXPECT_TRUE(ReadTextFile(oldPath) == "oldest\n");
@@ -356,20 +374,36 @@ TEST(LogMessage, AStreamTakesTheMessagesInsteadOfTheFile) {
 #if !defined(_WIN32)
 
 // A file size limit makes the kernel write a message in part, as a full disk does.
+// The next message ends that line first, unless a new log file has begun meanwhile.
 TEST(LogFileOnLinux, AMessageAfterOneWrittenInPartBeginsOnALineOfItsOwn) {
-    ScopedLog log;
-    WriteFile(log.Path(), "earlier\n");
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 13;  // "earlier\n" and five characters more
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    LogMessage("Execute error : file [a] : [b]\n");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    LogMessage("next\n");
-    EXPECT_EQ(log.Text(), "earlier\nExecu\nnext\n");
+    struct Case {
+        const char* name;
+        bool newFileBegins;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"the same file goes on", false, "earlier\nExecu\nnext\n"},
+        {"a new file begins", true, "next\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        WriteFile(log.Path(), "earlier\n");
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 13;  // "earlier\n" and five characters more
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        LogMessage("Execute error : file [a] : [b]\n");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        if (c.newFileBegins) {
+            ASSERT_EQ(unlink(log.Path().c_str()), 0);
+        }
+        LogMessage("next\n");
+        EXPECT_EQ(log.Text(), c.expected);
+    }
 }
 
 // The service may run as root: a symlink at the log's name is never followed, and a

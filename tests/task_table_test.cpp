@@ -492,10 +492,13 @@ TEST(ResolveCommandTest, RulesOfEachPathStyle) {
 
 // At a reload a B task keeps its place when the B task of the same value it pairs
 // with, in order, had not run yet: pending again with that task's next-run time,
-// not one counted from the reload. The previous table holds B,4,x twice; the case
-// says which of the two ran.
+// not one counted from the reload. The previous table holds B,4,x twice, the second
+// under unit 30, so that each has a next-run time of its own (1240 and 1120); the
+// case says which of the two ran, and which one each kept task pairs with.
 TEST_F(TaskTableTest, ReloadKeepsBTasksThatHaveNotRunYet) {
-    constexpr int32_t kKept = -1;  // pending, with the previous task's next-run time
+    // Pending, with the next-run time of the previous table's first or second B task.
+    constexpr int32_t kKeptFirst = -1;
+    constexpr int32_t kKeptSecond = -2;
     struct Case {
         const char* name;
         std::vector<bool> ran;
@@ -503,29 +506,32 @@ TEST_F(TaskTableTest, ReloadKeepsBTasksThatHaveNotRunYet) {
         std::vector<int32_t> flags;  // of the reloaded tasks, in order
     };
     const std::vector<Case> cases = {
-        {"same value, not run", {false, false}, TaskLine("B,4,x"), {kKept}},
+        {"same value, not run", {false, false}, TaskLine("B,4,x"), {kKeptFirst}},
         {"same value, run", {true, true}, TaskLine("B,4,x"), {kSpent}},
         {"other values", {false, false}, TaskLine("B,5,x") + TaskLine("B,4,y") + TaskLine("I,4,x"),
          {kSpent, kSpent, TaskTable::kRunOnce}},
         {"duplicates pair up in order", {true, false}, TaskLine("B,4,x") + TaskLine("B,4,x") + TaskLine("B,4,x"),
-         {kSpent, kKept, kSpent}},
+         {kSpent, kKeptSecond, kSpent}},
+        {"pairs by value, not by place", {true, false}, TaskLine("B,4,y") + TaskLine("B,4,x") + TaskLine("B,4,x"),
+         {kSpent, kSpent, kKeptSecond}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake.now = 1000;
-        ASSERT_TRUE(Load(TaskLine("1,0,a") + TaskLine("B,4,x") + TaskLine("B,4,x")));
+        ASSERT_TRUE(Load(TaskLine("1,0,a") + TaskLine("B,4,x") + "unit=30\n" + TaskLine("B,4,x")));
         for (int i = 0; i < 2; ++i) {
             if (c.ran[i]) table.Flags(1 + i) |= TaskTable::kHasRun;
         }
-        const int64_t previousNextRun = table.NextRun(1);
+        const int64_t previousNextRuns[] = {table.NextRun(1), table.NextRun(2)};
+        ASSERT_NE(previousNextRuns[0], previousNextRuns[1]);
         fake.now += 100;
         ASSERT_TRUE(Load(c.reload, true));
         ASSERT_EQ(table.Count(), static_cast<int>(c.flags.size()));
         for (int i = 0; i < table.Count(); ++i) {
             SCOPED_TRACE(i);
-            if (c.flags[i] == kKept) {
+            if (c.flags[i] == kKeptFirst || c.flags[i] == kKeptSecond) {
                 EXPECT_EQ(table.Flags(i), TaskTable::kRunOnce);
-                EXPECT_EQ(table.NextRun(i), previousNextRun);
+                EXPECT_EQ(table.NextRun(i), previousNextRuns[c.flags[i] == kKeptFirst ? 0 : 1]);
             } else {
                 EXPECT_EQ(table.Flags(i), c.flags[i]);
             }

@@ -384,6 +384,29 @@ TEST_F(RealWorkerTest, StopRequestedFromASignalHandlerEndsTheWorkersPause) {
     ClearStop();
 }
 
+void ReturnAtOnce(int) {}
+
+// Any handled signal (a child's end, say) interrupts the system's wait; only a stop
+// request ends the sleep early. Three signals during a sleep of one second.
+TEST_F(RealWorkerTest, SignalThatIsNoStopRequestLeavesTheSleepItsWholeTime) {
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = ReturnAtOnce;  // without SA_RESTART: the wait ends with EINTR
+    ASSERT_EQ(sigaction(SIGUSR2, &action, &previous), 0);
+    const pthread_t sleeper = pthread_self();
+    std::thread signaller([sleeper] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            pthread_kill(sleeper, SIGUSR2);
+        }
+    });
+    auto started = std::chrono::steady_clock::now();
+    CurrentClock().SleepSeconds(1);
+    auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    signaller.join();
+    sigaction(SIGUSR2, &previous, nullptr);
+    EXPECT_GE(slept.count(), 900);
+}
+
 #endif
 
 }  // namespace

@@ -451,6 +451,23 @@ TEST_F(WorkerTest, FirstLoadDuringAChangeIsReadAgain) {
     EXPECT_EQ(shown.find("first"), std::string::npos) << shown;
 }
 
+// A stop requested while the first load waits to read a changing file again is a
+// stop, not a failed start: the worker ends cleanly, having loaded and logged nothing.
+TEST_F(WorkerTest, StopDuringTheFirstLoadsRetryEndsTheWorkerWithoutAFailure) {
+    WriteIni("+task=I,0,first\n");
+    int captures = 0;
+    fake_.onReadFileTimes = [&](const char*) {
+        if (++captures == 2) WriteIni("+task=I,0,second\n", 2);
+    };
+    fake_.onSleep = [](uint32_t) { RequestStop(); };
+    EXPECT_EQ(RunWorker(0, nullptr), kNoError);
+    fake_.onReadFileTimes = nullptr;
+    fake_.onSleep = nullptr;
+    EXPECT_EQ(fake_.sleeps, (std::vector<uint32_t>{kSettleSeconds}));
+    EXPECT_TRUE(fake_.started.empty());
+    EXPECT_EQ(log_.Text(), "");
+}
+
 // B,4,x under unit 60 is due at 240. A save at 104 keeps it pending from the first
 // load's time (the first pass at or after 240), not from the reload's (345).
 TEST_F(WorkerTest, ReloadBeforeABTaskRanKeepsItsDelay) {
@@ -462,9 +479,11 @@ TEST_F(WorkerTest, ReloadBeforeABTaskRanKeepsItsDelay) {
 }
 
 // A stop requested during the second of settling ends that wait and the worker:
-// nothing is loaded, and the run-once task whose first start failed is not tried
-// again after the stop. RequestStop wakes the platform's sleeps, ClearStop lets them last.
+// nothing is loaded (the console lists the first schedule only), and the run-once
+// task whose first start failed is not tried again after the stop. RequestStop
+// wakes the platform's sleeps, ClearStop lets them last.
 TEST_F(WorkerTest, StopEndsTheSettlingWaitAndWakesThePlatformsSleeps) {
+    ScopedConsole console;  // lists every schedule taken
     WriteIni("+task=I,0,first\n");
     fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
     int interruptsBefore = fake_.sleepInterrupts;
@@ -479,6 +498,9 @@ TEST_F(WorkerTest, StopEndsTheSettlingWaitAndWakesThePlatformsSleeps) {
     fake_.onSleep = nullptr;
     EXPECT_EQ(fake_.sleeps, (std::vector<uint32_t>{8, kSettleSeconds}));
     EXPECT_TRUE(fake_.started.empty());
+    const std::string shown = console.Text();
+    EXPECT_EQ(shown.find("Task list"), shown.rfind("Task list")) << shown;
+    EXPECT_EQ(shown.find("second"), std::string::npos) << shown;
     EXPECT_EQ(fake_.sleepInterrupts, interruptsBefore + 1);
     int resumesBefore = fake_.sleepResumes;
     ClearStop();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `morvane check --all-hosts` of the real program on examples/morvane.ini, beside
 # the executable as its own schedule: one variant for BUILDSERVER, one for every
-# other computer, none for the #define'd GREETING; nothing is written to the log.
+# other computer, none for the #define'd GREETING; nothing is written to the log,
+# not even by the check of a file whose refused entry gives a message.
 #   check_e2e.sh PROGRAM EXAMPLE_INI [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
@@ -39,4 +40,14 @@ else
     [ "$status" -eq 1 ] || { plain err.txt; fail "exit status $status, expected 1"; }
     expect_in out.txt "exists [no] regular file [no] executable [no]"
 fi
+
+# The example gives no message at all: a file with a refused entry shows that the
+# check's messages go to its output, and none to the log.
+printf '+task=5\n' >refused.ini
+status=0
+$runner "./$name" check refused.ini >refused.txt 2>err.txt </dev/null || status=$?
+[ ! -e morvane.log ] || { plain morvane.log; fail "the check of a file with a refused entry wrote morvane.log"; }
+expect_in refused.txt "No delay time : in command [5]"
+expect_in refused.txt "Errors [1] warnings [0]"
+[ "$status" -eq 1 ] || { plain err.txt; fail "exit status $status for a refused entry, expected 1"; }
 echo "PASS: check --all-hosts showed both variants of the example and touched nothing"
