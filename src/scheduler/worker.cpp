@@ -14,6 +14,7 @@
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/task_table.h"
+#include "scheduler/worker_events.h"
 #include "scheduler/worker_messages.h"
 #include "scheduler/worker_status.h"
 
@@ -38,6 +39,24 @@ bool PauseUnlessStopped(uint32_t seconds) {
     return !StopRequested();
 }
 
+// Each load is told to the worker's events: begun, then taken or not.
+bool PrepareLoad(TaskTable* table, const char* path, bool reload) {
+    CurrentWorkerEvents().LoadBegins();
+    if (table->Prepare(path, reload)) return true;
+    CurrentWorkerEvents().LoadEnded(LoadOutcome{path, false, 0, 0});
+    return false;
+}
+
+void TakeLoad(TaskTable* table, const char* path) {
+    table->TakePrepared();
+    CurrentWorkerEvents().LoadEnded(LoadOutcome{path, true, table->Unit(), table->Count()});
+}
+
+void DropLoad(TaskTable* table, const char* path) {
+    table->DropPrepared();
+    CurrentWorkerEvents().LoadEnded(LoadOutcome{path, false, 0, 0});
+}
+
 // True when a capture now gives the stamps seen: the file did not change since.
 bool UnchangedSince(const char* path, const FileStamp& seen) {
     FileStamp now;
@@ -52,12 +71,12 @@ bool UnchangedSince(const char* path, const FileStamp& seen) {
 void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest) {
     if (!latest->Capture(path) || latest->SameAs(*current)) return;
     if (!PauseUnlessStopped(kSettleSeconds) || !UnchangedSince(path, *latest)) return;
-    if (!table->Prepare(path, true)) return;
+    if (!PrepareLoad(table, path, true)) return;
     if (!UnchangedSince(path, *latest)) {
-        table->DropPrepared();
+        DropLoad(table, path);
         return;
     }
-    table->TakePrepared();
+    TakeLoad(table, path);
     current->CopyFrom(*latest);
 }
 
@@ -70,13 +89,13 @@ bool LoadFirstSchedule(TaskTable* table, const char* path) {
     for (;;) {
         FileStamp before;
         bool comparable = before.Capture(path);
-        if (!table->Prepare(path, false)) return false;
+        if (!PrepareLoad(table, path, false)) return false;
         FileStamp after;
         if (!comparable || !after.Capture(path) || after.SameAs(before)) {
-            table->TakePrepared();
+            TakeLoad(table, path);
             return true;
         }
-        table->DropPrepared();
+        DropLoad(table, path);
         if (!PauseUnlessStopped(kSettleSeconds)) return true;
     }
 }
