@@ -310,7 +310,7 @@ TEST(EventText, ControlCharactersShowAsQuestionMarksAndC1OnlyInUtf8) {
         ASSERT_EQ(fake.events.size(), 1u);
         EXPECT_EQ(fake.events[0].text, c.event);
         EXPECT_EQ(std::string(LogMessage("%s", c.text.c_str())), c.logged);
-        EXPECT_EQ(ReadFile(log.Path()), c.logged);
+        EXPECT_EQ(log.Text(), c.logged);
     }
 }
 
