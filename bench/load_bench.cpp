@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "config/config_reader.h"
+#include "foundation/log_sink.h"
 #include "scheduler/task_table.h"
 #include "support/in_process_bench.h"
 #include "support/schedule_files.h"
@@ -18,7 +19,8 @@ void LoadReader(benchmark::State& state, std::string path) {
         state.PauseTiming();
         malloc_trim(0);
         state.ResumeTiming();
-        ConfigReader reader;
+        LogSink sink;
+        ConfigReader reader(sink);
         if (reader.Load(path.c_str()) != 1) {
             state.SkipWithError("the file could not be read");
             break;
@@ -29,7 +31,8 @@ void LoadReader(benchmark::State& state, std::string path) {
 
 void LoadTable(benchmark::State& state, std::string path) {
     for (auto _ : state) {
-        TaskTable table;
+        LogSink sink;
+        TaskTable table(sink);
         if (!table.Load(path.c_str(), false)) {
             state.SkipWithError("the table could not be loaded");
             break;

@@ -13,6 +13,7 @@
 #include "config/config_reader.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
+#include "foundation/log_sink.h"
 #include "fuzz_files.h"
 #include "support/fake_platform.h"
 
@@ -21,6 +22,7 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 class RecordingReader : public ConfigReader {
 public:
+    explicit RecordingReader(MessageSink& sink) : ConfigReader(sink) {}
     void OnEntry(const char* key, const char* value) override {
         seen.emplace_back(key, value);
         ConfigReader::OnEntry(key, value);
@@ -86,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScopedPlatform scope(fake);
     const std::string& path = WriteFuzzInput(data, size);
 
-    RecordingReader reader;
+    LogSink sink;
+    RecordingReader reader(sink);
     if (reader.Load(path.c_str()) != 1) Fail("an existing file was not read", path);
     for (const auto& [key, value] : reader.seen) {
         CheckText(key, kKeySize - 1, "key seen by OnEntry does not fit or holds a control character");

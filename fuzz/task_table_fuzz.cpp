@@ -12,6 +12,7 @@
 
 #include "foundation/limits.h"
 #include "foundation/log.h"
+#include "foundation/log_sink.h"
 #include "fuzz_files.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker.h"
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake.fileTimes[path] = FileTimes{1, 1, 1};
 
     bool reload = size % 2 == 1;
-    TaskTable table;
+    LogSink sink;
+    TaskTable table(sink);
     if (!table.Load(path.c_str(), reload)) Fail("an existing file was not loaded", 0);
     CheckTable(table, fake.now, reload);
     std::set<std::string> commands = CommandsOf(table);

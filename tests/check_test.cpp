@@ -210,6 +210,17 @@ TEST_F(CheckTest, AFileThatCannotBeReadIsAnError) {
     ExpectNoSideEffects();
 }
 
+// Each message counts once, whatever its text holds: a name with a line feed in it is one error.
+TEST_F(CheckTest, AMessageCountsOnceWhateverItsTextHolds) {
+    std::string missing = dir_.File("two\nlines.ini");
+
+    EXPECT_EQ(Check({missing}), kErrors);
+
+    EXPECT_EQ(output(), "Checking [" + missing + "] as host [TESTBOX]\nFile open error : " + missing +
+                            "\nErrors [1] warnings [0]\n");
+    ExpectNoSideEffects();
+}
+
 TEST_F(CheckTest, EveryFormOfTheWordChecks) {
     WriteFile(Ini(), "");
     for (const char* word : {"check", "-check", "/CHECK", "Check"}) {

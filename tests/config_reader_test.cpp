@@ -17,6 +17,7 @@
 #include "config/key_index.h"
 #include "foundation/base_path.h"
 #include "support/fake_platform.h"
+#include "support/recording_sink.h"
 #include "support/test_files.h"
 
 #if !defined(_WIN32)
@@ -80,24 +81,30 @@ std::string Repeat(char c, size_t count) {
     return std::string(count, c);
 }
 
-// Every test reads a real file, logs to a file of its own, and runs in console
-// mode so that any message echoed to the console would be caught.
+// Every test reads a real file and keeps the messages in memory. A log file of
+// its own and console mode catch any message written past the sink.
 class ConfigReaderTest : public ::testing::Test {
 protected:
     ConfigReaderTest() : scoped_(platform_) {}
 
-    void TearDown() override { EXPECT_EQ(console_.Text(), "") << "the reader must write to the log only"; }
+    void TearDown() override {
+        EXPECT_EQ(console_.Text(), "") << "the reader must write to its sink only";
+        EXPECT_EQ(log_.Text(), "") << "the reader must write to its sink only";
+        for (const RecordedMessage& message : sink_.messages) {
+            EXPECT_EQ(message.kind, MessageKind::kReader) << message.text;
+        }
+    }
 
     // Loads content as the configuration file into reader_.
     void LoadText(const std::string& content) { ASSERT_EQ(LoadInto(reader_, content), ""); }
 
-    // Loads content into reader and returns what the load added to the log.
+    // Loads content into reader and returns the texts of the messages the load sent.
     std::string LoadInto(ConfigReader& reader, const std::string& content) {
         const std::string path = dir_.File("morvane.ini");
         WriteFile(path, content);
-        const std::string before = log_.Text();
+        const std::string before = sink_.Text();
         EXPECT_EQ(reader.Load(path.c_str()), 1);
-        return log_.Text().substr(before.size());
+        return sink_.Text().substr(before.size());
     }
 
     FakePlatform platform_;
@@ -105,7 +112,8 @@ protected:
     TempDir dir_;
     ScopedLog log_;
     ScopedConsole console_;
-    ConfigReader reader_;
+    RecordingSink sink_;
+    ConfigReader reader_{sink_};
 };
 
 // ---------------------------------------------------------------- tokens
@@ -183,7 +191,7 @@ class ConfigEntriesTest : public ConfigReaderTest {
 protected:
     void ExpectEntries(const std::vector<LoadCase>& cases) {
         for (const LoadCase& c : cases) {
-            ConfigReader reader;
+            ConfigReader reader(sink_);
             EXPECT_EQ(LoadInto(reader, c.content), "") << c.name;
             EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
         }
@@ -229,6 +237,7 @@ TEST_F(ConfigReaderTest, LineOf1500CharactersKeepsItsFirst1023) {
 // A reader that keeps its own record instead of storing.
 class RecordingReader : public ConfigReader {
 public:
+    explicit RecordingReader(MessageSink& sink) : ConfigReader(sink) {}
     void OnEntry(const char* key, const char* value) override { seen.push_back({key, value}); }
     std::vector<Entry> seen;
 };
@@ -236,7 +245,7 @@ public:
 TEST_F(ConfigReaderTest, OnEntrySeesEveryReadLineAfterExpansion) {
     const std::string path = dir_.File("morvane.ini");
     WriteFile(path, "+a=1\n#if 0\nskipped=1\n#endif\nb=%%a%%\n");
-    RecordingReader reader;
+    RecordingReader reader(sink_);
     ASSERT_EQ(reader.Load(path.c_str()), 1);
     EXPECT_EQ(reader.seen, (std::vector<Entry>{{"+a", "1"}, {"b", "%%a%%"}}));
     EXPECT_EQ(reader.Keys().Count(), 0);
@@ -304,7 +313,7 @@ TEST_F(ConfigReaderTest, CircularReferencesStopAtTheBound) {
          {{"a", "%%b%%"}, {"b", "%%c%%"}, {"c", "%%d%%"}, {"d", "%%e%%"}, {"e", "1"}, {"v", Repeat('1', 204)}}, ""},
     };
     for (const LoopCase& c : cases) {
-        ConfigReader reader;
+        ConfigReader reader(sink_);
         EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
         EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
     }
@@ -323,7 +332,7 @@ class ConfigDirectivesTest : public ConfigReaderTest {
 protected:
     void ExpectDirectives(const std::vector<DirectiveCase>& cases) {
         for (const DirectiveCase& c : cases) {
-            ConfigReader reader;
+            ConfigReader reader(sink_);
             EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
             EXPECT_EQ(NamesOf(reader.Keys()), c.keys) << c.name;
         }
@@ -500,10 +509,10 @@ TEST_F(ConfigReaderTest, OpensOnlyTheNameItIsGiven) {
         {"a name that opens as given", "present.ini", 1, ""},
     };
     for (const OpenCase& c : cases) {
-        ConfigReader reader;
-        const std::string before = log_.Text();
+        ConfigReader reader(sink_);
+        const std::string before = sink_.Text();
         EXPECT_EQ(reader.Load(c.fileName.c_str()), c.result) << c.name;
-        EXPECT_EQ(log_.Text().substr(before.size()), c.log) << c.name;
+        EXPECT_EQ(sink_.Text().substr(before.size()), c.log) << c.name;
         if (c.result == 1) {
             EXPECT_EQ(EntriesOf(reader), (std::vector<Entry>{{"a", "1"}})) << c.name;
         } else {
@@ -542,7 +551,7 @@ TEST_F(ConfigReaderTest, LostEntriesAreReportedAsOutOfMemory) {
     const std::vector<Entry> complete = {{"a", "x"}, {"t", "x"}, {"t", "y"}, {"b", "2"}};
     int allocations = 0;
     {
-        ConfigReader reader;
+        ConfigReader reader(sink_);
         AllocationFault none(0);
         LoadInto(reader, content);
         allocations = none.Allocations();
@@ -551,7 +560,7 @@ TEST_F(ConfigReaderTest, LostEntriesAreReportedAsOutOfMemory) {
     }
     ASSERT_GT(allocations, 0);
     for (int failAt = 1; failAt <= allocations; ++failAt) {
-        ConfigReader reader;
+        ConfigReader reader(sink_);
         {
             AllocationFault fault(failAt);
             LoadInto(reader, content);
@@ -636,7 +645,7 @@ class ConfigLinesTest : public ConfigReaderTest {
 protected:
     void ExpectLines(const std::vector<LineCase>& cases) {
         for (const LineCase& c : cases) {
-            ConfigReader reader;
+            ConfigReader reader(sink_);
             EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
             EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
         }
@@ -690,6 +699,36 @@ TEST_F(ConfigLinesTest, ByteOrderMarkAndCtrlZ) {
         });
 }
 
+// ---------------------------------------------------------------- line numbers
+
+// Each message names the line it is about, counted as the reader ends lines (CR LF,
+// LF, a lone CR; a long line once), skipped lines and a byte-order mark included.
+TEST_F(ConfigReaderTest, MessagesNameTheirLine) {
+    const std::string content = "\xEF\xBB\xBF// first\r\n#bogus\r\n\nk=" + Repeat('x', 1100) +
+                                "\na=%%a%%\rb=%%a%%\n#if 0\n#nope\n#endif\n";
+    EXPECT_NE(LoadInto(reader_, content), "");
+    const std::string path = dir_.File("absent.ini");
+    EXPECT_EQ(reader_.Load(path.c_str()), 0);
+    EXPECT_EQ(sink_.messages, (std::vector<RecordedMessage>{
+                                  {MessageKind::kReader, 2, "Ini perse error : #bogus\n\n"},
+                                  {MessageKind::kReader, 4, "Line too long error : k=" + Repeat('x', 38) + "...\n"},
+                                  {MessageKind::kReader, 6, "Reference loop error : key [b] : [%%a%%]\n"},
+                                  {MessageKind::kReader, 8, "Ini perse error : #nope\n\n"},
+                                  {MessageKind::kReader, 0, "File open error : " + path + "\n"},
+                              }));
+}
+
+// An entry's line is the line that last set it: a plain key that replaces a value moves it.
+TEST_F(ConfigReaderTest, EachEntryKnowsTheLineThatSetIt) {
+    LoadText("a=1\n\n+t=x\r\n#if 0\na=9\n#endif\na=2\n+t=y\n");
+    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"a", "2"}, {"t", "x"}, {"t", "y"}}));
+    EXPECT_EQ(reader_.EntryLine(0), 7);
+    EXPECT_EQ(reader_.EntryLine(1), 3);
+    EXPECT_EQ(reader_.EntryLine(2), 8);
+    EXPECT_EQ(reader_.EntryLine(3), 0);
+    EXPECT_EQ(reader_.EntryLine(-1), 0);
+}
+
 // ---------------------------------------------------------------- opening through the platform
 
 TEST_F(ConfigReaderTest, FileThePlatformRefusesIsNotRead) {
@@ -697,7 +736,7 @@ TEST_F(ConfigReaderTest, FileThePlatformRefusesIsNotRead) {
     WriteFile(path, "a=1\n");
     platform_.Fail(FakeCall::OpenReadFile, 5, 1);
     EXPECT_EQ(reader_.Load(path.c_str()), 0);
-    EXPECT_EQ(log_.Text(), "File open error : " + path + "\n");
+    EXPECT_EQ(sink_.Text(), "File open error : " + path + "\n");
     EXPECT_EQ(reader_.Keys().Count(), 0);
     EXPECT_EQ(reader_.DefinedNames().Count(), 0);
     EXPECT_EQ(reader_.Load(path.c_str()), 1);

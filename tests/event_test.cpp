@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "foundation/log.h"
 #include "foundation/log_file.h"
 #include "scheduler/event_rules.h"
+#include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/scoped_interface.h"
 #include "support/test_files.h"
@@ -401,6 +403,82 @@ TEST(FailingLog, ALogThatCannotRotateStopsAtTwiceItsLimit) {
     EXPECT_EQ(log.Text(), "after\n");
     EXPECT_EQ(static_cast<long>(ReadFile(oldPath).size()), taken);
     EXPECT_EQ(fake.events.size(), 1u);
+}
+
+// The worker as the service and a console run have it: in simulated time, each
+// kind's event from the real worker, one failure event per task and schedule.
+class WorkerEventsTest : public ::testing::Test {
+protected:
+    WorkerEventsTest() : platform_(fake_) {
+        fake_.executablePath = dir_.File("morvane.exe");
+        ini_ = dir_.File("morvane.ini");
+        ClearStop();
+    }
+    ~WorkerEventsTest() override { ClearStop(); }
+
+    void Save(const std::string& content, uint64_t stamp) {
+        WriteFile(ini_, content);
+        fake_.fileTimes[ini_] = FileTimes{stamp, stamp, stamp};
+    }
+
+    TempDir dir_;
+    FakePlatform fake_;
+    ScopedPlatform platform_;
+    ScopedLog log_;
+    std::string ini_;
+};
+
+TEST_F(WorkerEventsTest, EachKindWithItsIdentifierAndOneFailurePerTaskAndSchedule) {
+    const std::string refused = "unit=60\n+task=5\n+task=B,0,failing.cmd\n";
+    const std::string loaded = "Schedule loaded : file [" + ini_ + "] unit [60] tasks [1]";
+    const std::string failed = "Execute error : file [" + dir_.File("failing.cmd") + "] : [Access is denied.]";
+    const Given warning = {101, EventLevel::kWarning, "No delay time : in command [5]"};
+    struct Step {
+        const char* name;
+        std::function<void()> before;  // during the sleep before the pass
+        std::vector<Given> expected;   // the events of the pass (and of the reload before it)
+    };
+    const Given loadedEvent = {100, EventLevel::kInformation, loaded};
+    const Given failedEvent = {200, EventLevel::kError, failed};
+    const std::vector<Step> steps = {
+        {"the first pass", nullptr, {warning, loadedEvent, failedEvent}},
+        {"the run-once task fails again", nullptr, {}},
+        {"and again", nullptr, {}},
+        {"the file saved again unchanged, within the minute", [&] { Save(refused, 2); }, {loadedEvent, failedEvent}},
+        {"and fails again", nullptr, {}},
+        {"it starts", [&] { fake_.Heal(FakeCall::StartProcess); }, {}},
+        {"the file loses its tasks", [&] { Save("unit=60\n", 3); },
+         {{100, EventLevel::kInformation, "Schedule loaded : file [" + ini_ + "] unit [60] tasks [0]"},
+          {103, EventLevel::kWarning,
+           "Schedule emptied : file [" + ini_ + "] tasks [0] where the previous load had [1]"}}},
+        // (a run-once task of a reload runs only when it is one kept from before that has not run)
+        {"the refused entry again, over a minute after it was given", [&] {
+             fake_.now += 60;
+             Save(refused, 4);
+         },
+         {warning, loadedEvent}},
+    };
+    Save(refused, 1);
+    fake_.Fail(FakeCall::StartProcess, 5);
+    std::vector<std::vector<Given>> passes;
+    size_t step = 0;
+    fake_.onSleep = [&](uint32_t seconds) {
+        if (seconds != 8) return;  // the wait for a changed file to settle
+        passes.push_back(Take(fake_));
+        if (++step == steps.size()) {
+            RequestStop();
+        } else if (steps[step].before) {
+            steps[step].before();
+        }
+    };
+    ScopedConsole console;  // in console mode too, and nothing more is shown
+    EXPECT_EQ(RunWorker(0, nullptr), 0u);
+    EXPECT_EQ(console.Text().find("Schedule"), std::string::npos);
+    ASSERT_EQ(passes.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].name);
+        EXPECT_EQ(passes[i], steps[i].expected);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "foundation/base_path.h"
 #include "foundation/log.h"
+#include "foundation/log_sink.h"
 #include "host/service_runtime.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker.h"
@@ -157,6 +158,7 @@ protected:
     ScopedPlatform scoped_;
     WorkerStatus* previousStatus_;
     ScopedLog log_;
+    LogSink sink_;
     std::string executable_;
     std::string ini_;
 };
@@ -188,7 +190,7 @@ TEST_F(FaultInjection, LoadKeepsGoingOrKeepsThePreviousSchedule) {
     for (const LoadFault& c : cases) {
         SCOPED_TRACE(c.name);
         Heal();
-        TaskTable table;
+        TaskTable table(sink_);
         ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
         std::remove(log_.Path().c_str());
         if (c.inject) c.inject(fake_);
@@ -208,7 +210,7 @@ TEST_F(FaultInjection, LogFileThatCannotBeOpenedDropsMessagesOnly) {
     fake_.Fail(FakeCall::ExecutablePath, kAccessDenied);
     fake_.Fail(FakeCall::StartProcess, kAccessDenied);
     WriteFile(ini_, Schedule());
-    TaskTable table;
+    TaskTable table(sink_);
     ASSERT_TRUE(table.Load(ini_.c_str(), false));
     EXPECT_EQ(CommandNames(table), (std::vector<std::string>{"abs.exe", "host.exe"}));
 
@@ -239,20 +241,23 @@ struct PassFault {
 TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
     const std::string abs = Command("abs.exe");
     const std::string executeError = "Execute error : file [" + abs + "] : [" + kAccessDeniedText + "]\n";
+    // Events other than the machinery's (two strings) as "[ID] text".
+    const std::string loaded = "[100] Schedule loaded : file [" + ini_ + "] unit [1] tasks [1]";
+    const std::string failedOnce = "[200] " + executeError.substr(0, executeError.size() - 1);
     const std::vector<PassFault> cases = {
-        {"no fault", nullptr, nullptr, 3, 3, "", {}},
+        {"no fault", nullptr, nullptr, 3, 3, "", {loaded}},
         {"process creation", [](FakePlatform& f) { f.Fail(FakeCall::StartProcess, kAccessDenied); }, nullptr, 3, 0,
-         executeError + executeError + executeError, {}},
+         executeError + executeError + executeError, {loaded, failedOnce}},
         {"file times at start-up", [](FakePlatform& f) { f.Fail(FakeCall::ReadFileTimes, kFileNotFound); },
-         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundLogged + " : " + ini_ + "]\n", {}},
+         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundLogged + " : " + ini_ + "]\n", {loaded}},
         {"file times during the passes", nullptr,
-         [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {}},
+         [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {loaded}},
         {"reload of a file that cannot be opened", nullptr,
          [this] {
              std::remove(ini_.c_str());
              fake_.fileTimes[ini_] = FileTimes{2, 2, 2};
          },
-         3, 2, "File open error : " + ini_ + "\n", {}},  // the wait for the file to settle is the second sleep
+         3, 2, "File open error : " + ini_ + "\n", {loaded, "[101] File open error : " + ini_}},  // the wait for the file to settle is the second sleep
         {"status report", [](FakePlatform& f) { f.Fail(FakeCall::SendServiceStatus, kAccessDenied); }, nullptr, 0,
          0, "", {"Morvane error: 5", "SetServiceStatus"}},
         {"status report and then the event log",
@@ -262,7 +267,7 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
          },
          nullptr, 0, 0, "", {}},
         {"executable path", [](FakePlatform& f) { f.Fail(FakeCall::ExecutablePath, kAccessDenied); }, nullptr, 0, 0,
-         "File open error : default.ini\nini file load error : [default.ini]\n", {}},
+         "File open error : default.ini\nini file load error : [default.ini]\n", {"[101] File open error : default.ini"}},
     };
     for (const PassFault& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,6 +287,10 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
         std::vector<std::string> events;
         for (const FakeEvent& event : fake_.events) {
             EXPECT_EQ(event.source, "Morvane");
+            if (event.id != 0) {
+                events.push_back("[" + std::to_string(event.id) + "] " + event.text);
+                continue;
+            }
             events.push_back(event.first);
             events.push_back(event.second);
         }
@@ -298,7 +307,7 @@ TEST_F(FaultInjection, AllocationFailureDuringReloadKeepsPreviousSchedule) {
     int allocations = 0;
     {
         Heal();
-        TaskTable table;
+        TaskTable table(sink_);
         ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
         AllocationFaults count(0);
         ASSERT_TRUE(table.Load(ini_.c_str(), true));
@@ -308,7 +317,7 @@ TEST_F(FaultInjection, AllocationFailureDuringReloadKeepsPreviousSchedule) {
     for (int failAt = 1; failAt <= allocations; ++failAt) {
         SCOPED_TRACE("allocation " + std::to_string(failAt) + " of " + std::to_string(allocations));
         Heal();
-        TaskTable table;
+        TaskTable table(sink_);
         ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
         bool loaded;
         {

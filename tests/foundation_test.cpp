@@ -13,7 +13,10 @@
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
+#include "foundation/log_sink.h"
+#include "foundation/message_sink.h"
 #include "support/fake_platform.h"
+#include "support/recording_sink.h"
 #include "support/test_files.h"
 
 #if !defined(_WIN32)
@@ -308,6 +311,62 @@ TEST(Console, EchoOnlyInConsoleModePrintAlways) {
     EXPECT_EQ(ConsoleStream(), stdout);
 }
 
+
+// ---- Message sinks ----
+
+// A sink receives the very text the log would hold: cut, still ending its line,
+// and masked; with the kind and line as sent. A message that formats to nothing
+// reaches no sink.
+TEST(ReportMessage, HandsTheSinkTheLoggedFormWithKindAndLine) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::string text;
+    } cases[] = {
+        {"short", "Execute error : file [a] : [b]\n", "Execute error : file [a] : [b]\n"},
+        {"511 characters fit", std::string(510, 'm') + "\n", std::string(510, 'm') + "\n"},
+        {"512 characters are cut", std::string(511, 'm') + "\n", std::string(510, 'm') + "\n"},
+        {"far too long", std::string(600, 'm'), std::string(510, 'm') + "\n"},
+        {"control characters", "a\x1b[31mb\rc\td\x7f\x01\n", "a?[31mb?c\td??\n"},
+    };
+    ScopedLog log;
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        ReportMessage(sink, MessageKind::kTable, 7, "%s", c.input.c_str());
+        EXPECT_EQ(sink.messages, (std::vector<RecordedMessage>{{MessageKind::kTable, 7, c.text}})) << c.name;
+        EXPECT_EQ(std::string(LogMessage("%s", c.input.c_str())), c.text) << c.name;
+    }
+    RecordingSink sink;
+    ReportMessage(sink, MessageKind::kReader, 0, "%s", "");
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+// The service's sink: every message to the log; in console mode each one to the
+// console as well, except the reader's own.
+TEST(LogSink, LogsEveryMessageAndEchoesAllButTheReadersInConsoleMode) {
+    const struct {
+        MessageKind kind;
+        bool echoed;
+    } cases[] = {
+        {MessageKind::kReader, false},
+        {MessageKind::kTable, true},
+        {MessageKind::kTaskStart, true},
+        {MessageKind::kOther, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KindName(c.kind));
+        for (bool consoleMode : {true, false}) {
+            ScopedLog log;
+            ScopedConsole console;
+            SetConsoleMode(consoleMode);
+            LogSink sink;
+            ReportMessage(sink, c.kind, 3, "Ini perse error : %s\n", "#x\x01\n");
+            const std::string text = "Ini perse error : #x?\n\n";
+            EXPECT_EQ(log.Text(), text);
+            EXPECT_EQ(console.Text(), consoleMode && c.echoed ? text : "");
+        }
+    }
+}
 
 // ---- Log file: readable lines, a bounded size ----
 

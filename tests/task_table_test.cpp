@@ -6,10 +6,12 @@
 
 #include "foundation/base_path.h"
 #include "foundation/console.h"
+#include "foundation/log_sink.h"
 #include "scheduler/command_path.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_table.h"
 #include "support/fake_platform.h"
+#include "support/recording_sink.h"
 #include "support/test_files.h"
 
 namespace {
@@ -68,7 +70,8 @@ protected:
     ScopedLog log;
     TempDir dir;
     std::string ini = dir.File("morvane.ini");
-    TaskTable table;
+    LogSink sink;
+    TaskTable table{sink};
 
 private:
     size_t logSeen_ = 0;
@@ -244,6 +247,33 @@ TEST_F(TaskTableTest, RefusesEveryTaskPastTheLimit) {
     EXPECT_EQ(NewLog(),
               "Too many task list : in command [1,0,j1024]\n"
               "Too many task list : in command [0,0,x]\n");
+}
+
+// A sink of the caller's receives every message of a load, the reader's first, each
+// with its kind and the line of the entry it names (the line that last set a
+// replaced value); nothing goes to the log then. Each task knows its line too.
+TEST_F(TaskTableTest, MessagesGoToTheTablesSinkWithTheirKindAndLine) {
+    RecordingSink recording;
+    TaskTable own(recording);
+    WriteFile(ini, "unit=0\n#bogus\n" + TaskLine("0,0,x") + "task=5\n" + TaskLine("1,0,ok") + TaskLine("9"));
+    ASSERT_TRUE(own.Load(ini.c_str(), false));
+    ASSERT_EQ(own.Count(), 1);
+    EXPECT_EQ(own.Line(0), 5);
+    EXPECT_EQ(recording.messages, (std::vector<RecordedMessage>{
+                                      {MessageKind::kReader, 2, "Ini perse error : #bogus\n\n"},
+                                      {MessageKind::kTable, 1, "Unit time error : [0]sec : in command [0]\n"},
+                                      {MessageKind::kTable, 4, "No delay time : in command [5]\n"},
+                                      {MessageKind::kTable, 6, "No delay time : in command [9]\n"},
+                                  }));
+    EXPECT_EQ(NewLog(), "");
+
+    std::string full;
+    for (int i = 0; i <= kMaxTasks; ++i) full += TaskLine("1,0,j");
+    WriteFile(ini, full);
+    ASSERT_TRUE(own.Load(ini.c_str(), true));
+    EXPECT_EQ(recording.TakeNew().back(),
+              (RecordedMessage{MessageKind::kTable, kMaxTasks + 1, "Too many task list : in command [1,0,j]\n"}));
+    EXPECT_EQ(own.Line(kMaxTasks - 1), kMaxTasks);
 }
 
 TEST_F(TaskTableTest, EmptyFileGivesAnEmptyTable) {

@@ -17,6 +17,7 @@
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
+#include "support/recording_sink.h"
 #include "support/test_files.h"
 
 namespace {
@@ -288,6 +289,31 @@ TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
         std::filesystem::remove(ini_);
         fake_.fileTimes.clear();
     }
+}
+
+// A sink of the caller's receives every message instead of the log, each with its
+// kind, and the line of the task or entry it is about.
+TEST_F(WorkerTest, MessagesGoToTheCallersSinkWithKindAndLine) {
+    WriteIni("#bogus\n+task=0,0,x\n\n+task=1,0,bad\n");
+    fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
+    fake_.onSleep = [](uint32_t) { RequestStop(); };
+    RecordingSink sink;
+    EXPECT_EQ(RunWorkerWith(sink), kNoError);
+    EXPECT_EQ(sink.TakeNew(), (std::vector<RecordedMessage>{
+                                  {MessageKind::kReader, 1, "Ini perse error : #bogus\n\n"},
+                                  {MessageKind::kTable, 2, "Interval time error : [0]unit : in command [0,0,x]\n"},
+                                  {MessageKind::kTaskStart, 4, ExecuteError("bad", kNotFoundText)},
+                              }));
+
+    ClearStop();
+    std::filesystem::remove(ini_);
+    fake_.fileTimes.clear();
+    EXPECT_NE(RunWorkerWith(sink), kNoError);
+    EXPECT_EQ(sink.TakeNew(), (std::vector<RecordedMessage>{
+                                  {MessageKind::kReader, 0, "File open error : " + ini_ + "\n"},
+                                  {MessageKind::kOther, 0, "ini file load error : [" + ini_ + "]\n"},
+                              }));
+    EXPECT_EQ(log_.Text(), "");
 }
 
 TEST_F(WorkerTest, ConsoleModeShowsEveryStartAndEchoesMessages) {

@@ -72,19 +72,19 @@ void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, 
     *probe = firstWord;
 }
 
-void CheckTask(int number, const char* commandLine, CheckCounts* counts) {
+void CheckTask(int number, const char* commandLine, FILE* stream, CheckCounts* counts) {
     ProgramProbe probe;
     bool quoted = false;
     FindProgram(commandLine, SystemPathStyle(), &probe, &quoted);
-    ConsolePrint(kProgramFormat, number, probe.path, YesNo(probe.exists), YesNo(probe.regularFile),
-                 YesNo(probe.executable));
+    PrintToStream(stream, kProgramFormat, number, probe.path, YesNo(probe.exists), YesNo(probe.regularFile),
+                  YesNo(probe.executable));
     if (!IsFile(probe) || !probe.executable) ++counts->errors;
     if (!quoted && HoldsBlank(probe.path)) {
-        ConsolePrint(kWarnUnquotedBlank, number);
+        PrintToStream(stream, kWarnUnquotedBlank, number);
         ++counts->warnings;
     }
     if (IsCommandScript(probe.path)) {
-        ConsolePrint(kWarnCommandScript, number);
+        PrintToStream(stream, kWarnCommandScript, number);
         ++counts->warnings;
     }
 }

@@ -1,6 +1,8 @@
 // The check of one task: what a start of its command line would meet.
 #pragma once
 
+#include <cstdio>
+
 #include "platform/path_rules.h"
 
 struct ProgramProbe;
@@ -16,5 +18,5 @@ struct CheckCounts {
 // Without any file found, probe describes the first word. *quoted tells which form the line has.
 void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, bool* quoted);
 
-// Prints what a start of task number (from 1) would meet, and its warnings, and counts them.
-void CheckTask(int number, const char* commandLine, CheckCounts* counts);
+// Prints to stream what a start of task number (from 1) would meet, and its warnings, and counts them.
+void CheckTask(int number, const char* commandLine, FILE* stream, CheckCounts* counts);

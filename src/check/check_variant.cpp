@@ -5,28 +5,29 @@
 #include "check/check_messages.h"
 #include "config/load_settings.h"
 #include "foundation/console.h"
-#include "foundation/log.h"
+#include "foundation/message_sink.h"
 #include "foundation/text.h"
 #include "scheduler/task_listing.h"
 #include "scheduler/task_table.h"
 
 namespace {
 
-// Each message is one line, except that a refused directive carries the line's
-// own line feed as well: so the messages are the lines that hold any text.
-int CountMessages(const Text& messages) {
-    int count = 0;
-    bool lineHasText = false;
-    for (const char* c = messages.CStr(); *c; ++c) {
-        if (*c == '\n') {
-            if (lineHasText) ++count;
-            lineHasText = false;
-        } else if (*c != '\r') {
-            lineHasText = true;
-        }
+// Writes each message of the load to the variant's stream, the log's own words,
+// and counts it.
+class CheckSink : public MessageSink {
+public:
+    explicit CheckSink(FILE* stream) : stream_(stream) {}
+    void Receive(const Message& message) override {
+        std::fputs(message.text, stream_);
+        std::fflush(stream_);
+        ++count_;
     }
-    return lineHasText ? count + 1 : count;
-}
+    int Count() const { return count_; }
+
+private:
+    FILE* stream_;
+    int count_ = 0;
+};
 
 }  // namespace
 
@@ -50,20 +51,14 @@ bool ReadBack(FILE* stream, Text* text) {
 
 CheckCounts CheckVariant(const char* file, const LoadSettings& settings, FILE* stream) {
     CheckCounts counts;
-    FILE* console = ConsoleStream();
-    SetConsoleStream(stream);
-    SetLogStream(stream);
-    TaskTable table;
+    CheckSink sink(stream);
+    TaskTable table(sink);
     bool loaded = table.Load(file, false, &settings);
-    SetLogStream(nullptr);
-    Text messages;
-    ReadBack(stream, &messages);
-    counts.errors = CountMessages(messages);
+    counts.errors = sink.Count();
     if (loaded) {
-        PrintTaskListing(table, table.LoadTime());
-        for (int i = 0; i < table.Count(); ++i) CheckTask(i + 1, table.Commands().CStr(i), &counts);
+        PrintTaskListing(stream, table, table.LoadTime());
+        for (int i = 0; i < table.Count(); ++i) CheckTask(i + 1, table.Commands().CStr(i), stream, &counts);
     }
-    ConsolePrint(kClosingFormat, counts.errors, counts.warnings);
-    SetConsoleStream(console);
+    PrintToStream(stream, kClosingFormat, counts.errors, counts.warnings);
     return counts;
 }

@@ -7,7 +7,7 @@
 #include "config/config_messages.h"
 #include "config/line_reader.h"
 #include "foundation/base_path.h"
-#include "foundation/log.h"
+#include "foundation/message_sink.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -29,7 +29,7 @@ Text* NewText(const char* cstr) {
 
 FILE* ConfigReader::OpenFile(const char* fileName) {
     FILE* file = CurrentFileSystem().OpenReadFile(fileName, nullptr);
-    if (file == nullptr) LogMessage(kFileOpenError, fileName);
+    if (file == nullptr) ReportMessage(sink_, MessageKind::kReader, 0, kFileOpenError, fileName);
     return file;
 }
 
@@ -53,6 +53,7 @@ int ConfigReader::Load(const char* fileName) {
 void ConfigReader::ReadLines(FILE* file) {
     ConditionStack stack;
     LineReader lines(file);
+    line_ = 0;
     char line[2][kLineSize];
     bool cut[2] = {false, false};
     int current = 0;
@@ -61,6 +62,7 @@ void ConfigReader::ReadLines(FILE* file) {
         const int next = 1 - current;
         const bool nextRead = lines.Next(line[next], kLineSize, &cut[next]);
         if (nextRead) PrefetchIndexSlot(line[next]);
+        ++line_;
         if (cut[current]) ReportCutLine(line[current]);
         ProcessLine(line[current], stack);
         current = next;
@@ -86,7 +88,7 @@ void ConfigReader::ReportCutLine(const char* line) {
     char start[kCutLineShown + 1];
     std::strncpy(start, line, kCutLineShown);
     start[kCutLineShown] = '\0';
-    LogMessage(kLineTooLongError, start);
+    ReportMessage(sink_, MessageKind::kReader, line_, kLineTooLongError, start);
 }
 
 void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
@@ -95,7 +97,7 @@ void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
     if (p[0] == '/' && p[1] == '/') return;
     if (*p == '#') {
         // Directives count even inside skipped lines: they open and close the levels.
-        if (!ProcessDirective(p + 1, stack)) LogMessage(kIniParseError, p);
+        if (!ProcessDirective(p + 1, stack)) ReportMessage(sink_, MessageKind::kReader, line_, kIniParseError, p);
         return;
     }
     if (stack.Skipping()) return;
@@ -117,7 +119,9 @@ void ConfigReader::StoreEntry(const char* key, const char* value) {
     const int entry = keyIndex_.Find(keys_, key);
     if (entry < 0) {
         AppendEntry(key, value);
-    } else if (!values_.SetText(entry, value)) {
+    } else if (values_.SetText(entry, value)) {
+        entryLines_.Set(entry, line_);
+    } else {
         outOfMemory_ = true;
     }
 }
@@ -127,7 +131,7 @@ void ConfigReader::AppendEntry(const char* key, const char* value) {
     Text* keyText = NewText(key);
     Text* valueText = NewText(value);
     if (keyText == nullptr || valueText == nullptr || !HasRoomForOneMore(keys_) ||
-        !HasRoomForOneMore(values_)) {
+        !HasRoomForOneMore(values_) || !entryLines_.Reserve(keys_.Count() + 1)) {
         delete keyText;
         delete valueText;
         outOfMemory_ = true;
@@ -135,6 +139,7 @@ void ConfigReader::AppendEntry(const char* key, const char* value) {
     }
     keys_.Push(keyText, 0);
     values_.Push(valueText, 0);
+    entryLines_.Set(keys_.Count() - 1, line_);
     keyIndex_.Note(keys_, keys_.Count() - 1);
 }
 

@@ -4,13 +4,17 @@
 #include <cstdio>
 
 #include "config/condition_stack.h"
+#include "config/entry_lines.h"
 #include "config/key_index.h"
 #include "config/load_settings.h"
 #include "foundation/text_list.h"
 
+class MessageSink;
+
 class ConfigReader {
 public:
-    ConfigReader() = default;
+    // The reader's messages go to sink, which must outlive the reader.
+    explicit ConfigReader(MessageSink& sink) : sink_(sink) {}
     virtual ~ConfigReader() = default;
     ConfigReader(const ConfigReader&) = delete;
     ConfigReader& operator=(const ConfigReader&) = delete;
@@ -36,17 +40,19 @@ public:
     const TextList& Keys() const { return keys_; }
     const TextList& Values() const { return values_; }
     const TextList& DefinedNames() const { return definedNames_; }
+    // The line of the file (from 1) that entry i was last set from; 0 for no entry.
+    int EntryLine(int i) const { return entryLines_.At(i); }
     // True when an entry or a defined name was lost for want of memory: the
     // lists are then incomplete and should not be used.
     bool OutOfMemory() const { return outOfMemory_; }
 
 private:
     // The file of that very name, opened for reading; null, with the message
-    // logged, when it cannot be opened or is not a regular file.
-    static FILE* OpenFile(const char* fileName);
+    // sent, when it cannot be opened or is not a regular file.
+    FILE* OpenFile(const char* fileName);
     void ReadLines(FILE* file);
     // Says that the rest of line was thrown away, naming its start.
-    static void ReportCutLine(const char* line);
+    void ReportCutLine(const char* line);
     void ProcessLine(const char* line, ConditionStack& stack);
     // Starts fetching the index slot that processing line will probe.
     void PrefetchIndexSlot(const char* line) const;
@@ -66,6 +72,10 @@ private:
     KeyIndex keyIndex_;
     // The first of every defined name, ignoring case; kept in step by AddDefinedName.
     KeyIndex definedIndex_{KeyCase::kIgnored};
+    EntryLines entryLines_;
     bool outOfMemory_ = false;
     const LoadSettings* settings_ = nullptr;
+    MessageSink& sink_;
+    // The line being processed, from 1.
+    int line_ = 0;
 };

@@ -3,7 +3,7 @@
 
 #include "config/config_messages.h"
 #include "config/config_reader.h"
-#include "foundation/log.h"
+#include "foundation/message_sink.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void ConfigReader::ExpandReferences(const char* key, char* value, int size) {
     int replaced = 0;
     while (ExpandReference(value, size)) {
         if (++replaced == kMaxReferenceReplacements) {
-            LogMessage(kReferenceLoopError, key, value);
+            ReportMessage(sink_, MessageKind::kReader, line_, kReferenceLoopError, key, value);
             return;
         }
     }

@@ -32,11 +32,24 @@ void ConsoleEcho(const char* text) {
     std::fflush(stream);
 }
 
+namespace {
+void PrintAndFlush(FILE* stream, const char* format, va_list arguments) MORVANE_PRINTF(2, 0);
+void PrintAndFlush(FILE* stream, const char* format, va_list arguments) {
+    std::vfprintf(stream, format, arguments);
+    std::fflush(stream);
+}
+}  // namespace
+
 void ConsolePrint(const char* format, ...) {
-    FILE* stream = ConsoleStream();
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stream, format, arguments);
+    PrintAndFlush(ConsoleStream(), format, arguments);
     va_end(arguments);
-    std::fflush(stream);
+}
+
+void PrintToStream(FILE* stream, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    PrintAndFlush(stream, format, arguments);
+    va_end(arguments);
 }

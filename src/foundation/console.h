@@ -16,3 +16,5 @@ void SetConsoleStream(FILE* stream);
 void ConsoleEcho(const char* text);
 // Writes to the console stream and flushes, whatever the mode.
 void ConsolePrint(const char* format, ...) MORVANE_PRINTF(1, 2);
+// Writes to stream and flushes, as the console is written.
+void PrintToStream(FILE* stream, const char* format, ...) MORVANE_PRINTF(2, 3);

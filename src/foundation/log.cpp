@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "foundation/base_path.h"
-#include "foundation/control_mask.h"
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
 #include "foundation/log_file.h"
+#include "foundation/message_text.h"
 
 namespace {
 char g_logPath[kPathSize];
@@ -19,14 +19,6 @@ FILE* g_logStream = nullptr;
 const char* LogPath() {
     if (!g_logPathSet) std::strcpy(g_logPath, kDefaultLogPath);
     return g_logPath;
-}
-
-// A message cut to fit the buffer still ends with its line feed.
-void FormatAndCut(const char* format, va_list arguments) MORVANE_PRINTF(1, 0);
-void FormatAndCut(const char* format, va_list arguments) {
-    int length = std::vsnprintf(g_message, sizeof g_message, format, arguments);
-    if (length < 0) g_message[0] = '\0';
-    if (length >= kLogMessageSize) g_message[kLogMessageSize - 2] = '\n';
 }
 
 void WriteMessage(const char* text) {
@@ -65,13 +57,16 @@ void SetLogStream(FILE* stream) {
     g_logStream = stream;
 }
 
+void WriteLogText(const char* text) {
+    if (text[0] == '\0') return;
+    WriteMessage(text);
+}
+
 const char* LogMessage(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    FormatAndCut(format, arguments);
+    FormatMessageText(g_message, format, arguments);
     va_end(arguments);
-    if (g_message[0] == '\0') return g_message;
-    MaskControlCharacters(g_message, ControlMask::kKeepLineFeeds);
-    WriteMessage(g_message);
+    WriteLogText(g_message);
     return g_message;
 }

@@ -14,6 +14,9 @@ void ResetLogPath();
 // Where messages go: stream when not null (each message written and flushed, no
 // file touched); null: the log file.
 void SetLogStream(FILE* stream);
+// Appends text, a message in its logged form (see FormatMessageText), to the log
+// file. An empty text touches no file.
+void WriteLogText(const char* text);
 // Formats the message (cut to 511 characters, still ending with its line feed),
 // shows control characters other than tab and line feed as '?', appends it to the
 // log file and returns it as written. An empty message touches no file.

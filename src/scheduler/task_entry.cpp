@@ -1,15 +1,25 @@
 #include "scheduler/task_entry.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "foundation/base_path.h"
-#include "foundation/console.h"
-#include "foundation/log.h"
+#include "foundation/message_sink.h"
 #include "scheduler/command_path.h"
 #include "scheduler/leading_number.h"
 #include "scheduler/task_table.h"
 
 namespace {
+
+void Refuse(EntryMessages messages, const char* format, ...) MORVANE_PRINTF(2, 3);
+
+// The entry's one message.
+void Refuse(EntryMessages messages, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    ReportMessageV(messages.sink, MessageKind::kTable, messages.line, format, arguments);
+    va_end(arguments);
+}
 
 bool InRange(int64_t value, int32_t low, int32_t high) {
     return value >= low && value <= high;
@@ -17,7 +27,7 @@ bool InRange(int64_t value, int32_t low, int32_t high) {
 
 // The interval field: a count of units, or B (once after the service starts,
 // not after a reload) or I (once after every load).
-bool ReadInterval(const char* value, int32_t unit, bool reload, TaskEntry* entry) {
+bool ReadInterval(const char* value, int32_t unit, bool reload, EntryMessages messages, TaskEntry* entry) {
     char first = value[0];
     entry->bootOnly = first == 'B' || first == 'b';
     if (entry->bootOnly) {
@@ -32,7 +42,7 @@ bool ReadInterval(const char* value, int32_t unit, bool reload, TaskEntry* entry
     }
     int64_t seconds = LeadingNumber(value) * unit;
     if (!InRange(seconds, kMinIntervalSeconds, kMaxIntervalSeconds)) {
-        ConsoleEcho(LogMessage(kMsgIntervalError, ClampToInt32(seconds), value));
+        Refuse(messages, kMsgIntervalError, ClampToInt32(seconds), value);
         return false;
     }
     entry->interval = static_cast<int32_t>(seconds);
@@ -40,17 +50,17 @@ bool ReadInterval(const char* value, int32_t unit, bool reload, TaskEntry* entry
     return true;
 }
 
-bool ReadDelay(const char* field, const char* value, int32_t unit, TaskEntry* entry) {
+bool ReadDelay(const char* field, const char* value, int32_t unit, EntryMessages messages, TaskEntry* entry) {
     int64_t seconds = LeadingNumber(field) * unit;
     if (!InRange(seconds, kMinDelaySeconds, kMaxDelaySeconds)) {
-        ConsoleEcho(LogMessage(kMsgDelayError, ClampToInt32(seconds), value));
+        Refuse(messages, kMsgDelayError, ClampToInt32(seconds), value);
         return false;
     }
     entry->delay = static_cast<int32_t>(seconds);
     return true;
 }
 
-bool ReadCommand(const char* command, const char* value, TaskEntry* entry) {
+bool ReadCommand(const char* command, const char* value, EntryMessages messages, TaskEntry* entry) {
     PathStyle style = SystemPathStyle();
     // An absolute command needs no base path, and must not depend on finding one.
     if (IsAbsoluteCommand(command, style)) {
@@ -65,10 +75,10 @@ bool ReadCommand(const char* command, const char* value, TaskEntry* entry) {
         entry->command = entry->resolved;
         return true;
     case CommandResolution::kNoModulePath:
-        ConsoleEcho(LogMessage(kMsgNoModulePath, value));
+        Refuse(messages, kMsgNoModulePath, value);
         return false;
     case CommandResolution::kTooLong:
-        ConsoleEcho(LogMessage(kMsgCommandTooLong, value));
+        Refuse(messages, kMsgCommandTooLong, value);
         return false;
     }
     return false;
@@ -76,26 +86,26 @@ bool ReadCommand(const char* command, const char* value, TaskEntry* entry) {
 
 }  // namespace
 
-bool ReadTaskEntry(const char* value, int32_t unit, bool reload, TaskEntry* entry) {
-    if (!ReadInterval(value, unit, reload, entry)) return false;
+bool ReadTaskEntry(const char* value, int32_t unit, bool reload, EntryMessages messages, TaskEntry* entry) {
+    if (!ReadInterval(value, unit, reload, messages, entry)) return false;
     const char* delayComma = std::strchr(value, ',');
     if (!delayComma) {
-        ConsoleEcho(LogMessage(kMsgNoDelay, value));
+        Refuse(messages, kMsgNoDelay, value);
         return false;
     }
-    if (!ReadDelay(delayComma + 1, value, unit, entry)) return false;
+    if (!ReadDelay(delayComma + 1, value, unit, messages, entry)) return false;
     const char* commandComma = std::strchr(delayComma + 1, ',');
     if (!commandComma) {
-        ConsoleEcho(LogMessage(kMsgNoCommand, value));
+        Refuse(messages, kMsgNoCommand, value);
         return false;
     }
-    return ReadCommand(commandComma + 1, value, entry);
+    return ReadCommand(commandComma + 1, value, messages, entry);
 }
 
-int32_t ReadUnit(const char* value) {
+int32_t ReadUnit(const char* value, EntryMessages messages) {
     int64_t seconds = LeadingNumber(value);
     if (!InRange(seconds, kMinUnitSeconds, kMaxUnitSeconds)) {
-        ConsoleEcho(LogMessage(kMsgUnitError, ClampToInt32(seconds), value));
+        Refuse(messages, kMsgUnitError, ClampToInt32(seconds), value);
         return TaskTable::kDefaultUnit;
     }
     return static_cast<int32_t>(seconds);

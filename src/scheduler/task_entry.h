@@ -1,10 +1,18 @@
 // One "task" or "unit" value of the configuration, read and checked. A refused
-// value leaves exactly one message, in the log and, in console mode, on the console.
+// value gives exactly one message, sent to the sink the caller names.
 #pragma once
 
 #include <cstdint>
 
 #include "scheduler/scheduler_messages.h"
+
+class MessageSink;
+
+// Where the messages about one entry go: to sink, naming the entry's line of the file (0: none).
+struct EntryMessages {
+    MessageSink& sink;
+    int line;
+};
 
 struct TaskEntry {
     int32_t interval;  // seconds; 0 for a task that runs once
@@ -17,7 +25,7 @@ struct TaskEntry {
 
 // "interval,delay,command" under unit (seconds); false when the entry is refused.
 // entry->command may point into value, which must outlive the entry.
-bool ReadTaskEntry(const char* value, int32_t unit, bool reload, TaskEntry* entry);
+bool ReadTaskEntry(const char* value, int32_t unit, bool reload, EntryMessages messages, TaskEntry* entry);
 
 // The unit a "unit" value sets: its number of seconds, or the default unit when out of range.
-int32_t ReadUnit(const char* value);
+int32_t ReadUnit(const char* value, EntryMessages messages);

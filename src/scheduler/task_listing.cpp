@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "foundation/console.h"
 #include "scheduler/task_table.h"
 
 namespace {
@@ -32,8 +31,7 @@ void PrintTask(FILE* stream, const TaskTable& table, int i, int64_t loadTime) {
 
 }  // namespace
 
-void PrintTaskListing(const TaskTable& table, int64_t loadTime) {
-    FILE* stream = ConsoleStream();
+void PrintTaskListing(FILE* stream, const TaskTable& table, int64_t loadTime) {
     std::fprintf(stream, "Unit is [%dsec.]", table.Unit());
     EndLine(stream);
     std::fputs("Task list", stream);

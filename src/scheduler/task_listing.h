@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 class TaskTable;
 
-// Writes the unit and every task to the console stream; each line end is
-// written by itself and flushed.
-void PrintTaskListing(const TaskTable& table, int64_t loadTime);
+// Writes the unit and every task to stream; each line end is written by itself and flushed.
+void PrintTaskListing(FILE* stream, const TaskTable& table, int64_t loadTime);

@@ -6,7 +6,7 @@
 #include "config/config_reader.h"
 #include "foundation/console.h"
 #include "foundation/limits.h"
-#include "foundation/log.h"
+#include "foundation/message_sink.h"
 #include "platform/clock.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_entry.h"
@@ -14,10 +14,11 @@
 
 namespace {
 
-// Delays and flags of the tasks accepted so far in one load.
+// Delays, flags and lines of the tasks accepted so far in one load.
 struct AcceptedTasks {
     int32_t delays[kMaxTasks];
     int32_t flags[kMaxTasks];
+    int32_t lines[kMaxTasks];
     int count = 0;
 };
 
@@ -28,41 +29,45 @@ struct TaskLists {
 };
 
 // Adds one "task" value; false only when memory ran out.
-bool AddTask(const char* value, int32_t unit, bool reload, TaskLists lists, AcceptedTasks* accepted) {
+bool AddTask(const char* value, int32_t unit, bool reload, EntryMessages messages, TaskLists lists,
+             AcceptedTasks* accepted) {
     if (accepted->count == kMaxTasks) {
-        ConsoleEcho(LogMessage(kMsgTooManyTasks, value));
+        ReportMessage(messages.sink, MessageKind::kTable, messages.line, kMsgTooManyTasks, value);
         return true;
     }
     TaskEntry entry;
-    if (!ReadTaskEntry(value, unit, reload, &entry)) return true;
+    if (!ReadTaskEntry(value, unit, reload, messages, &entry)) return true;
     if (entry.bootOnly && !lists.bootTasks->Add(value, accepted->count)) return false;
     if (!lists.commands->Add(entry.command, entry.interval)) return false;
     accepted->delays[accepted->count] = entry.delay;
     accepted->flags[accepted->count] = entry.flags;
+    accepted->lines[accepted->count] = messages.line;
     ++accepted->count;
     return true;
 }
 
 // Walks the entries in the reader's order, so a unit applies to the tasks after it.
-bool ReadEntries(const ConfigReader& reader, bool reload, int32_t* unit, TaskLists lists,
+bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int32_t* unit, TaskLists lists,
                  AcceptedTasks* accepted) {
     const TextList& keys = reader.Keys();
     const TextList& values = reader.Values();
     for (int i = 0; i < keys.Count(); ++i) {
         const char* value = values.CStr(i);
+        const EntryMessages messages{sink, reader.EntryLine(i)};
         if (keys.At(i).Equals(kTaskKey)) {
-            if (!AddTask(value, *unit, reload, lists, accepted)) return false;
+            if (!AddTask(value, *unit, reload, messages, lists, accepted)) return false;
         } else if (keys.At(i).Equals(kUnitKey)) {
-            *unit = ReadUnit(value);
+            *unit = ReadUnit(value, messages);
         }
     }
     return true;
 }
 
-// Next-run times and flags of the accepted tasks, allocated at their exact count.
+// Next-run times, flags and lines of the accepted tasks, allocated at their exact count.
 struct TaskArrays {
     int64_t* nextRun = nullptr;
     int32_t* flags = nullptr;
+    int32_t* lines = nullptr;
 };
 
 bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* arrays) {
@@ -70,16 +75,18 @@ bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* ar
     size_t count = static_cast<size_t>(accepted.count);
     arrays->nextRun = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
     arrays->flags = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
-    if (!arrays->nextRun || !arrays->flags) return false;
+    arrays->lines = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
+    if (!arrays->nextRun || !arrays->flags || !arrays->lines) return false;
     for (int i = 0; i < accepted.count; ++i) {
         arrays->nextRun[i] = loadTime + accepted.delays[i];
         arrays->flags[i] = accepted.flags[i];
+        arrays->lines[i] = accepted.lines[i];
     }
     return true;
 }
 
-bool ReportOutOfMemory() {
-    ConsoleEcho(LogMessage(kMsgOutOfMemory));
+bool ReportOutOfMemory(MessageSink& sink) {
+    ReportMessage(sink, MessageKind::kTable, 0, kMsgOutOfMemory);
     return false;
 }
 
@@ -104,6 +111,8 @@ void TaskTable::Free(Schedule* schedule) {
     schedule->nextRun = nullptr;
     std::free(schedule->flags);
     schedule->flags = nullptr;
+    std::free(schedule->lines);
+    schedule->lines = nullptr;
     schedule->unit = kDefaultUnit;
 }
 
@@ -125,23 +134,25 @@ bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings
 
 bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* settings) {
     DropPrepared();
-    ConfigReader reader;
+    ConfigReader reader(sink_);
     reader.UseSettings(settings);
     if (!reader.Load(path)) return false;
     // A file read without all its entries is no schedule to run.
-    if (reader.OutOfMemory()) return ReportOutOfMemory();
+    if (reader.OutOfMemory()) return ReportOutOfMemory(sink_);
     Schedule& next = Prepared();
     TaskArrays arrays;
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
-    bool built = accepted && ReadEntries(reader, reload, &next.unit, {&next.commands, &next.bootTasks}, accepted);
+    bool built =
+        accepted && ReadEntries(reader, reload, sink_, &next.unit, {&next.commands, &next.bootTasks}, accepted);
     next.loadTime = CurrentClock().Now();
     built = built && BuildArrays(*accepted, next.loadTime, &arrays);
     delete accepted;
     next.nextRun = arrays.nextRun;
     next.flags = arrays.flags;
+    next.lines = arrays.lines;
     if (!built) {
         Free(&next);
-        return ReportOutOfMemory();
+        return ReportOutOfMemory(sink_);
     }
     prepared_ = true;
     return true;
@@ -168,7 +179,7 @@ void TaskTable::TakePrepared() {
     Free(&previous);
     current_ = 1 - current_;
     prepared_ = false;
-    if (ConsoleMode()) PrintTaskListing(*this, InUse().loadTime);
+    if (ConsoleMode()) PrintTaskListing(ConsoleStream(), *this, InUse().loadTime);
 }
 
 void TaskTable::DropPrepared() {

@@ -6,6 +6,7 @@
 
 #include "foundation/text_list.h"
 
+class MessageSink;
 struct LoadSettings;
 
 class TaskTable {
@@ -14,7 +15,8 @@ public:
     static constexpr int32_t kRunOnce = 2;
     static constexpr int32_t kHasRun = 4;
 
-    TaskTable() = default;
+    // The messages of every load, the reader's included, go to sink, which must outlive the table.
+    explicit TaskTable(MessageSink& sink) : sink_(sink) {}
     ~TaskTable();
     TaskTable(const TaskTable&) = delete;
     TaskTable& operator=(const TaskTable&) = delete;
@@ -42,6 +44,8 @@ public:
     int32_t& Flags(int i) { return InUse().flags[i]; }
     int64_t NextRun(int i) const { return InUse().nextRun[i]; }
     int32_t Flags(int i) const { return InUse().flags[i]; }
+    // The line of the file (from 1) that task i's entry was read from.
+    int32_t Line(int i) const { return InUse().lines[i]; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
     const TextList& Commands() const { return InUse().commands; }
     // The calendar time of the last successful load, from which the delays count.
@@ -52,6 +56,7 @@ private:
         int32_t unit = kDefaultUnit;
         int64_t* nextRun = nullptr;
         int32_t* flags = nullptr;
+        int32_t* lines = nullptr;
         TextList commands;
         // The B tasks: each one's whole value text, with its task index as value.
         TextList bootTasks;
@@ -67,4 +72,5 @@ private:
     Schedule schedules_[2];
     int current_ = 0;
     bool prepared_ = false;
+    MessageSink& sink_;
 };

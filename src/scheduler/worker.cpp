@@ -6,11 +6,12 @@
 #include "foundation/console.h"
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
-#include "foundation/log.h"
+#include "foundation/log_sink.h"
 #include "foundation/text.h"
 #include "platform/error_codes.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "scheduler/event_sink.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/task_table.h"
@@ -100,34 +101,36 @@ bool LoadFirstSchedule(TaskTable* table, const char* path) {
     }
 }
 
-void StartTask(TaskTable* table, int i) {
+void StartTask(TaskTable* table, int i, MessageSink& sink) {
     const char* command = table->Commands().CStr(i);
     uint32_t error = kNoError;
     if (LaunchCommand(command, &error)) {
         table->Flags(i) |= TaskTable::kHasRun;
         if (ConsoleMode()) ConsolePrint(kConsoleExecLine, command);
+        CurrentWorkerEvents().TaskStarted(table->Line(i));
         return;
     }
     char errorText[kErrorTextSize];
-    ConsoleEcho(LogMessage(kMsgExecuteError, command, SystemErrorText(error, errorText, sizeof errorText)));
+    ReportMessage(sink, MessageKind::kTaskStart, table->Line(i), kMsgExecuteError, command,
+                  SystemErrorText(error, errorText, sizeof errorText));
 }
 
 // A periodic task moves to its next interval before its start is tried, so a
 // failed start waits for that interval; a run-once task that failed stays due.
-void StartDueTasks(TaskTable* table) {
+void StartDueTasks(TaskTable* table, MessageSink& sink) {
     int64_t now = CurrentClock().Now();
     for (int i = 0; i < table->Count(); ++i) {
         if (!table->IsDue(i, now)) continue;
         table->NextRun(i) += table->Commands().Value(i);
-        StartTask(table, i);
+        StartTask(table, i, sink);
     }
 }
 
-void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest) {
+void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest, MessageSink& sink) {
     while (!StopRequested()) {
         ReloadWhenChanged(table, path, current, latest);
         if (StopRequested()) return;  // seen during the wait for the file to settle
-        StartDueTasks(table);
+        StartDueTasks(table, sink);
         CurrentClock().SleepSeconds(PassSeconds(table->Unit()));
     }
 }
@@ -148,22 +151,22 @@ uint32_t LoadFailureCode(const char* path) {
 }
 
 // From start-pending to running: 0, or the code of the step that failed.
-uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
+uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, MessageSink& sink) {
     uint32_t error = kNoError;
     if (!CurrentWorkerStatus().StartPending(&error)) {
         return FailureCode(error, GeneralFailureErrorCode());
     }
     if (!BuildConfigPath(path)) {
-        ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
+        ReportMessage(sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return OutOfMemoryErrorCode();
     }
     if (!LoadFirstSchedule(table, path->CStr())) {
         uint32_t code = LoadFailureCode(path->CStr());
-        ConsoleEcho(LogMessage(kMsgIniLoadError, path->CStr()));
+        ReportMessage(sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return code;
     }
     if (!current->Capture(path->CStr())) {
-        ConsoleEcho(LogMessage(kMsgIniCheckError, current->ErrorText()));
+        ReportMessage(sink, MessageKind::kOther, 0, kMsgIniCheckError, current->ErrorText());
         return FailureCode(current->ErrorCode(), GeneralFailureErrorCode());
     }
     if (!CurrentWorkerStatus().Running(&error)) return FailureCode(error, GeneralFailureErrorCode());
@@ -172,15 +175,25 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current) {
 
 }  // namespace
 
+// The service's run and a console run alike: the log, the console and the events.
 uint32_t RunWorker(int, char**) {
-    TaskTable table;
+    LogSink log;
+    EventSink events(log);
+    WorkerEvents* previous = SetWorkerEvents(&events);
+    uint32_t code = RunWorkerWith(events);
+    SetWorkerEvents(previous);
+    return code;
+}
+
+uint32_t RunWorkerWith(MessageSink& sink) {
+    TaskTable table(sink);
     Text path;
     FileStamp current;
     FileStamp latest;
 
-    uint32_t code = StartUp(&table, &path, &current);
+    uint32_t code = StartUp(&table, &path, &current, sink);
     if (code != kNoError) return code;
-    RunPasses(&table, path.CStr(), &current, &latest);
+    RunPasses(&table, path.CStr(), &current, &latest, sink);
     return kNoError;
 }
 
