@@ -36,7 +36,7 @@ void CheckTable(TaskTable& table, int64_t loadTime, bool reload) {
         int32_t flags = table.Flags(i);
         int64_t delay = table.NextRun(i) - loadTime;
         if (interval < 0 || interval > kWeek) Fail("interval out of range", interval);
-        if (flags != 0 && flags != TaskTable::kRunOnce && !(reload && flags == TaskTable::kRunOnce + TaskTable::kHasRun)) {
+        if (flags != TaskTable::kPeriodic && flags != TaskTable::kPending && !(reload && flags == TaskTable::kSpent)) {
             Fail("flags of a fresh load", flags);
         }
         if ((interval == 0) != (flags != 0)) Fail("run-once tasks and interval 0 do not coincide", flags);

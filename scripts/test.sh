@@ -1,34 +1,57 @@
 #!/usr/bin/env bash
 # Installs what the builds need when it is missing, builds the Linux, sanitizer
-# and Windows builds, and runs every test suite. Run from anywhere, as root on Debian.
+# and Windows builds (the MSI and the zip included), runs every test suite, then
+# fuzzes the reader and the task table for a short while. Run from anywhere, as
+# root on Debian.
+#   scripts/test.sh          every lane
+#   scripts/test.sh LANE     one lane: linux, linux-asan, windows or fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-
 source scripts/packages.sh
-ensure_packages cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-x86-64-posix wine wine64 procps wixl msitools
 
+lanes=(linux linux-asan windows fuzz)
+if [ $# -gt 1 ] || { [ $# -eq 1 ] && [[ " ${lanes[*]} " != *" $1 "* ]]; }; then
+    echo "usage: scripts/test.sh [linux | linux-asan | windows | fuzz]" >&2
+    exit 2
+fi
+[ $# -eq 0 ] || lanes=("$1")
 jobs=$(nproc)
-for preset in linux linux-asan; do
+
+native_lane() {
+    local preset=$1
+    ensure_packages cmake ninja-build g++ libgtest-dev libgmock-dev
     echo "== $preset: build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
-done
+}
 
-echo "== windows: build"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-echo "== windows: the MSI and the zip"
-cmake --build --preset windows -j "$jobs" --target msi zip
-echo "== windows: test under Wine"
-trap 'tests/wine/prefix.sh stop build/windows' EXIT
-tests/wine/prefix.sh start build/windows
-ctest --preset windows -j "$jobs"
+# The build makes the MSI and the zip too (their targets are part of all).
+windows_lane() {
+    ensure_packages cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine wine64 wixl msitools
+    echo "== windows: build"
+    cmake --preset windows >/dev/null
+    cmake --build --preset windows -j "$jobs"
+    echo "== windows: test under Wine"
+    trap 'tests/wine/prefix.sh stop build/windows' EXIT
+    tests/wine/prefix.sh start build/windows
+    ctest --preset windows -j "$jobs"
+    tests/wine/prefix.sh stop build/windows
+    trap - EXIT
+}
 
-if [ -x scripts/fuzz.sh ]; then
+fuzz_lane() {
+    ensure_packages cmake ninja-build clang libclang-rt-dev
     echo "== fuzz"
     scripts/fuzz.sh --quick
-fi
-echo "== all builds passed"
+}
+
+for lane in "${lanes[@]}"; do
+    case $lane in
+    linux | linux-asan) native_lane "$lane" ;;
+    windows) windows_lane ;;
+    fuzz) fuzz_lane ;;
+    esac
+done
+echo "== passed: ${lanes[*]}"

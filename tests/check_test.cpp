@@ -14,16 +14,15 @@
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
-#include "program/command_line.h"
 #include "support/fake_platform.h"
 #include "support/relocated_file_system.h"
+#include "support/run_main.h"
 #include "support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsageLine[] = "morvane -check [file] [--as-host NAME | --all-hosts] to check a schedule\n";
 const char kOldLog[] = "an earlier message\n";
 constexpr int kClean = 0;
 constexpr int kErrors = 1;
@@ -55,10 +54,7 @@ protected:
         std::string before = console_.Text();
         std::vector<std::string> words = {fake_.executablePath, word};
         words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-        int status = MorvaneMain(static_cast<int>(argv.size()) - 1, argv.data());
+        int status = RunMain(words);
         output_ = console_.Text().substr(before.size());
         return status;
     }
@@ -318,7 +314,7 @@ TEST_F(CheckTest, WrongWordsPrintWhyAndTheUsageLineAndExitWithTwo) {
 
         EXPECT_EQ(Check(c.args), kWrongWords);
 
-        EXPECT_EQ(output(), c.message + kUsageLine);
+        EXPECT_EQ(output(), c.message + kCheckUsageLine);
         EXPECT_EQ(fake_.Calls(FakeCall::ProbeProgram), 0);
     }
     ExpectNoSideEffects();
@@ -510,13 +506,8 @@ TEST(CheckRealTest, ARealCheckAsThisComputerAndAsItsOwnName) {
     std::vector<std::string> outputs;
     for (std::vector<std::string> words : {std::vector<std::string>{"morvane", "check"},
                                            std::vector<std::string>{"morvane", "check", "--as-host", name}}) {
-        SetConsoleMode(false);
         std::string before = console.Text();
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-
-        EXPECT_EQ(MorvaneMain(static_cast<int>(words.size()), argv.data()), 1);
+        EXPECT_EQ(RunMain(words), 1);
 
         outputs.push_back(console.Text().substr(before.size()));
     }

@@ -8,20 +8,12 @@
 #include "host/console_mode.h"
 #include "host/installer.h"
 #include "host/service_runtime.h"
-#include "program/command_line.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
+#include "support/run_main.h"
 #include "support/test_files.h"
 
 namespace {
-
-const char kUsage[] =
-    "morvane -install      to install the service\n"
-    "morvane -remove       to remove the service\n"
-    "morvane -run <params> to run as a console app, not service\n"
-    "morvane -check [file] [--as-host NAME | --all-hosts] to check a schedule\n"
-    "\nStartServiceCtrlDispatcher being called.\n"
-    "This may take several seconds.  Please wait.\n";
 
 constexpr uint32_t kServiceExistsCode = 1073;
 constexpr uint32_t kNoSuchServiceCode = 1060;
@@ -64,13 +56,8 @@ protected:
     // Runs the program with args after its own name; console mode is off at the start,
     // as it is in a new process.
     int Run(std::vector<std::string> args) {
-        SetConsoleMode(false);
-        std::vector<char*> argv;
-        std::string program = fake_.executablePath;
-        argv.push_back(&program[0]);
-        for (std::string& arg : args) argv.push_back(&arg[0]);
-        argv.push_back(nullptr);
-        return MorvaneMain(static_cast<int>(argv.size()) - 1, argv.data());
+        args.insert(args.begin(), fake_.executablePath);
+        return RunMain(args);
     }
 
     TempDir dir_;

@@ -2,11 +2,9 @@
 // directives, file opening, and the key index behind the lookups.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "config/config_reader.h"
 #include "config/key_index.h"
 #include "foundation/base_path.h"
+#include "support/allocation_faults.h"
 #include "support/fake_platform.h"
 #include "support/recording_sink.h"
 #include "support/test_files.h"
@@ -24,31 +23,6 @@
 #include <cerrno>
 #include <sys/stat.h>
 #endif
-
-// Allocations that may fail ("new (std::nothrow)") can be made to fail on
-// purpose: the n-th one after arming returns null. The memory itself comes from
-// the ordinary operator new, so that every release pairs with its allocation.
-namespace {
-std::atomic<int> g_nothrowCountdown{0};  // 0: nothing fails
-std::atomic<int> g_nothrowAllocations{0};
-
-void* NothrowAllocate(std::size_t size) noexcept {
-    ++g_nothrowAllocations;
-    if (g_nothrowCountdown > 0 && --g_nothrowCountdown == 0) return nullptr;
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return NothrowAllocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return NothrowAllocate(size);
-}
 
 namespace {
 
@@ -533,28 +507,15 @@ TEST_F(ConfigReaderTest, NoNameMeansTheBasePathWithIni) {
 
 // ---------------------------------------------------------------- memory
 
-// Fails the n-th checked allocation of one scope (n > 0), and counts them all.
-class AllocationFault {
-public:
-    explicit AllocationFault(int failAt) {
-        g_nothrowAllocations = 0;
-        g_nothrowCountdown = failAt;
-    }
-    ~AllocationFault() { g_nothrowCountdown = 0; }
-    AllocationFault(const AllocationFault&) = delete;
-    AllocationFault& operator=(const AllocationFault&) = delete;
-    int Allocations() const { return g_nothrowAllocations; }
-};
-
 TEST_F(ConfigReaderTest, LostEntriesAreReportedAsOutOfMemory) {
     const std::string content = "a=1\n+t=x\n+t=y\na=%%t%%\n#define N\n#if defined(N)\nb=2\n#endif\n";
     const std::vector<Entry> complete = {{"a", "x"}, {"t", "x"}, {"t", "y"}, {"b", "2"}};
     int allocations = 0;
     {
         ConfigReader reader(sink_);
-        AllocationFault none(0);
+        AllocationFaults none(0);
         LoadInto(reader, content);
-        allocations = none.Allocations();
+        allocations = none.Checked();
         EXPECT_FALSE(reader.OutOfMemory());
         EXPECT_EQ(EntriesOf(reader), complete);
     }
@@ -562,7 +523,7 @@ TEST_F(ConfigReaderTest, LostEntriesAreReportedAsOutOfMemory) {
     for (int failAt = 1; failAt <= allocations; ++failAt) {
         ConfigReader reader(sink_);
         {
-            AllocationFault fault(failAt);
+            AllocationFaults fault(failAt);
             LoadInto(reader, content);
         }
         // EntriesOf checks that keys and values stay in step either way.

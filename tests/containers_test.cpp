@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "foundation/archive.h"
 #include "foundation/text.h"
 #include "foundation/text_list.h"
+#include "support/allocation_faults.h"
 
 namespace {
 
@@ -215,9 +214,8 @@ TEST(TextList, AddCopiesAndPushTakesOwnership) {
 
 }  // namespace
 
-// Releases of the objects a test watches: the program's operator delete notes
-// each, so a test sees which of them were destroyed. Allocation goes through
-// malloc so that every release pairs with its allocation.
+// Releases of the objects a test watches: the allocator's release watcher notes
+// each, so a test sees which of them were destroyed.
 namespace {
 constexpr int kWatchedSize = 8;
 const void* g_watched[kWatchedSize];
@@ -234,38 +232,6 @@ void NoteRelease(void* p) {
 }
 }  // namespace
 
-// The compiler cannot see that this operator new allocates with malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept {
-    NoteRelease(p);
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    operator delete(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    operator delete(p);
-}
-#pragma GCC diagnostic pop
-
 namespace {
 
 TEST(TextList, DeletingThroughTheRootDestroysEverything) {
@@ -277,7 +243,9 @@ TEST(TextList, DeletingThroughTheRootDestroysEverything) {
     g_watchedCount = 0;
     g_watchedReleased = 0;
     for (int i = 0; i < list->Count(); ++i) g_watched[g_watchedCount++] = &list->At(i);
+    ReleaseWatcher previous = SetReleaseWatcher(NoteRelease);
     delete object;
+    SetReleaseWatcher(previous);
     EXPECT_EQ(g_watchedReleased, 2);
     g_watchedCount = 0;
 }

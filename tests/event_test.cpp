@@ -15,8 +15,10 @@
 #include "foundation/log.h"
 #include "foundation/log_file.h"
 #include "scheduler/event_rules.h"
+#include "scheduler/event_sink.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
+#include "support/recording_sink.h"
 #include "support/scoped_interface.h"
 #include "support/test_files.h"
 
@@ -403,6 +405,38 @@ TEST(FailingLog, ALogThatCannotRotateStopsAtTwiceItsLimit) {
     EXPECT_EQ(log.Text(), "after\n");
     EXPECT_EQ(static_cast<long>(ReadFile(oldPath).size()), taken);
     EXPECT_EQ(fake.events.size(), 1u);
+}
+
+// The worker's sink of the service: every message goes on to the sink it wraps, and
+// each kind becomes its event (a load's at the load's end, the worker's own steps none).
+TEST(EventSinkTest, EachMessageKindGivesItsEvent) {
+    struct Case {
+        MessageKind kind;
+        bool inLoad;
+        std::vector<Given> expected;
+    };
+    const char text[] = "the message\n";
+    const std::vector<Case> cases = {
+        {MessageKind::kReader, true, {{101, EventLevel::kWarning, "the message"}}},
+        {MessageKind::kTable, true, {{101, EventLevel::kWarning, "the message"}}},
+        {MessageKind::kTaskStart, false, {{200, EventLevel::kError, "the message"}}},
+        {MessageKind::kKeepsChanging, false, {{104, EventLevel::kWarning, "the message"}}},
+        {MessageKind::kStateRead, false, {{105, EventLevel::kWarning, "the message"}}},
+        {MessageKind::kStateWrite, false, {{106, EventLevel::kWarning, "the message"}}},
+        {MessageKind::kOther, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(KindName(c.kind));
+        FakePlatform fake;
+        ScopedPlatform platform(fake);
+        RecordingSink next;
+        EventSink sink(next);
+        if (c.inLoad) sink.LoadBegins();
+        sink.Receive(Message{c.kind, 7, text});
+        if (c.inLoad) sink.LoadEnded(LoadOutcome{"C:\\Tools\\morvane.ini", false, 0, 0});
+        EXPECT_EQ(next.TakeNew(), (std::vector<RecordedMessage>{{c.kind, 7, text}}));
+        EXPECT_EQ(Take(fake), c.expected);
+    }
 }
 
 // The worker as the service and a console run have it: in simulated time, each

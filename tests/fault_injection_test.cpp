@@ -5,10 +5,7 @@
 // previous schedule kept where a reload fails.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -18,68 +15,9 @@
 #include "host/service_runtime.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker.h"
+#include "support/allocation_faults.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
-
-// Allocations that may fail ("new (std::nothrow)") fail on purpose once the
-// countdown reaches zero; every other allocation behaves as usual. The whole
-// family is replaced so that allocation and release always pair malloc and free.
-namespace {
-std::atomic<bool> g_allocationFaultsArmed{false};
-std::atomic<int> g_allocationCountdown{0};
-std::atomic<int> g_checkedAllocations{0};
-
-bool FailThisAllocation() {
-    if (!g_allocationFaultsArmed.load()) return false;
-    ++g_checkedAllocations;
-    return --g_allocationCountdown == 0;
-}
-
-void* Allocate(std::size_t size) {
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-// Releases go through a pointer the optimiser cannot see through: once operator
-// delete is inlined, gcc would take free() of a block from operator new for a
-// mismatched pair (-Wmismatched-new-delete), although both sides here are malloc's.
-void Release(void* block) {
-    std::free(block);
-}
-void (*volatile g_release)(void*) = Release;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* block = Allocate(size);
-    if (!block) throw std::bad_alloc();
-    return block;
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return FailThisAllocation() ? nullptr : Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return FailThisAllocation() ? nullptr : Allocate(size);
-}
-void operator delete(void* block) noexcept {
-    g_release(block);
-}
-void operator delete[](void* block) noexcept {
-    g_release(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    g_release(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    g_release(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    g_release(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    g_release(block);
-}
 
 namespace {
 
@@ -89,20 +27,6 @@ const char kAccessDeniedText[] = "Access is denied.";
 // The fake's text for code 2 as the log shows it: without its line break.
 const char kNotFoundLogged[] = "The system cannot find the file specified.";
 const char kOutOfMemory[] = "Task list load error : out of memory\n";
-
-// Counts, for one scope, the allocations that may fail, and fails the n-th (n > 0).
-class AllocationFaults {
-public:
-    explicit AllocationFaults(int failAt) {
-        g_checkedAllocations = 0;
-        g_allocationCountdown = failAt;
-        g_allocationFaultsArmed = true;
-    }
-    ~AllocationFaults() { g_allocationFaultsArmed = false; }
-    AllocationFaults(const AllocationFaults&) = delete;
-    AllocationFaults& operator=(const AllocationFaults&) = delete;
-    int Checked() const { return g_checkedAllocations.load(); }
-};
 
 class FaultInjection : public ::testing::Test {
 protected:

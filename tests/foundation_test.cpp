@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ascii.h"
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/error_text.h"
@@ -122,6 +123,9 @@ TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
         DefaultLogPath();
         EXPECT_EQ(std::string(SetLogPath(nullptr)), c.expected + ".log");
         ResetLogPath();
+        char config[kPathSize];
+        DefaultConfigPath(config);
+        EXPECT_EQ(std::string(config), c.expected + ".ini");
     }
 }
 
@@ -521,6 +525,44 @@ TEST(ModuleBasePath, FollowsThisSystemsPathRules) {
     DefaultLogPath();
     EXPECT_EQ(std::string(SetLogPath(nullptr)), expected + ".log");
     ResetLogPath();
+}
+
+// ---- ASCII helpers ----
+
+// Only ASCII letters fold, whatever the locale: a byte from 0x80 up equals only itself.
+TEST(Ascii, CaseFreeComparisonFoldsAsciiLettersOnly) {
+    struct Case {
+        const char* left;
+        const char* right;
+        bool equal;
+    };
+    const std::vector<Case> cases = {
+        {"install", "INSTALL", true},
+        {"InStAlL", "iNsTaLl", true},
+        {"", "", true},
+        {"run", "runs", false},
+        {"run", "", false},
+        {"@[`{", "@[`{", true},
+        {"@", "`", false},  // 0x40 and 0x60 lie beside the letters, yet are no case pair
+        {"[", "{", false},
+        {"\xe9", "\xc9", false},  // Latin-1 e and E with acute: not ASCII
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " / " + c.right);
+        EXPECT_EQ(EqualsIgnoringCase(c.left, c.right), c.equal);
+        EXPECT_EQ(EqualsIgnoringCase(c.right, c.left), c.equal);
+    }
+}
+
+TEST(Ascii, BlanksAndControlCharacters) {
+    for (int byte = 0; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const char c = static_cast<char>(byte);
+        EXPECT_EQ(IsBlank(c), byte == ' ' || byte == '\t');
+        EXPECT_EQ(IsControlCharacter(c), byte < 0x20 || byte == 0x7f);
+        const bool lower = byte >= 'a' && byte <= 'z';
+        EXPECT_EQ(AsciiUpper(c), lower ? static_cast<char>(byte - 32) : c);
+    }
 }
 
 }  // namespace

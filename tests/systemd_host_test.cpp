@@ -32,10 +32,10 @@
 #include "platform/posix/system_log.h"
 #include "platform/posix/systemctl.h"
 #include "platform/posix/systemd_unit.h"
-#include "program/command_line.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/relocated_file_system.h"
+#include "support/run_main.h"
 #include "support/test_files.h"
 
 namespace {
@@ -163,11 +163,7 @@ protected:
     }
 
     // The program started without a word, as systemd starts it.
-    int RunProgram() {
-        char program[] = "morvane";
-        char* argv[] = {program, nullptr};
-        return MorvaneMain(1, argv);
-    }
+    int RunProgram() { return RunMain({"morvane"}); }
 
     TempDir dir_;
     HookedFileSystem platform_;
@@ -175,14 +171,6 @@ protected:
     ScopedLog log_;
     ConsoleCapture console_;
 };
-
-const char kUsage[] =
-    "morvane -install      to install the service\n"
-    "morvane -remove       to remove the service\n"
-    "morvane -run <params> to run as a console app, not service\n"
-    "morvane -check [file] [--as-host NAME | --all-hosts] to check a schedule\n"
-    "\nStartServiceCtrlDispatcher being called.\n"
-    "This may take several seconds.  Please wait.\n";
 
 const std::string kStartPending1 = "STATUS=start-pending, checkpoint 1\nEXTEND_TIMEOUT_USEC=3000000";
 const std::string kStartPending2 = "STATUS=start-pending, checkpoint 2\nEXTEND_TIMEOUT_USEC=3000000";

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "check/check_messages.h"
+#include "foundation/ascii.h"
 #include "foundation/console.h"
 #include "platform/command_script.h"
 #include "platform/process_starter.h"
@@ -10,10 +11,6 @@
 namespace {
 
 constexpr char kQuote = '"';
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // The position of the first blank at or after from, or of the terminating zero.
 int BlankFrom(const char* line, int from) {

@@ -160,10 +160,10 @@ bool AnyErrors(const Variants& variants) {
 int RunCheck(int argc, char** argv) {
     CheckRequest request;
     if (!ReadCheckRequest(argc, argv, 2, &request)) return kCheckWrongWords;
-    char defaultFile[kPathSize + sizeof kConfigExtension];
+    char defaultFile[kPathSize];
     const char* file = request.file;
     if (!file) {
-        std::snprintf(defaultFile, sizeof defaultFile, "%s%s", ModuleBasePath(), kConfigExtension);
+        DefaultConfigPath(defaultFile);
         file = defaultFile;
     }
     Variants variants;

@@ -14,8 +14,6 @@ constexpr char kReferenceLoopError[] = "Reference loop error : key [%s] : [%s]\n
 constexpr char kLineTooLongError[] = "Line too long error : %s...\n";
 constexpr int kCutLineShown = 40;
 
-constexpr char kConfigExtension[] = ".ini";
-
 // The bytes the reader takes from the file at a time.
 constexpr int kReadChunkSize = 4096;
 

@@ -34,9 +34,9 @@ FILE* ConfigReader::OpenFile(const char* fileName) {
 }
 
 int ConfigReader::Load(const char* fileName) {
-    char defaultName[kPathSize + sizeof kConfigExtension];
+    char defaultName[kPathSize];
     if (fileName == nullptr) {
-        std::snprintf(defaultName, sizeof defaultName, "%s%s", ModuleBasePath(), kConfigExtension);
+        DefaultConfigPath(defaultName);
         fileName = defaultName;
     }
     FILE* file = OpenFile(fileName);

@@ -1,6 +1,8 @@
 // The two scanning routines every line of the configuration goes through.
 #include "config/config_reader.h"
 
+#include "foundation/ascii.h"
+
 namespace {
 
 constexpr char kQuote = '"';
@@ -43,6 +45,6 @@ const char* ConfigReader::ReadToken(const char* source, char* destination, int s
 }
 
 const char* ConfigReader::SkipBlanks(const char* text, char extra) {
-    while (*text == ' ' || *text == '\t' || (extra != '\0' && *text == extra)) ++text;
+    while (IsBlank(*text) || (extra != '\0' && *text == extra)) ++text;
     return text;
 }

@@ -1,15 +1,15 @@
 #include "config/key_index.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "config/config_messages.h"
+#include "foundation/ascii.h"
 
 namespace {
 
-int Folded(unsigned char c, KeyCase keyCase) {
-    return keyCase == KeyCase::kIgnored ? std::toupper(c) : c;
+unsigned char Folded(unsigned char c, KeyCase keyCase) {
+    return keyCase == KeyCase::kIgnored ? static_cast<unsigned char>(AsciiUpper(static_cast<char>(c))) : c;
 }
 
 // FNV-1a over the key's bytes, each folded as the index compares it.
@@ -20,15 +20,6 @@ uint32_t HashKey(const char* key, KeyCase keyCase) {
         hash *= 16777619u;
     }
     return hash;
-}
-
-bool EqualsIgnoringCase(const char* left, const char* right) {
-    for (;; ++left, ++right) {
-        const int a = std::toupper(static_cast<unsigned char>(*left));
-        const int b = std::toupper(static_cast<unsigned char>(*right));
-        if (a != b) return false;
-        if (a == 0) return true;
-    }
 }
 
 }  // namespace

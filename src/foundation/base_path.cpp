@@ -55,6 +55,14 @@ const char* ModuleBasePath() {
     return g_basePath;
 }
 
+// The base path always leaves room for the extension (kMaxBasePathLength).
+void DefaultConfigPath(char* out) {
+    const char* base = ModuleBasePath();
+    size_t length = std::strlen(base);
+    std::memcpy(out, base, length);
+    std::memcpy(out + length, kConfigExtension, sizeof kConfigExtension);
+}
+
 void ResetModuleBasePath() {
     std::strcpy(g_basePath, kDefaultBasePath);
     g_basePathComputed = false;

@@ -12,5 +12,7 @@ const char* ModuleBasePath();
 // carries, without the extension. false when that would leave no room for an
 // extension.
 bool BuildBasePath(const char* executable, PathStyle style, char* out);
+// The configuration file's default path, the base path and ".ini", into out (a path buffer).
+void DefaultConfigPath(char* out);
 // Forgets the computed path, so the next call asks the platform again.
 void ResetModuleBasePath();

@@ -1,5 +1,5 @@
 // Fixed names, formats and sizes of the foundation: the fallback file names,
-// the log file's extension and the form of an error text.
+// the extensions of the log and the configuration file, and the form of an error text.
 #pragma once
 
 #include "foundation/limits.h"
@@ -8,6 +8,7 @@
 constexpr char kDefaultBasePath[] = "default";
 constexpr char kDefaultLogPath[] = "default.log";
 constexpr char kLogExtension[] = ".log";
+constexpr char kConfigExtension[] = ".ini";
 
 // When a message would take the log past this size, the log becomes the log path
 // followed by kOldLogSuffix (replacing an older one) and a new log begins.

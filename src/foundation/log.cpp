@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/ascii.h"
 #include "foundation/base_path.h"
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"

@@ -11,7 +11,10 @@ enum class MessageKind {
     kReader,     // the reader's own: a file that does not open, a line too long, a parse error, a reference loop
     kTable,      // the task table's: a task or unit entry refused, too many tasks, a load out of memory
     kTaskStart,  // a task whose start failed
-    kOther,      // the rest: the worker's own steps
+    kStateRead,   // the state file could not be read or was malformed
+    kStateWrite,  // the state file could not be written
+    kKeepsChanging,  // the schedule file keeps changing: no new schedule is taken meanwhile
+    kOther,       // the rest: the worker's own steps
 };
 
 // A message of a load: the reader's or the task table's.

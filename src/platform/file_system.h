@@ -4,6 +4,7 @@
 // here or by any caller of this file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -33,7 +34,16 @@ public:
     virtual FILE* OpenReadFile(const char* path, uint32_t* error) = 0;
     // A new, empty scratch file for reading and writing, removed when closed; null when none could be made.
     virtual FILE* OpenScratchStream(uint32_t* error) = 0;
+    // Replaces the file at path whole, so that a reader sees the old contents or the
+    // new, never a mix: writes size bytes to a temporary file beside it (path followed
+    // by kReplaceTemporarySuffix; one left by an earlier failure is replaced), flushes
+    // it to the disk and renames it over path. Whoever can read the directory can read
+    // the file (POSIX: mode 0644; Windows: the directory's inherited access). On
+    // failure the file at path is as it was and the temporary file is removed.
+    virtual bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) = 0;
 };
+
+constexpr char kReplaceTemporarySuffix[] = ".tmp";
 
 // The one in use: a test's, else the system's.
 FileSystem& CurrentFileSystem();

@@ -23,6 +23,9 @@ public:
     }
     FILE* OpenReadFile(const char* path, uint32_t* error) override { return inner_.OpenReadFile(path, error); }
     FILE* OpenScratchStream(uint32_t* error) override { return inner_.OpenScratchStream(error); }
+    bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override {
+        return inner_.ReplaceFile(path, bytes, size, error);
+    }
 
 protected:
     FileSystem& inner_;

@@ -9,6 +9,9 @@
 // An opaque handle of the manager or of one service; 0 is the null handle.
 using ManagerHandle = uintptr_t;
 
+// A state beside the service manager's own (kServiceStopped and the others).
+constexpr uint32_t kServiceNotInstalled = 0;
+
 // Every call that fails gives its system error code in *error (error may be null).
 class ServiceRegistry {
 public:
@@ -28,6 +31,10 @@ public:
     // The application log's event source, with the file that holds its message table.
     virtual bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) = 0;
     virtual bool DeleteEventSource(const char* source, uint32_t* error) = 0;
+    // The current state of service name, or kServiceNotInstalled, asked with the
+    // least rights it takes (Windows: connect to the manager, query the service's
+    // status), so that any user may ask.
+    virtual bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) = 0;
 };
 
 // The one in use: a test's, else the system's.

@@ -1,9 +1,10 @@
 #include "program/command_line.h"
 
-#include <cctype>
-
 #include "check/check_messages.h"
 #include "check/check_word.h"
+#include "check/status_texts.h"
+#include "check/status_word.h"
+#include "foundation/ascii.h"
 #include "foundation/console.h"
 #include "foundation/service_names.h"
 #include "host/console_mode.h"
@@ -16,13 +17,12 @@
 namespace {
 
 constexpr int kExitSuccess = 0;
-// The dispatcher could not be started: the process was not started by the service manager.
-constexpr int kExitDispatcherFailed = 1;
-// Every other failure, and a service's exit code that an exit status cannot carry.
+// Every failure (the dispatcher's too: the process was not started by the service
+// manager), and a service's exit code that an exit status cannot carry.
 constexpr int kExitFailure = 1;
 constexpr uint32_t kLargestExitStatus = 255;
 
-enum class Action { kService, kInstall, kRemove, kConsole, kCheck };
+enum class Action { kService, kInstall, kRemove, kConsole, kCheck, kStatus };
 
 struct CommandWord {
     const char* word;
@@ -35,16 +35,8 @@ constexpr CommandWord kCommandWords[] = {
     {kWordDebug, Action::kConsole},
     {kWordRun, Action::kConsole},
     {kWordCheck, Action::kCheck},
+    {kWordStatus, Action::kStatus},
 };
-
-bool EqualsIgnoringCase(const char* left, const char* right) {
-    for (; *left && *right; ++left, ++right) {
-        if (std::tolower(static_cast<unsigned char>(*left)) != std::tolower(static_cast<unsigned char>(*right))) {
-            return false;
-        }
-    }
-    return *left == *right;
-}
 
 // Only the first argument counts; one leading '-' or '/' is dropped.
 Action ActionOf(int argc, char** argv) {
@@ -73,6 +65,7 @@ void PrintUsage() {
     ConsolePrint(kUsageRemove, kProgramName);
     ConsolePrint(kUsageRun, kProgramName);
     ConsolePrint(kUsageCheck, kProgramName);
+    ConsolePrint(kUsageStatus, kProgramName);
     ConsolePrint(kDispatcherCalled);
     ConsolePrint(kDispatcherWait);
 }
@@ -86,7 +79,7 @@ int RunServiceDispatcher() {
         return ExitStatusOfService(ServiceExitCode());
     }
     if (error != NotStartedByServiceManagerErrorCode()) ReportErrorEvent(kDispatcherFailed, error);
-    return kExitDispatcherFailed;
+    return kExitFailure;
 }
 
 }  // namespace
@@ -102,6 +95,8 @@ int MorvaneMain(int argc, char** argv) {
             return ExitStatusOf(RunConsole(argc, argv));
         case Action::kCheck:
             return RunCheck(argc, argv);
+        case Action::kStatus:
+            return RunStatus(argc, argv, kServiceName);
         case Action::kService:
             break;
     }

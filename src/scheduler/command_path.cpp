@@ -2,16 +2,14 @@
 
 #include <cstring>
 
+#include "foundation/ascii.h"
+
 namespace {
 
 constexpr char kQuote = '"';
 
 char Separator(PathStyle style) {
     return style == PathStyle::kWindows ? '\\' : '/';
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
 }
 
 // Length of the directory part of basePath, its last separator included; 0 when there is none.

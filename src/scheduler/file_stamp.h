@@ -17,6 +17,9 @@ public:
     const char* ErrorText() const { return errorText_.CStr(); }
     // The system's code of the last failed capture.
     uint32_t ErrorCode() const { return errorCode_; }
+    uint64_t CreationTime() const { return creation_; }
+    uint64_t LastWriteTime() const { return lastWrite_; }
+    uint64_t Size() const { return size_; }
 
 private:
     bool valid_ = false;

@@ -32,12 +32,12 @@ bool ReadInterval(const char* value, int32_t unit, bool reload, EntryMessages me
     entry->bootOnly = first == 'B' || first == 'b';
     if (entry->bootOnly) {
         entry->interval = 0;
-        entry->flags = reload ? TaskTable::kRunOnce | TaskTable::kHasRun : TaskTable::kRunOnce;
+        entry->flags = reload ? TaskTable::kSpent : TaskTable::kPending;
         return true;
     }
     if (first == 'I' || first == 'i') {
         entry->interval = 0;
-        entry->flags = TaskTable::kRunOnce;
+        entry->flags = TaskTable::kPending;
         return true;
     }
     int64_t seconds = LeadingNumber(value) * unit;
@@ -46,7 +46,7 @@ bool ReadInterval(const char* value, int32_t unit, bool reload, EntryMessages me
         return false;
     }
     entry->interval = static_cast<int32_t>(seconds);
-    entry->flags = 0;
+    entry->flags = TaskTable::kPeriodic;
     return true;
 }
 

@@ -11,31 +11,44 @@ void EndLine(FILE* stream) {
     std::fflush(stream);
 }
 
-// "#n interval[..unit] start after[..unit]" and, on the second line, "ocommand [..]":
-// the first line's literal ends in "\no".
 void PrintTask(FILE* stream, const TaskTable& table, int i, int64_t loadTime) {
     int32_t unit = table.Unit();
-    std::fprintf(stream, "#%d ", i + 1);
-    if (table.Flags(i) & TaskTable::kRunOnce) {
-        std::fputs("exec once only. ", stream);
-    } else {
-        std::fprintf(stream, "interval[%dunit] ", table.Commands().Value(i) / unit);
-    }
     // A B task kept from the previous load may be due already: it starts after 0 units.
     int64_t waiting = table.NextRun(i) > loadTime ? table.NextRun(i) - loadTime : 0;
-    int startAfter = static_cast<int>(waiting / unit);
-    std::fprintf(stream, "start after[%dunit]\no", startAfter);
-    std::fprintf(stream, "command [%s]", table.Commands().CStr(i));
-    EndLine(stream);
+    PrintListedTask(stream, i + 1, (table.Flags(i) & TaskTable::kRunOnce) != 0, table.Commands().Value(i) / unit,
+                    static_cast<int>(waiting / unit), table.Commands().CStr(i));
 }
 
 }  // namespace
 
-void PrintTaskListing(FILE* stream, const TaskTable& table, int64_t loadTime) {
-    std::fprintf(stream, "Unit is [%dsec.]", table.Unit());
+void PrintListingHead(FILE* stream, int32_t unit) {
+    std::fprintf(stream, "Unit is [%dsec.]", unit);
     EndLine(stream);
     std::fputs("Task list", stream);
     EndLine(stream);
-    for (int i = 0; i < table.Count(); ++i) PrintTask(stream, table, i, loadTime);
+}
+
+// "#n interval[..unit] start after[..unit]" and, on the second line, "ocommand [..]":
+// the first line's literal ends in "\no".
+void PrintListedTask(FILE* stream, int number, bool runOnce, int intervalUnits, int startAfterUnits,
+                     const char* command) {
+    std::fprintf(stream, "#%d ", number);
+    if (runOnce) {
+        std::fputs("exec once only. ", stream);
+    } else {
+        std::fprintf(stream, "interval[%dunit] ", intervalUnits);
+    }
+    std::fprintf(stream, "start after[%dunit]\no", startAfterUnits);
+    std::fprintf(stream, "command [%s]", command);
     EndLine(stream);
+}
+
+void PrintListingEnd(FILE* stream) {
+    EndLine(stream);
+}
+
+void PrintTaskListing(FILE* stream, const TaskTable& table, int64_t loadTime) {
+    PrintListingHead(stream, table.Unit());
+    for (int i = 0; i < table.Count(); ++i) PrintTask(stream, table, i, loadTime);
+    PrintListingEnd(stream);
 }

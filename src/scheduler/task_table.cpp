@@ -11,6 +11,7 @@
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_entry.h"
 #include "scheduler/task_listing.h"
+#include "scheduler/task_place.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ struct TaskArrays {
     int64_t* nextRun = nullptr;
     int32_t* flags = nullptr;
     int32_t* lines = nullptr;
+    int32_t* delays = nullptr;
+    int64_t* lastStart = nullptr;
 };
 
 bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* arrays) {
@@ -76,11 +79,15 @@ bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* ar
     arrays->nextRun = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
     arrays->flags = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
     arrays->lines = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
-    if (!arrays->nextRun || !arrays->flags || !arrays->lines) return false;
+    arrays->delays = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
+    arrays->lastStart = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
+    if (!arrays->nextRun || !arrays->flags || !arrays->lines || !arrays->delays || !arrays->lastStart) return false;
     for (int i = 0; i < accepted.count; ++i) {
         arrays->nextRun[i] = loadTime + accepted.delays[i];
         arrays->flags[i] = accepted.flags[i];
         arrays->lines[i] = accepted.lines[i];
+        arrays->delays[i] = accepted.delays[i];
+        arrays->lastStart[i] = TaskTable::kNeverStarted;
     }
     return true;
 }
@@ -98,6 +105,30 @@ int FindUnpaired(const TextList& tasks, const char* value, const bool* paired) {
     return -1;
 }
 
+// The periodic tasks of an earlier run, as known places to pair with.
+class RememberedPlaces : public KnownPlaces {
+public:
+    RememberedPlaces(const RememberedTask* tasks, int count) : tasks_(tasks), count_(count) {}
+    int Count() const override { return count_; }
+    TaskKey Key(int i) const override {
+        return TaskKey{TaskKind::kPeriodic, tasks_[i].interval, tasks_[i].delay, tasks_[i].command};
+    }
+
+private:
+    const RememberedTask* tasks_;
+    int count_;
+};
+
+// A remembered place that has passed is put on the last time of the task's grid at
+// or before now: the task starts at the next pass, once, and that start moves it to
+// the first time of its grid after now. One further than an interval ahead (a clock
+// set back between two runs) is brought back to now plus one interval.
+int64_t ResumedNextRun(int64_t remembered, int32_t interval, int64_t now) {
+    if (remembered > now + interval) return now + interval;
+    if (remembered >= now) return remembered;
+    return NextPlaceAfterStart(remembered, interval, now) - interval;
+}
+
 }  // namespace
 
 TaskTable::~TaskTable() {
@@ -113,6 +144,10 @@ void TaskTable::Free(Schedule* schedule) {
     schedule->flags = nullptr;
     std::free(schedule->lines);
     schedule->lines = nullptr;
+    std::free(schedule->delays);
+    schedule->delays = nullptr;
+    std::free(schedule->lastStart);
+    schedule->lastStart = nullptr;
     schedule->unit = kDefaultUnit;
 }
 
@@ -122,8 +157,15 @@ void TaskTable::Clear() {
 }
 
 bool TaskTable::IsDue(int i, int64_t now) const {
-    const int32_t spent = kRunOnce | kHasRun;
-    return (Flags(i) & spent) != spent && NextRun(i) <= now;
+    return (Flags(i) & kSpent) != kSpent && NextRun(i) <= now;
+}
+
+bool TaskTable::IsBootTask(int i) const {
+    const TextList& boot = InUse().bootTasks;
+    for (int b = 0; b < boot.Count(); ++b) {
+        if (boot.Value(b) == i) return true;
+    }
+    return false;
 }
 
 bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings) {
@@ -150,6 +192,8 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     next.nextRun = arrays.nextRun;
     next.flags = arrays.flags;
     next.lines = arrays.lines;
+    next.delays = arrays.delays;
+    next.lastStart = arrays.lastStart;
     if (!built) {
         Free(&next);
         return ReportOutOfMemory(sink_);
@@ -158,8 +202,8 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     return true;
 }
 
-// A reload gives every B task flags 6 (spent); it is pending again (flags 2) when the
-// B task of the same value that it pairs with, in order, had not run yet.
+// A reload gives every B task the state kSpent; it is kPending again when the B task
+// of the same value that it pairs with, in order, had not run yet.
 void TaskTable::TakePrepared() {
     if (!prepared_) return;
     Schedule& previous = InUse();
@@ -167,19 +211,35 @@ void TaskTable::TakePrepared() {
     bool paired[kMaxTasks] = {};
     for (int b = 0; b < next.bootTasks.Count(); ++b) {
         int task = next.bootTasks.Value(b);
-        if (next.flags[task] != (kRunOnce | kHasRun)) continue;  // a first load: not spent
+        if (next.flags[task] != kSpent) continue;  // a first load: not spent
         int match = FindUnpaired(previous.bootTasks, next.bootTasks.CStr(b), paired);
         if (match < 0) continue;
         paired[match] = true;
         int old = previous.bootTasks.Value(match);
+        next.lastStart[task] = previous.lastStart[old];
         if (previous.flags[old] & kHasRun) continue;
         next.nextRun[task] = previous.nextRun[old];
-        next.flags[task] = kRunOnce;
+        next.flags[task] = kPending;
     }
     Free(&previous);
     current_ = 1 - current_;
     prepared_ = false;
     if (ConsoleMode()) PrintTaskListing(ConsoleStream(), *this, InUse().loadTime);
+}
+
+void TaskTable::ResumePrepared(int32_t rememberedUnit, const RememberedTask* remembered, int count, int64_t now) {
+    if (!prepared_ || rememberedUnit != Prepared().unit) return;
+    Schedule& next = Prepared();
+    RememberedPlaces known(remembered, count);
+    PlacePairing pairing(known);
+    for (int i = 0; i < next.commands.Count(); ++i) {
+        if (next.flags[i] & kRunOnce) continue;
+        int32_t interval = next.commands.Value(i);
+        int match = pairing.Pair(TaskKey{TaskKind::kPeriodic, interval, next.delays[i], next.commands.CStr(i)});
+        if (match < 0) continue;
+        next.nextRun[i] = ResumedNextRun(remembered[match].nextRun, interval, now);
+        next.lastStart[i] = remembered[match].lastStart;
+    }
 }
 
 void TaskTable::DropPrepared() {

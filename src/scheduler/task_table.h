@@ -9,11 +9,27 @@
 class MessageSink;
 struct LoadSettings;
 
+// Where a periodic task of an earlier run of the program stood, on this run's clock.
+struct RememberedTask {
+    int32_t interval;  // seconds
+    int32_t delay;     // seconds
+    const char* command;
+    int64_t lastStart;  // TaskTable::kNeverStarted when it never started
+    int64_t nextRun;
+};
+
 class TaskTable {
 public:
     static constexpr int32_t kDefaultUnit = 60;
+    // A task's flags, two bits: kRunOnce for a B or I task, kHasRun once it started.
     static constexpr int32_t kRunOnce = 2;
     static constexpr int32_t kHasRun = 4;
+    static constexpr int64_t kNeverStarted = INT64_MIN;
+    // The states a load gives: a periodic task; a run-once task still to run; one
+    // that ran, or a B task that a reload spent.
+    static constexpr int32_t kPeriodic = 0;
+    static constexpr int32_t kPending = kRunOnce;
+    static constexpr int32_t kSpent = kRunOnce | kHasRun;
 
     // The messages of every load, the reader's included, go to sink, which must outlive the table.
     explicit TaskTable(MessageSink& sink) : sink_(sink) {}
@@ -34,6 +50,11 @@ public:
     // A B task that a reload spent stays pending when a B task of the same value
     // in the schedule replaced has not run yet, with that task's next-run time.
     void TakePrepared();
+    // At the first load, before the prepared schedule is taken: each periodic task
+    // equal to a remembered one of the same unit (interval, first delay and command;
+    // duplicates pair up in order) takes that task's place. A place later than one
+    // interval from now is brought back to now plus one interval.
+    void ResumePrepared(int32_t rememberedUnit, const RememberedTask* remembered, int count, int64_t now);
     // Frees the prepared schedule; the one in use runs on.
     void DropPrepared();
     bool IsDue(int i, int64_t now) const;
@@ -46,6 +67,14 @@ public:
     int32_t Flags(int i) const { return InUse().flags[i]; }
     // The line of the file (from 1) that task i's entry was read from.
     int32_t Line(int i) const { return InUse().lines[i]; }
+    // True for a task that runs once after the service starts (B), false for one
+    // that runs once after every load (I) and for a periodic task.
+    bool IsBootTask(int i) const;
+    // The first delay in seconds, as the file gives it.
+    int32_t Delay(int i) const { return InUse().delays[i]; }
+    // The time of the task's last successful start, or kNeverStarted.
+    int64_t& LastStart(int i) { return InUse().lastStart[i]; }
+    int64_t LastStart(int i) const { return InUse().lastStart[i]; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
     const TextList& Commands() const { return InUse().commands; }
     // The calendar time of the last successful load, from which the delays count.
@@ -57,6 +86,8 @@ private:
         int64_t* nextRun = nullptr;
         int32_t* flags = nullptr;
         int32_t* lines = nullptr;
+        int32_t* delays = nullptr;
+        int64_t* lastStart = nullptr;
         TextList commands;
         // The B tasks: each one's whole value text, with its task index as value.
         TextList bootTasks;

@@ -14,6 +14,7 @@
 #include "scheduler/event_sink.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
+#include "scheduler/state_keeper.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_events.h"
 #include "scheduler/worker_messages.h"
@@ -26,8 +27,10 @@ namespace {
 std::atomic<bool> g_stopRequested{false};
 
 bool BuildConfigPath(Text* path) {
+    char defaultPath[kPathSize];
+    DefaultConfigPath(defaultPath);
     path->Clear();
-    return path->AppendCStr(ModuleBasePath()) && path->AppendCStr(kConfigExtension);
+    return path->AppendCStr(defaultPath);
 }
 
 uint32_t PassSeconds(int32_t unit) {
@@ -69,7 +72,8 @@ bool UnchangedSince(const char* path, const FileStamp& seen) {
 // during the load either. Only a schedule taken moves current on, so a reload that failed
 // or was dropped is tried again at the next pass. A failed capture changes nothing and
 // says nothing; meanwhile the old schedule runs on.
-void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest) {
+void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest,
+                       StateKeeper* state) {
     if (!latest->Capture(path) || latest->SameAs(*current)) return;
     if (!PauseUnlessStopped(kSettleSeconds) || !UnchangedSince(path, *latest)) return;
     if (!PrepareLoad(table, path, true)) return;
@@ -79,6 +83,7 @@ void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, F
     }
     TakeLoad(table, path);
     current->CopyFrom(*latest);
+    state->AfterLoad(*table, path, *current);
 }
 
 // The first load is taken once a load saw the file unchanged from before it to after it;
@@ -86,13 +91,14 @@ void ReloadWhenChanged(TaskTable* table, const char* path, FileStamp* current, F
 // stop is requested (true then, with nothing loaded: the worker stops before any pass).
 // Stamps that cannot be captured cannot tell: that load is taken, and the worker's own
 // capture reports them. false when the file could not be loaded.
-bool LoadFirstSchedule(TaskTable* table, const char* path) {
+bool LoadFirstSchedule(TaskTable* table, const char* path, StateKeeper* state) {
     for (;;) {
         FileStamp before;
         bool comparable = before.Capture(path);
         if (!PrepareLoad(table, path, false)) return false;
         FileStamp after;
         if (!comparable || !after.Capture(path) || after.SameAs(before)) {
+            state->ResumePrepared(table);
             TakeLoad(table, path);
             return true;
         }
@@ -101,36 +107,43 @@ bool LoadFirstSchedule(TaskTable* table, const char* path) {
     }
 }
 
-void StartTask(TaskTable* table, int i, MessageSink& sink) {
+// true when the task started.
+bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
     const char* command = table->Commands().CStr(i);
     uint32_t error = kNoError;
     if (LaunchCommand(command, &error)) {
         table->Flags(i) |= TaskTable::kHasRun;
+        table->LastStart(i) = now;
         if (ConsoleMode()) ConsolePrint(kConsoleExecLine, command);
         CurrentWorkerEvents().TaskStarted(table->Line(i));
-        return;
+        return true;
     }
     char errorText[kErrorTextSize];
     ReportMessage(sink, MessageKind::kTaskStart, table->Line(i), kMsgExecuteError, command,
                   SystemErrorText(error, errorText, sizeof errorText));
+    return false;
 }
 
 // A periodic task moves to its next interval before its start is tried, so a
 // failed start waits for that interval; a run-once task that failed stays due.
-void StartDueTasks(TaskTable* table, MessageSink& sink) {
+// Returns how many tasks started.
+int StartDueTasks(TaskTable* table, MessageSink& sink) {
     int64_t now = CurrentClock().Now();
+    int started = 0;
     for (int i = 0; i < table->Count(); ++i) {
         if (!table->IsDue(i, now)) continue;
         table->NextRun(i) += table->Commands().Value(i);
-        StartTask(table, i, sink);
+        if (StartTask(table, i, now, sink)) ++started;
     }
+    return started;
 }
 
-void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest, MessageSink& sink) {
+void RunPasses(TaskTable* table, const char* path, FileStamp* current, FileStamp* latest, StateKeeper* state,
+               MessageSink& sink) {
     while (!StopRequested()) {
-        ReloadWhenChanged(table, path, current, latest);
+        ReloadWhenChanged(table, path, current, latest, state);
         if (StopRequested()) return;  // seen during the wait for the file to settle
-        StartDueTasks(table, sink);
+        if (StartDueTasks(table, sink) > 0) state->AfterStarts(*table);
         CurrentClock().SleepSeconds(PassSeconds(table->Unit()));
     }
 }
@@ -151,7 +164,7 @@ uint32_t LoadFailureCode(const char* path) {
 }
 
 // From start-pending to running: 0, or the code of the step that failed.
-uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, MessageSink& sink) {
+uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, StateKeeper* state, MessageSink& sink) {
     uint32_t error = kNoError;
     if (!CurrentWorkerStatus().StartPending(&error)) {
         return FailureCode(error, GeneralFailureErrorCode());
@@ -160,7 +173,7 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, MessageSink& 
         ReportMessage(sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return OutOfMemoryErrorCode();
     }
-    if (!LoadFirstSchedule(table, path->CStr())) {
+    if (!LoadFirstSchedule(table, path->CStr(), state)) {
         uint32_t code = LoadFailureCode(path->CStr());
         ReportMessage(sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return code;
@@ -169,6 +182,7 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, MessageSink& 
         ReportMessage(sink, MessageKind::kOther, 0, kMsgIniCheckError, current->ErrorText());
         return FailureCode(current->ErrorCode(), GeneralFailureErrorCode());
     }
+    state->AfterLoad(*table, path->CStr(), *current);
     if (!CurrentWorkerStatus().Running(&error)) return FailureCode(error, GeneralFailureErrorCode());
     return kNoError;
 }
@@ -190,10 +204,11 @@ uint32_t RunWorkerWith(MessageSink& sink) {
     Text path;
     FileStamp current;
     FileStamp latest;
+    StateKeeper state(sink);
 
-    uint32_t code = StartUp(&table, &path, &current, sink);
+    uint32_t code = StartUp(&table, &path, &current, &state, sink);
     if (code != kNoError) return code;
-    RunPasses(&table, path.CStr(), &current, &latest, sink);
+    RunPasses(&table, path.CStr(), &current, &latest, &state, sink);
     return kNoError;
 }
 

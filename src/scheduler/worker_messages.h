@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-constexpr char kConfigExtension[] = ".ini";
 // One pass every eighth of a unit, rounded up to whole seconds.
 constexpr int32_t kPassesPerUnit = 8;
 // A changed file is loaded once its stamps stayed the same across this wait.

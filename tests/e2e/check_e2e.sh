@@ -10,8 +10,7 @@ program=$1
 example=$2
 runner=${3:-}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-check-e2e.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+e2e_work_dir check
 
 name=$(basename "$program")
 cp "$program" "$work/"

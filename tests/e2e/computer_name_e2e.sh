@@ -43,10 +43,7 @@ expect_section() {
     pid=$!
     wait_until 30 has_lines section.txt 1 || { cat out.txt; fail "no task started for $taken"; }
     sleep 1
-    kill -INT "$pid"
-    wait_until 30 ended "$pid" || fail "the run did not end after SIGINT"
-    wait "$pid" || fail "exit status $? after SIGINT"
-    pid=
+    stop_run_cleanly
     [ "$(cat section.txt)" = taken ] || { cat out.txt section.txt; fail "section of $taken: $(cat section.txt)"; }
     echo "--- $taken: the section was taken, $longer's was not"
 }

@@ -37,13 +37,8 @@ run_until_signal() {
     expect_in out.txt "Unit is [1sec.]"
     expect_in out.txt "Exec ["
 
-    kill "-$signal" "$pid"
-    wait_until 30 ended "$pid" || fail "the run did not end after SIG$signal"
-    local status=0
-    wait "$pid" || status=$?
-    pid=
+    stop_run_cleanly "$signal"
     expect_in out.txt "Stopping Morvane Execute."
-    [ "$status" -eq 0 ] || { plain out.txt; plain err.txt; fail "exit status $status after SIG$signal, expected 0"; }
     if [ -z "$runner" ]; then
         expect_in signals.txt "SigBlk:	0000000000000000"
     fi
@@ -62,16 +57,6 @@ write_ticking_schedule() {
         echo "+task=1,0,\"$marker_name ticks.txt tick\""
         [ -n "$runner" ] || echo "+task=B,0,\"$marker_name --signals signals.txt\""
     } >"${name%.exe}.ini"
-}
-
-# Ends the run with SIGINT and checks that it ended normally.
-stop_with_sigint() {
-    kill -INT "$pid"
-    wait_until 30 ended "$pid" || fail "the run did not end after SIGINT"
-    local status=0
-    wait "$pid" || status=$?
-    pid=
-    [ "$status" -eq 0 ] || { plain out.txt; plain err.txt; fail "exit status $status after SIGINT, expected 0"; }
 }
 
 echo "== a run that cannot start: no schedule"
@@ -97,7 +82,7 @@ if [ -z "$runner" ]; then
     # default (the C library's own, from 32 up, aside).
     ignored=$(awk '$1 == "SigIgn:" { print $2 }' signals.txt)
     [ -n "$ignored" ] && (( (0x$ignored & 0x7fffffff) == 0 )) || { plain signals.txt; fail "a command started with signals ignored"; }
-    stop_with_sigint
+    stop_run_cleanly
     echo "ticks.txt: $closed_at lines when the pipe closed, $(wc -l <ticks.txt) at SIGINT; status 0"
 
     echo "== no thread can be created for the stop signals"
@@ -107,7 +92,7 @@ if [ -z "$runner" ]; then
     pid=$!
     wait_until 60 has_lines ticks.txt 2 || { plain out.txt; fail "the task did not start twice"; }
     expect_in out.txt "Console control handler failed - Resource temporarily unavailable (0xb)"
-    stop_with_sigint
+    stop_run_cleanly
     echo "--- console output, stopped by SIGINT through the stop-only handler:"
     plain out.txt
 fi

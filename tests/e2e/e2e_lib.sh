@@ -39,15 +39,79 @@ ended() {
     [ -z "$state" ] || [ "$state" = Z ]
 }
 
-# A directory of its own for one test in $work; at exit it is removed, and the
-# program's process in $pid, when one is left running, is killed.
+# A directory of its own for one test, empty, in $work: the one given, else a new one
+# under TMPDIR. At exit the program's process in $pid, when one is left running, is
+# killed, the script's own e2e_at_exit runs when it defines one, and the directory
+# is removed.
+#   e2e_work_dir NAME [DIRECTORY]
 e2e_work_dir() {
-    work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-$1-e2e.XXXXXX")
+    if [ -n "${2:-}" ]; then
+        work=$2
+        rm -rf "$work"
+        mkdir -p "$work"
+    else
+        work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-$1-e2e.XXXXXX")
+    fi
     pid=
     trap e2e_cleanup EXIT
 }
 
 e2e_cleanup() {
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    if declare -F e2e_at_exit >/dev/null; then e2e_at_exit || true; fi
     rm -rf "$work"
+}
+
+# Ends the run in $pid with the signal given (INT when none) and waits for its end,
+# failing when it does not end; its exit status is left in $run_status.
+stop_run() {
+    local signal=${1:-INT}
+    kill "-$signal" "$pid"
+    wait_until 30 ended "$pid" || fail "the run did not end after SIG$signal"
+    run_status=0
+    wait "$pid" || run_status=$?
+    pid=
+}
+
+# The same, and fails unless the run ended with status 0 (showing out.txt and err.txt
+# of the current directory when they are there).
+stop_run_cleanly() {
+    local signal=${1:-INT}
+    stop_run "$signal"
+    [ "$run_status" -eq 0 ] && return 0
+    [ ! -f out.txt ] || plain out.txt
+    [ ! -f err.txt ] || plain err.txt
+    fail "exit status $run_status after SIG$signal, expected 0"
+}
+
+# --- Wine: for the Windows build, with $runner the command that runs a Windows
+# program in the test's prefix (the build's wine-run, or wine with WINEPREFIX set).
+
+# Wine's view of a Linux path: drive Z: is the root.
+windows_path() {
+    printf 'Z:%s' "${1//\//\\}"
+}
+
+# Runs a Windows command, shows it and its output, and keeps the output (CR LF line
+# ends removed) in $work/last.txt and its standard error in $work/last.err.
+wine_do() {
+    echo "\$ $*"
+    local status=0
+    timeout 120 "$runner" "$@" </dev/null >"$work/last.raw" 2>"$work/last.err" || status=$?
+    plain "$work/last.raw" >"$work/last.txt"
+    cat "$work/last.txt"
+    return $status
+}
+
+# The STATE field of `sc query Morvane`; empty when the service is not installed.
+service_state() {
+    timeout 60 "$runner" sc query Morvane </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "STATE" { print $4 }'
+}
+
+state_is() {
+    [ "$(service_state)" = "$1" ]
+}
+
+not_installed() {
+    ! timeout 60 "$runner" sc query Morvane </dev/null >/dev/null 2>&1
 }

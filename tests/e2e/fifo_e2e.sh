@@ -36,7 +36,5 @@ mv swap.ini "$ini"
 before=$(wc -l <ticks.txt)
 wait_until 60 has_lines ticks.txt $((before + 3)) || fail "the schedule stopped once the FIFO was swapped in"
 [ ! -e "$name.log" ] || fail "the swapped-in FIFO was logged: $(plain "$name.log")"
-kill -INT "$pid"
-wait_until 30 ended "$pid" || fail "the run did not end after SIGINT"
-pid=
+stop_run
 echo "--- log: none"

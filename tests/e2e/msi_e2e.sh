@@ -13,7 +13,7 @@ next_msi=$2
 program=$4
 marker=$5
 resources=$6
-work=$7
+work_dir=$7
 description='Starts the command lines scheduled in morvane.ini beside the program; errors go to morvane.log.'
 service_key='HKLM\System\CurrentControlSet\Services\Morvane'
 source_key='HKLM\System\CurrentControlSet\Services\EventLog\Application\Morvane'
@@ -23,36 +23,17 @@ for file in "$msi" "$next_msi"; do
     [ -f "$file" ] || fail "$file is missing: build the target msi first"
 done
 
-windows_path() {
-    printf 'Z:%s' "${1//\//\\}"
+e2e_at_exit() {
+    bash "$here/../wine/prefix.sh" stop "$work"
 }
-
-rm -rf "$work"
+e2e_work_dir msi "$work_dir"
 mkdir -p "$work/bin" "$work/out"
-trap 'bash "$here/../wine/prefix.sh" stop "$work"' EXIT
 bash "$here/../wine/prefix.sh" start "$work"
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all LANG=C.UTF-8
+# The package's own prefix: the service helpers run Windows programs through wine itself.
+runner=wine
 installed=$WINEPREFIX/drive_c/Program\ Files/Morvane
 
-# Runs a Windows command, shows it and its output, keeps the output (CR removed) in $work/last.txt.
-wine_do() {
-    echo "\$ $*"
-    local status=0
-    timeout 120 wine "$@" </dev/null >"$work/last.raw" 2>"$work/last.err" || status=$?
-    plain "$work/last.raw" >"$work/last.txt"
-    cat "$work/last.txt"
-    return $status
-}
-
-service_state() {
-    timeout 60 wine sc query Morvane </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "STATE" { print $4 }'
-}
-state_is() {
-    [ "$(service_state)" = "$1" ]
-}
-not_installed() {
-    ! timeout 60 wine sc query Morvane </dev/null >/dev/null 2>&1
-}
 no_key() {
     ! timeout 60 wine reg query "$1" </dev/null >/dev/null 2>&1
 }

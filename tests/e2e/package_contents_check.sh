@@ -72,8 +72,8 @@ grep -qxF "2${tab}$source_key${tab}-${tab}${tab}Program" <<<"$registry" || fail 
 echo "== the zip"
 listing=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
 [ "$listing" = "INSTALL.txt morvane.exe morvane.ini " ] || fail "zip holds: $listing"
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
+e2e_work_dir packages
+unpacked=$work
 (cd "$unpacked" && cmake -E tar xf "$zip")
 cmp -s "$unpacked/morvane.ini" "$example_ini" || fail "the zip's morvane.ini is not examples/morvane.ini"
 cmp -s "$unpacked/morvane.exe" "$(dirname "$msi")/morvane.exe" || fail "the zip's morvane.exe is not the build's"

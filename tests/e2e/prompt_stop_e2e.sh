@@ -9,21 +9,14 @@ source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 marker=$2
 runner=${3:-}
-work=${4:-$(mktemp -d "${TMPDIR:-/tmp}/morvane-prompt-stop-e2e.XXXXXX")}
 # Far below the three hours of the pause, far above what a loaded machine needs.
 patience=10
 
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    if [ -n "$runner" ]; then
-        timeout 60 "$runner" "$work/bin/$(basename "$program")" remove </dev/null >/dev/null 2>&1 || true
-    fi
-    rm -rf "$work"
+# A service left installed by a failed run is removed.
+e2e_at_exit() {
+    [ -z "$runner" ] || timeout 60 "$runner" "$work/bin/$(basename "$program")" remove </dev/null >/dev/null 2>&1
 }
-trap cleanup EXIT
-
-rm -rf "$work"
+e2e_work_dir prompt-stop "${4:-}"
 mkdir -p "$work/bin"
 cp "$program" "$marker" "$work/bin/"
 name=$(basename "$program")
@@ -48,23 +41,13 @@ pid=$!
 wait_until 60 has_lines started.txt 1 || { plain out.txt; fail "the first pass did not start its task"; }
 sleep 1
 started=$(date +%s)
-kill -INT "$pid"
-wait_until 30 ended "$pid" || fail "the run did not end within 30 s of SIGINT"
+stop_run
 elapsed=$(seconds_since "$started")
-wait "$pid" || true
-pid=
 expect_in out.txt "Stopping Morvane Execute."
 [ "$elapsed" -lt "$patience" ] || fail "the run took ${elapsed} s to end after SIGINT"
 echo "the foreground run ended ${elapsed} s after SIGINT"
 
 if [ -n "$runner" ]; then
-    service_state() {
-        timeout 60 "$runner" sc query Morvane </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "STATE" { print $4 }'
-    }
-    state_is() {
-        [ "$(service_state)" = "$1" ]
-    }
-
     echo "== net stop during a pause of three hours"
     rm -f started.txt
     write_schedule "Z:${work//\//\\}\\bin\\started.txt"

@@ -10,7 +10,7 @@ program=$1
 runner=${2:-}
 reloads=12
 
-e2e_work_dir reload
+e2e_work_dir reload-descriptors
 
 name=$(basename "$program")
 cp "$program" "$work/"
@@ -52,10 +52,7 @@ for round in $(seq 1 $reloads); do
 done
 last=$(open_descriptors)
 
-kill -INT "$pid"
-wait_until 30 ended "$pid" || fail "the run did not end after SIGINT"
-wait "$pid" || fail "exit status $? after SIGINT"
-pid=
+stop_run_cleanly
 echo "--- open descriptors after the first reload: $first, after reload $reloads: $last"
 [ "$last" -le "$first" ] || fail "$((last - first)) descriptors more after $reloads reloads"
 echo "PASS: $reloads reloads of the real program left no descriptor open"

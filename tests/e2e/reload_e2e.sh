@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Reloads of the real program in a foreground run with unit=1.
-# 1. A writer rewrites the schedule in place 100 times a second for 30 s (truncate,
-#    then each line in two parts, the file incomplete about half the time): no load
-#    is partial. Every listing shows all 8
-#    tasks, every started command is one of the 8 whole commands, and each load's
-#    4 run-once-per-load tasks leave their 4 whole lines.
+# 1. A writer rewrites the schedule in place 3000 times or more, every 2 ms (truncate,
+#    then each line in two parts, the file incomplete about half the time), and on
+#    until the run has made 4 passes meanwhile, each of which meets the changing file:
+#    no load is partial. Every listing shows all 8 tasks, every started command is one
+#    of the 8 whole commands, and each load's 4 run-once-per-load tasks leave their 4
+#    whole lines.
 # 2. (Linux) An edit saved while the file cannot be read is loaded once it can be:
 #    the run's capture of the stamps opens the file, so the unreadable file has no
-#    stamps and no reload is tried (and fails) meanwhile. Root reads any file, so the
-#    run drops to user nobody for it.
+#    stamps and no reload is tried (and fails) meanwhile, for 3 passes. Root reads any
+#    file, so the run drops to user nobody for it.
 #   reload_e2e.sh PROGRAM MARKER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 marker=$2
 runner=${3:-}
-writer_seconds=30
+rewrites_at_least=3000
+passes_while_writing=4
+# Each rewrite's share of time, in microseconds; the file is incomplete for half of it.
+rewrite_period=2000
 
 e2e_work_dir reload
 
@@ -38,29 +42,40 @@ write_whole() {
     printf '%s\n' "${lines[@]}" >"$ini"
 }
 
-# Sleeps until the time given (microseconds since the epoch), unless it is past.
+# A pipe that never has data: a timed read of it is a pause without starting a process.
+exec {nap}<> <(:)
+
+# Pauses until the time given (microseconds since the epoch), unless it is past.
 pause_until() {
     local now=${EPOCHREALTIME/./}
-    [ "$1" -le "$now" ] || sleep "$(printf '0.%06d' $(($1 - now)))"
+    [ "$1" -le "$now" ] || read -r -t "$(printf '0.%06d' $(($1 - now)))" -u "$nap" || true
 }
 
-# Rewrites the file in place (same file, truncated) 100 times a second for $1 seconds,
-# each line in two parts, and half-way through the lines waits for half of the 10 ms:
-# the file is incomplete about half the time. Prints the count of rewrites.
-rewrite_for() {
+# The lines of the file, 0 when there is none.
+line_count() {
+    [ -f "$1" ] && wc -l <"$1" || echo 0
+}
+
+# Rewrites the file in place (same file, truncated) once every rewrite_period, each
+# line in two parts, and half-way through the lines waits for half of the period: the
+# file is incomplete about half the time. Goes on until it has rewritten the file
+# rewrites_at_least times and the run has made passes_while_writing passes (each pass
+# starts the 4 periodic tasks). Prints the count of rewrites.
+rewrite_while_passing() {
     local start=${EPOCHREALTIME/./} count=0 i line half
-    local end=$((start + $1 * 1000000))
-    while [ "${EPOCHREALTIME/./}" -lt "$end" ]; do
+    local ticks_wanted=$(($(line_count ticks.txt) + passes_while_writing * 4))
+    until [ "$count" -ge "$rewrites_at_least" ] && [ $((count % 50)) -eq 0 ] &&
+        [ "$(line_count ticks.txt)" -ge "$ticks_wanted" ]; do
         : >"$ini"
         for i in "${!lines[@]}"; do
             line=${lines[i]}
             half=$((${#line} / 2))
             printf '%s' "${line:0:half}" >>"$ini"
             printf '%s\n' "${line:half}" >>"$ini"
-            [ "$i" -ne 4 ] || pause_until $((start + count * 10000 + 5000))
+            [ "$i" -ne 4 ] || pause_until $((start + count * rewrite_period + rewrite_period / 2))
         done
         count=$((count + 1))
-        pause_until $((start + count * 10000))
+        pause_until $((start + count * rewrite_period))
     done
     echo "$count"
 }
@@ -82,19 +97,12 @@ all_load_lines() {
     [ "$(wc -l <loads.txt)" -eq $(($(listing_sizes | wc -l) * 4)) ]
 }
 
-stop_run() {
-    kill -INT "$pid"
-    wait_until 30 ended "$pid" || fail "the run did not end after SIGINT"
-    wait "$pid" || true
-    pid=
-}
-
-echo "== a writer rewrites the file in place 100 times a second for ${writer_seconds} s"
+echo "== a writer rewrites the file in place, $rewrites_at_least times or more, until the run has made $passes_while_writing passes"
 write_whole
 $runner "./$name" -run >out.txt 2>err.txt </dev/null &
 pid=$!
 wait_until 60 has_lines loads.txt 4 || { plain out.txt; fail "the first load's tasks did not start"; }
-rewrites=$(rewrite_for "$writer_seconds")
+rewrites=$(rewrite_while_passing)
 write_whole
 loads_before=$(listing_sizes | wc -l)
 # The settled file is loaded again within a few passes.
@@ -112,7 +120,7 @@ bad=$(cat loads.txt ticks.txt | tr -d "\r" | grep -vxE "(load|tick) [1-4] END" |
 [ -z "$bad" ] || fail "cut-off commands left: $bad"
 [ "$(wc -l <loads.txt)" -eq $((listings * 4)) ] || fail "$(wc -l <loads.txt) load lines for $listings listings"
 for f in *; do
-    case $f in "$name" | "$marker_name" | "$ini" | loads.txt | ticks.txt | out.txt | err.txt | *.log) ;;
+    case $f in "$name" | "$marker_name" | "$ini" | loads.txt | ticks.txt | out.txt | err.txt | *.log | *.state) ;;
     *) fail "a cut-off command wrote $f" ;;
     esac
 done
@@ -124,14 +132,20 @@ if [ -z "$runner" ]; then
         as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
         chown 65534:65534 .
     fi
-    rm -f edit.txt ./*.log
-    printf 'unit=1\n+task=I,0,"%s edit.txt loaded 1"\n' "$marker_name" >"$ini"
+    rm -f edit.txt passes.txt ./*.log
+    # Each pass notes itself in passes.txt.
+    edit_schedule() {
+        printf 'unit=1\n+task=I,0,"%s edit.txt loaded %s"\n+task=1,0,"%s passes.txt pass"\n' \
+            "$marker_name" "$1" "$marker_name" >"$ini"
+    }
+    edit_schedule 1
     "${as_user[@]}" "./$name" -run >out.txt 2>err.txt </dev/null &
     pid=$!
     wait_until 30 has_lines edit.txt 1 || { plain out.txt; fail "the first load's task did not start"; }
     chmod 000 "$ini"
-    printf 'unit=1\n+task=I,0,"%s edit.txt loaded 2"\n' "$marker_name" >"$ini"
-    sleep 4
+    edit_schedule 2
+    passes=$(line_count passes.txt)
+    wait_until 30 has_lines passes.txt $((passes + 3)) || fail "the run made no 3 passes while the file was unreadable"
     chmod 644 "$ini"
     wait_until 15 grep -qx "loaded 2" edit.txt || { plain out.txt; fail "the edit was not loaded once readable"; }
     stop_run

@@ -2,7 +2,8 @@
 # The Windows program under Wine's service manager, from install to remove: the
 # registration, a start, the schedule's tasks, a reload, a stop that leaves a
 # started task running, removal of a running, a stopped and a missing service, and
-# the error event of a dispatcher started by hand.
+# the error event of a dispatcher started by hand; `status` of a service not
+# installed, running and stopped.
 #   wine_service_e2e.sh MORVANE_EXE MARKER_EXE WINE_RUN WORK_DIR
 # The build's Wine prefix must have been started (tests/wine/prefix.sh start BUILD_DIR).
 set -euo pipefail
@@ -10,36 +11,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 marker=$2
 runner=$3
-work=$4
-
-# Wine's view of a Linux path: drive Z: is the root.
-windows_path() {
-    printf 'Z:%s' "${1//\//\\}"
-}
-
-# Runs a Windows command in the build's prefix, shows it and its output, and keeps the
-# output (CR LF line ends removed) in $work/last.txt.
-wine_do() {
-    echo "\$ $*"
-    local status=0
-    timeout 60 "$runner" "$@" </dev/null >"$work/last.raw" 2>"$work/last.err" || status=$?
-    plain "$work/last.raw" >"$work/last.txt"
-    cat "$work/last.txt"
-    return $status
-}
-
-# The STATE field of `sc query Morvane`; empty when the service is not installed.
-service_state() {
-    timeout 60 "$runner" sc query Morvane </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "STATE" { print $4 }'
-}
-
-state_is() {
-    [ "$(service_state)" = "$1" ]
-}
-
-not_installed() {
-    ! timeout 60 "$runner" sc query Morvane </dev/null >/dev/null 2>&1
-}
+work_dir=$4
 
 # Runs a Windows command as wine_do does and fails unless it exits with the status given first.
 wine_do_status() {
@@ -70,7 +42,7 @@ expect_output_matches() {
 }
 
 [ -d "$(dirname "$runner")/wineprefix" ] || fail "no Wine prefix: run tests/wine/prefix.sh start on the build first"
-rm -rf "$work"
+e2e_work_dir wine-service "$work_dir"
 mkdir -p "$work/bin" "$work/out"
 cp "$program" "$marker" "$work/bin/"
 exe=$work/bin/$(basename "$program")
@@ -85,6 +57,11 @@ wait_until 30 not_installed || fail "an earlier registration could not be remove
 echo "== remove with nothing installed"
 wine_do_status 1 "$exe" remove
 expect_output_matches 'OpenService failed - [^\n]+ \(0x424\)'
+
+echo "== status with nothing installed"
+wine_do_status 4 "$exe" status
+expect_in "$work/last.txt" "Service [Morvane] : not installed"
+expect_in "$work/last.txt" "State file [$(windows_path "$work/bin/morvane.state")] : none : no schedule has run here yet"
 
 echo "== install"
 wine_do_status 0 "$exe" install
@@ -122,6 +99,11 @@ wait_until 30 grep -q "Execute error : file \\[" "$work/bin/morvane.log" ||
 echo "--- morvane.log:"
 plain "$work/bin/morvane.log"
 
+echo "== status of the running service"
+wine_do_status 0 "$exe" status
+expect_in "$work/last.txt" "Service [Morvane] : running"
+expect_output_matches 'Service \[Morvane\] : running\nSchedule \[[^\n]+\\morvane\.ini\] loaded \[[-0-9]+ [:0-9]+\]\nState written by process \[[0-9]+\] in service mode\nUnit is \[1sec\.\]\nTask list\n#1 interval\[1unit\] start after\[0unit\]\nocommand \[[^\n]+\]\nlast \[[-0-9]+ [:0-9]+\] next \[[-0-9]+ [:0-9]+\]\n#2 exec once only\. start after\[0unit\]\nocommand \[[^\n]+missing-program\.exe\]\nlast \[never\] next \[[-0-9]+ [:0-9]+\] pending'
+
 echo "== saving the schedule reloads it"
 cat >"$ini" <<INI
 unit=1
@@ -136,6 +118,9 @@ echo "== stop while a started task still runs"
 wine_do net stop Morvane || true
 wait_until 30 state_is STOPPED || fail "the service did not reach STOPPED (state $(service_state))"
 wine_do sc query Morvane
+wine_do_status 3 "$exe" status
+expect_in "$work/last.txt" "Service [Morvane] : stopped"
+expect_in "$work/last.txt" "in service mode"
 [ ! -e "$work/out/late.txt" ] || fail "the sleeping task ended before the service stopped; cannot tell it outlived the stop"
 wait_until 30 has_lines "$work/out/late.txt" 1 || fail "the task started before the stop did not finish after it"
 echo "late.txt, absent at STOPPED, then: $(cat "$work/out/late.txt")"

@@ -114,6 +114,21 @@ bool FakePlatform::ProbeProgram(const char* path, ProgramProbe* probe) {
     return true;
 }
 
+bool FakePlatform::ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) {
+    if (Refuse(FakeCall::ReplaceFile, error)) return false;
+    if (replaceOnDisk && !SystemFileSystem().ReplaceFile(path, bytes, size, error)) return false;
+    replacedFiles[path] = std::string(bytes, size);
+    return true;
+}
+
+bool FakePlatform::QueryServiceState(const char* name, uint32_t* state, uint32_t* error) {
+    stateQueries.push_back(name);
+    if (Refuse(FakeCall::QueryServiceState, error)) return false;
+    auto found = services.find(name);
+    *state = found == services.end() ? kServiceNotInstalled : found->second.state;
+    return true;
+}
+
 FILE* FakePlatform::OpenScratchStream(uint32_t* error) {
     if (Refuse(FakeCall::OpenScratchStream, error)) return nullptr;
     return SystemFileSystem().OpenScratchStream(error);
@@ -293,4 +308,5 @@ ScopedPlatform::ScopedPlatform(FakePlatform& fake)
       serviceDispatcher_(fake),
       serviceRegistry_(fake),
       eventLog_(fake),
-      consoleEvents_(fake) {}
+      consoleEvents_(fake),
+      processIdentity_(fake) {}

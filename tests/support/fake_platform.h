@@ -13,6 +13,7 @@
 #include "platform/error_texts.h"
 #include "platform/event_log.h"
 #include "platform/file_system.h"
+#include "platform/process_identity.h"
 #include "platform/process_starter.h"
 #include "platform/service_dispatcher.h"
 #include "platform/service_registry.h"
@@ -43,6 +44,8 @@ enum class FakeCall {
     DescribeManagedService,
     AddEventSource,
     DeleteEventSource,
+    ReplaceFile,
+    QueryServiceState,
 };
 
 // The machinery's error event has two strings, first and second, and the code it is
@@ -64,7 +67,8 @@ class FakePlatform : public FileSystem,
                      public ServiceDispatcher,
                      public ServiceRegistry,
                      public EventLog,
-                     public ConsoleEvents {
+                     public ConsoleEvents,
+                     public ProcessIdentity {
 public:
     // The next `times` calls of `call` fail with `code` (times < 0: every call).
     void Fail(FakeCall call, uint32_t code, int times = -1);
@@ -117,6 +121,8 @@ public:
     FILE* OpenReadFile(const char* path, uint32_t* error) override;
     // A real scratch file of the system's.
     FILE* OpenScratchStream(uint32_t* error) override;
+    // Keeps the file in replacedFiles; with replaceOnDisk, also replaces it through the system's own.
+    bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
     bool StartProcess(char* commandLine, uint32_t* error) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     int64_t Now() override { return now; }
@@ -143,6 +149,9 @@ public:
     bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
     bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
     bool DeleteEventSource(const char* source, uint32_t* error) override;
+    // The state of services[name], or kServiceNotInstalled when it has no entry.
+    bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) override;
+    uint32_t ProcessId() override { return processId; }
 
     // The installer's view of the service manager.
     struct Service {
@@ -157,6 +166,13 @@ public:
     // service name -> description; event source -> message file.
     std::map<std::string, std::string> descriptions;
     std::map<std::string, std::string> eventSources;
+
+    // Files replaced whole (the state file): path -> the contents last written.
+    std::map<std::string, std::string> replacedFiles;
+    bool replaceOnDisk = false;
+    // Names asked by QueryServiceState, in order.
+    std::vector<std::string> stateQueries;
+    uint32_t processId = 4242;
 
 private:
     struct Failure {
@@ -187,4 +203,5 @@ private:
     ScopedServiceRegistry serviceRegistry_;
     ScopedEventLog eventLog_;
     ScopedConsoleEvents consoleEvents_;
+    ScopedProcessIdentity processIdentity_;
 };

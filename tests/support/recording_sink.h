@@ -24,6 +24,12 @@ inline const char* KindName(MessageKind kind) {
         return "table";
     case MessageKind::kTaskStart:
         return "task start";
+    case MessageKind::kStateRead:
+        return "state read";
+    case MessageKind::kStateWrite:
+        return "state write";
+    case MessageKind::kKeepsChanging:
+        return "keeps changing";
     case MessageKind::kOther:
         return "other";
     }

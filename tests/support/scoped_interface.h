@@ -8,6 +8,7 @@
 #include "platform/error_texts.h"
 #include "platform/event_log.h"
 #include "platform/file_system.h"
+#include "platform/process_identity.h"
 #include "platform/process_starter.h"
 #include "platform/service_dispatcher.h"
 #include "platform/service_registry.h"
@@ -41,6 +42,9 @@ inline ConsoleEvents* PutInPlace(ConsoleEvents* replacement) {
 inline TextEncoding* PutInPlace(TextEncoding* replacement) {
     return SetTextEncoding(replacement);
 }
+inline ProcessIdentity* PutInPlace(ProcessIdentity* replacement) {
+    return SetProcessIdentity(replacement);
+}
 
 template <typename Interface>
 class ScopedInterface {
@@ -66,3 +70,4 @@ using ScopedServiceRegistry = ScopedInterface<ServiceRegistry>;
 using ScopedEventLog = ScopedInterface<EventLog>;
 using ScopedConsoleEvents = ScopedInterface<ConsoleEvents>;
 using ScopedTextEncoding = ScopedInterface<TextEncoding>;
+using ScopedProcessIdentity = ScopedInterface<ProcessIdentity>;

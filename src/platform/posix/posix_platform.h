@@ -20,6 +20,7 @@ public:
     bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override;
     FILE* OpenReadFile(const char* path, uint32_t* error) override;
     FILE* OpenScratchStream(uint32_t* error) override;
+    bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
 };
 
 class PosixProcessStarter : public ProcessStarter {
@@ -69,6 +70,7 @@ public:
     bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
     bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
     bool DeleteEventSource(const char* source, uint32_t* error) override;
+    bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) override;
 
 private:
     // Only then is systemd told about unit files, asked to stop the service and asked for its state.

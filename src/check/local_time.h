@@ -1,0 +1,7 @@
+// Wall-clock seconds as people read them.
+#pragma once
+
+#include <cstdint>
+
+// "2026-12-20 16:40:00" in the computer's local time; "?" when the time has no such form.
+char* FormatLocalTime(int64_t seconds, char* buffer, int size);

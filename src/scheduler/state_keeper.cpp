@@ -1,0 +1,110 @@
+#include "scheduler/state_keeper.h"
+
+#include <new>
+
+#include "foundation/base_path.h"
+#include "foundation/console.h"
+#include "foundation/error_text.h"
+#include "foundation/limits.h"
+#include "foundation/message_sink.h"
+#include "platform/error_codes.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/process_identity.h"
+#include "scheduler/file_stamp.h"
+#include "scheduler/state_format.h"
+#include "scheduler/state_reader.h"
+#include "scheduler/state_texts.h"
+#include "scheduler/task_table.h"
+
+namespace {
+
+int64_t TaskClockNow() {
+    return CurrentClock().Now();
+}
+
+void ReportReadFailure(MessageSink& sink, const char* path, const StateReadResult& result) {
+    if (result.outcome == StateOutcome::kUnreadable) {
+        char text[kErrorTextSize];
+        ReportMessage(sink, MessageKind::kStateRead, 0, kMsgStateReadError, path,
+                      SystemErrorText(result.error, text, sizeof text));
+    } else if (result.outcome == StateOutcome::kMalformed) {
+        ReportMessage(sink, MessageKind::kStateRead, 0, kMsgStateFormatError, path, result.line);
+    }
+}
+
+// The remembered periodic tasks, their times moved onto the task clock.
+int CollectPeriodic(const StateRecord& record, int64_t offset, RememberedTask* tasks) {
+    int count = 0;
+    for (int i = 0; i < record.Count(); ++i) {
+        const StateTask& task = record.Task(i);
+        if (task.kind != kStateKindPeriodic) continue;
+        tasks[count++] = RememberedTask{task.interval, task.delay, record.Command(i),
+                                        task.started ? task.lastStart - offset : TaskTable::kNeverStarted,
+                                        task.nextStart - offset};
+    }
+    return count;
+}
+
+}  // namespace
+
+bool BuildStatePath(Text* path) {
+    path->Clear();
+    return path->AppendCStr(ModuleBasePath()) && path->AppendCStr(kStateExtension);
+}
+
+int64_t WallClockOffset() {
+    return CurrentClock().Now() - TaskClockNow();
+}
+
+bool StateKeeper::BuildPath() {
+    return statePath_.Length() > 0 || BuildStatePath(&statePath_);
+}
+
+void StateKeeper::ResumePrepared(TaskTable* table) {
+    if (remembered_ || !BuildPath()) return;
+    remembered_ = true;
+    StateRecord record;
+    StateReadResult result = ReadStateFile(statePath_.CStr(), &record);
+    if (result.outcome != StateOutcome::kRead) {
+        ReportReadFailure(sink_, statePath_.CStr(), result);
+        return;
+    }
+    RememberedTask* tasks = new (std::nothrow) RememberedTask[kMaxTasks];
+    if (!tasks) return;
+    int count = CollectPeriodic(record, WallClockOffset(), tasks);
+    table->ResumePrepared(record.header.unit, tasks, count, TaskClockNow());
+    delete[] tasks;
+}
+
+void StateKeeper::AfterLoad(const TaskTable& table, const char* schedulePath, const FileStamp& stamp) {
+    writeFailureReported_ = false;
+    schedulePath_.Assign(schedulePath);
+    header_.creation = stamp.CreationTime();
+    header_.lastWrite = stamp.LastWriteTime();
+    header_.size = stamp.Size();
+    header_.writerId = CurrentProcessIdentity().ProcessId();
+    header_.serviceMode = !ConsoleMode();
+    Write(table);
+}
+
+void StateKeeper::AfterStarts(const TaskTable& table) {
+    Write(table);
+}
+
+void StateKeeper::Write(const TaskTable& table) {
+    if (!BuildPath()) return;
+    int64_t offset = WallClockOffset();
+    header_.unit = table.Unit();
+    header_.loadTime = table.LoadTime() + offset;
+    Text text;
+    uint32_t error = OutOfMemoryErrorCode();
+    bool written = FormatState(table, schedulePath_.CStr(), header_, offset, &text) &&
+                   CurrentFileSystem().ReplaceFile(statePath_.CStr(), text.CStr(), static_cast<size_t>(text.Length()),
+                                                   &error);
+    if (written || writeFailureReported_) return;
+    writeFailureReported_ = true;
+    char errorText[kErrorTextSize];
+    ReportMessage(sink_, MessageKind::kStateWrite, 0, kMsgStateWriteError, statePath_.CStr(),
+                  SystemErrorText(error, errorText, sizeof errorText));
+}

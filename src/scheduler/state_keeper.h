@@ -1,0 +1,47 @@
+// The state file that a running program keeps beside the executable: where each
+// task of the schedule in use stands, for `status` to show and for the next start
+// to resume from. It never changes what the schedule is.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/text.h"
+#include "scheduler/state_record.h"
+
+class FileStamp;
+class MessageSink;
+class TaskTable;
+
+class StateKeeper {
+public:
+    // The keeper's messages go to sink, which must outlive it.
+    explicit StateKeeper(MessageSink& sink) : sink_(sink) {}
+    StateKeeper(const StateKeeper&) = delete;
+    StateKeeper& operator=(const StateKeeper&) = delete;
+
+    // At the first load, before the prepared schedule is taken: its periodic tasks
+    // resume their remembered places. The file is read once: a missing file is
+    // silent, an unreadable or malformed one is reported once and ignored.
+    void ResumePrepared(TaskTable* table);
+    // After every load taken into use. A failed write is reported once per load.
+    void AfterLoad(const TaskTable& table, const char* schedulePath, const FileStamp& stamp);
+    // After a pass that started at least one task.
+    void AfterStarts(const TaskTable& table);
+
+private:
+    bool BuildPath();
+    void Write(const TaskTable& table);
+
+    MessageSink& sink_;
+    Text statePath_;
+    Text schedulePath_;
+    StateHeader header_;
+    bool remembered_ = false;
+    bool writeFailureReported_ = false;
+};
+
+// The state file of the executable: the base path followed by ".state".
+bool BuildStatePath(Text* path);
+// Task times are kept on a clock that never steps; the state file holds wall-clock
+// times. Adding this to a task time gives its wall-clock time now.
+int64_t WallClockOffset();

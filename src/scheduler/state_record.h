@@ -1,0 +1,56 @@
+// The state file's contents: where the schedule that a running program holds stands,
+// in wall-clock seconds, as the program wrote it.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/text.h"
+#include "foundation/text_list.h"
+
+// Task kinds as the file names them.
+constexpr char kStateKindPeriodic = 'P';
+constexpr char kStateKindBoot = 'B';
+constexpr char kStateKindLoad = 'I';
+
+struct StateTask {
+    char kind;
+    int32_t interval;  // seconds; 0 for B and I tasks
+    int32_t delay;     // seconds, as the file gives it
+    bool pending;      // a B or I task that has not started yet
+    bool started;      // lastStart holds a time
+    int64_t lastStart;
+    int64_t nextStart;
+};
+
+// Who wrote the file and what it loaded.
+struct StateHeader {
+    uint64_t creation = 0;  // the schedule's stamps when it was loaded
+    uint64_t lastWrite = 0;
+    uint64_t size = 0;
+    int32_t unit = 0;
+    int64_t loadTime = 0;
+    uint32_t writerId = 0;
+    bool serviceMode = false;
+};
+
+class StateRecord {
+public:
+    StateRecord() = default;
+    ~StateRecord();
+    StateRecord(const StateRecord&) = delete;
+    StateRecord& operator=(const StateRecord&) = delete;
+
+    void Clear();
+    // false when memory ran out or the record holds as many tasks as a table may.
+    bool AddTask(const StateTask& task, const char* command);
+    int Count() const { return commands_.Count(); }
+    const StateTask& Task(int i) const { return tasks_[i]; }
+    const char* Command(int i) const { return commands_.CStr(i); }
+
+    Text schedulePath;
+    StateHeader header;
+
+private:
+    StateTask* tasks_ = nullptr;  // room for kMaxTasks, made at the first task
+    TextList commands_;
+};

@@ -1,0 +1,48 @@
+// The state file: its name, its lines, its limits and the messages about it.
+// Input only ever goes in as %s.
+#pragma once
+
+#include <cstdint>
+
+// Beside the executable, named after it like the schedule and the log.
+constexpr char kStateExtension[] = ".state";
+
+// The first line names the format and its version; a reader refuses any other version.
+constexpr char kStateMagic[] = "morvane state";
+constexpr int32_t kStateVersion = 1;
+constexpr char kStateVersionFormat[] = "morvane state %d\n";
+
+// One line each, in this order; a reader skips a line whose first word it does
+// not know, so that a later writer of the same version may add lines.
+constexpr char kStateSchedule[] = "schedule";
+constexpr char kStateStamps[] = "stamps";
+constexpr char kStateUnit[] = "unit";
+constexpr char kStateLoaded[] = "loaded";
+constexpr char kStateWriter[] = "writer";
+constexpr char kStateTasks[] = "tasks";
+constexpr char kStateTask[] = "task";
+constexpr char kStateEnd[] = "end";
+
+constexpr char kStateScheduleFormat[] = "schedule %s\n";
+constexpr char kStateStampsFormat[] = "stamps %llu %llu %llu\n";
+constexpr char kStateUnitFormat[] = "unit %d\n";
+constexpr char kStateLoadedFormat[] = "loaded %lld\n";
+constexpr char kStateWriterFormat[] = "writer %lu %s\n";
+constexpr char kStateTasksFormat[] = "tasks %d\n";
+// kind, interval and delay in seconds, pending, last start, next start, command.
+constexpr char kStateTaskFormat[] = "task %c %d %d %s %s %lld %s\n";
+constexpr char kStateEndLine[] = "end\n";
+
+constexpr char kStateModeService[] = "service";
+constexpr char kStateModeConsole[] = "console";
+constexpr char kStatePending[] = "pending";
+constexpr char kStateDone[] = "done";
+constexpr char kStateNoPending[] = "-";
+constexpr char kStateNever[] = "never";
+
+// The longest line a reader takes, its line end included.
+constexpr int kStateLineSize = 2048;
+
+constexpr char kMsgStateReadError[] = "State file read error : file [%s] : [%s]\n";
+constexpr char kMsgStateFormatError[] = "State file format error : file [%s] : line [%d] : ignored\n";
+constexpr char kMsgStateWriteError[] = "State file write error : file [%s] : [%s]\n";

@@ -1,0 +1,295 @@
+// The worker and its state file in simulated time: where each task resumes after a
+// restart, when the file is written, and what a file that cannot be read or written
+// costs. The fake platform supplies the clock and the starts; the schedules are
+// real files, the state file a real file to read and a fake's memory to write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/log.h"
+#include "host/service_runtime.h"
+#include "platform/error_codes.h"
+#include "scheduler/state_reader.h"
+#include "scheduler/worker.h"
+#include "support/fake_platform.h"
+#include "support/test_files.h"
+
+namespace {
+
+constexpr int64_t kStart = 1797790000;
+
+struct Start {
+    int64_t time;  // seconds after kStart
+    std::string name;
+};
+
+// The fake, noting when each command started, and refusing to open a state file when told.
+class ResumePlatform : public FakePlatform {
+public:
+    std::vector<Start> starts;
+    uint32_t stateOpenError = 0;
+
+    bool StartProcess(char* commandLine, uint32_t* error) override {
+        if (!FakePlatform::StartProcess(commandLine, error)) return false;
+        starts.push_back({now - kStart, commandLine});
+        return true;
+    }
+    FILE* OpenReadFile(const char* path, uint32_t* error) override {
+        std::string name = path;
+        if (stateOpenError && name.size() > 6 && name.compare(name.size() - 6, 6, ".state") == 0) {
+            SetError(error, stateOpenError);
+            return nullptr;
+        }
+        return FakePlatform::OpenReadFile(path, error);
+    }
+};
+
+class StateResumeTest : public ::testing::Test {
+protected:
+    StateResumeTest() : scoped_(fake_) {
+        fake_.executablePath = dir_.File("morvane.exe");
+        fake_.now = kStart;
+        ini_ = dir_.File("morvane.ini");
+        state_ = dir_.File("morvane.state");
+        ClearStop();
+        ResetServiceRuntime();
+    }
+    ~StateResumeTest() override { ClearStop(); }
+
+    void WriteIni(const std::string& content, uint64_t stamp = 1) {
+        WriteFile(ini_, content);
+        fake_.fileTimes[ini_] = FileTimes{stamp, stamp, stamp, content.size()};
+    }
+
+    // A state file as an earlier run wrote it; times in seconds after kStart.
+    void WriteState(int unit, const std::vector<std::string>& tasks) {
+        std::string text = "morvane state 1\nschedule " + ini_ + "\nstamps 1 1 1\nunit " + std::to_string(unit) +
+                           "\nloaded " + std::to_string(kStart - 100000) + "\nwriter 7 service\ntasks " +
+                           std::to_string(tasks.size()) + "\n";
+        for (const std::string& task : tasks) text += task + "\n";
+        WriteFile(state_, text + "end\n");
+    }
+    std::string Periodic(int interval, int delay, int64_t last, int64_t next, const std::string& name) const {
+        return "task P " + std::to_string(interval) + " " + std::to_string(delay) + " - " +
+               std::to_string(kStart + last) + " " + std::to_string(kStart + next) + " " + dir_.File(name);
+    }
+
+    // Runs the worker for `passes` passes of passSeconds each; beforePass(n) runs
+    // in the sleep before pass n (counted from 0).
+    void Run(int passes, uint32_t passSeconds, std::function<void(int)> beforePass = nullptr) {
+        int done = 0;
+        fake_.onSleep = [&](uint32_t seconds) {
+            if (seconds != passSeconds) return;
+            if (++done == passes) {
+                RequestStop();
+            } else if (beforePass) {
+                beforePass(done);
+            }
+        };
+        RunWorker(0, nullptr);
+        fake_.onSleep = nullptr;
+    }
+
+    std::vector<int64_t> StartsOf(const std::string& name) const {
+        std::vector<int64_t> times;
+        for (const Start& start : fake_.starts) {
+            if (start.name == dir_.File(name)) times.push_back(start.time);
+        }
+        return times;
+    }
+
+    // The state file as last written, read back.
+    void Written(StateRecord* record) {
+        const std::string& text = fake_.replacedFiles[state_];
+        ASSERT_EQ(ParseState(text.data(), static_cast<int>(text.size()), record), 0) << text;
+    }
+
+    TempDir dir_;
+    ResumePlatform fake_;
+    ScopedPlatform scoped_;
+    ScopedLog log_;
+    std::string ini_;
+    std::string state_;
+};
+
+// unit=1, one pass a second: a task of 10 s with a first delay of 5 s, remembered
+// by an earlier run in many ways. Each case runs 20 passes, at 0 to 19 s.
+TEST_F(StateResumeTest, PeriodicTaskResumesItsRememberedPlace) {
+    struct Case {
+        const char* name;
+        int unit;
+        std::vector<std::string> remembered;
+        std::vector<int64_t> starts;
+    };
+    const std::vector<Case> cases = {
+        {"no state file", 0, {}, {5, 15}},
+        {"not yet due", 1, {Periodic(10, 5, -6, 4, "job")}, {4, 14}},
+        {"due: starts at once and keeps its rhythm", 1, {Periodic(10, 5, -13, -3, "job")}, {0, 7, 17}},
+        {"far past: starts once, not once per interval missed", 1, {Periodic(10, 5, -1013, -1003, "job")}, {0, 7, 17}},
+        {"remembered further than one interval ahead", 1, {Periodic(10, 5, -1, 500, "job")}, {10}},
+        {"exactly one interval ahead", 1, {Periodic(10, 5, -1, 10, "job")}, {10}},
+        {"changed delay", 1, {Periodic(10, 6, -6, 4, "job")}, {5, 15}},
+        {"changed interval", 1, {Periodic(20, 5, -6, 4, "job")}, {5, 15}},
+        {"changed command", 1, {Periodic(10, 5, -6, 4, "other")}, {5, 15}},
+        {"changed unit, same seconds", 2, {Periodic(10, 5, -6, 4, "job")}, {5, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.starts.clear();
+        fake_.now = kStart;
+        std::filesystem::remove(state_);
+        if (c.unit) WriteState(c.unit, c.remembered);
+        WriteIni("unit=1\n+task=10,5,job\n");
+        Run(20, 1);
+        EXPECT_EQ(StartsOf("job"), c.starts);
+        ClearStop();
+    }
+}
+
+// Duplicates pair up in order; B and I tasks start as after any start of the service.
+TEST_F(StateResumeTest, DuplicatesPairInOrderAndRunOnceTasksAreNotCarriedOver) {
+    WriteState(1, {Periodic(10, 5, -8, 2, "job"), Periodic(10, 5, -6, 4, "job"),
+                   "task B 0 1 done " + std::to_string(kStart - 50) + " " + std::to_string(kStart - 50) + " " +
+                       dir_.File("boot"),
+                   "task I 0 2 done " + std::to_string(kStart - 40) + " " + std::to_string(kStart - 40) + " " +
+                       dir_.File("load")});
+    WriteIni("unit=1\n+task=10,5,job\n+task=10,5,job\n+task=10,5,job\n+task=B,1,boot\n+task=I,2,load\n");
+    Run(16, 1);
+    std::vector<int64_t> jobs = StartsOf("job");
+    std::sort(jobs.begin(), jobs.end());
+    EXPECT_EQ(jobs, (std::vector<int64_t>{2, 4, 5, 12, 14, 15}));
+    EXPECT_EQ(StartsOf("boot"), std::vector<int64_t>{1});
+    EXPECT_EQ(StartsOf("load"), std::vector<int64_t>{2});
+}
+
+// The state names the writer and the load, and a resumed task keeps its last start
+// until it starts again.
+TEST_F(StateResumeTest, WrittenStateNamesTheWriterAndKeepsAResumedTasksLastStart) {
+    fake_.processId = 31337;
+    WriteState(1, {Periodic(10, 5, -6, 4, "job")});
+    WriteIni("unit=1\n+task=10,5,job\n+task=B,0,boot\n");
+    Run(3, 1);
+    StateRecord record;
+    Written(&record);
+    EXPECT_EQ(record.schedulePath.CStr(), ini_);
+    EXPECT_EQ(record.header.writerId, 31337u);
+    EXPECT_TRUE(record.header.serviceMode);
+    EXPECT_EQ(record.header.unit, 1);
+    EXPECT_EQ(record.header.loadTime, kStart);
+    EXPECT_EQ(record.header.size, fake_.fileTimes[ini_].size);
+    ASSERT_EQ(record.Count(), 2);
+    EXPECT_EQ(record.Task(0).lastStart, kStart - 6);
+    EXPECT_EQ(record.Task(0).nextStart, kStart + 4);
+    EXPECT_FALSE(record.Task(1).pending);
+    EXPECT_EQ(record.Task(1).lastStart, kStart);
+
+}
+
+// A reload keeps the last start of a B task that ran before it: the state shows it done, when.
+TEST_F(StateResumeTest, BTaskThatRanKeepsItsLastStartAcrossAReload) {
+    WriteIni("unit=16\n+task=B,0,boot\n");  // a pass every 2 s, the settle 1 s
+    Run(6, 2, [&](int n) {
+        if (n == 3) fake_.fileTimes[ini_].lastWrite = 2;
+    });
+    EXPECT_EQ(StartsOf("boot"), std::vector<int64_t>{0});
+    StateRecord record;
+    Written(&record);
+    ASSERT_EQ(record.Count(), 1);
+    EXPECT_FALSE(record.Task(0).pending);
+    EXPECT_TRUE(record.Task(0).started);
+    EXPECT_EQ(record.Task(0).lastStart, kStart);
+    EXPECT_GT(record.header.loadTime, kStart);
+}
+
+// A restart resumes from what the run before it wrote, not from an older file.
+TEST_F(StateResumeTest, RestartResumesFromTheStateTheRunBeforeWrote) {
+    fake_.replaceOnDisk = true;
+    WriteState(1, {Periodic(10, 5, -6, 4, "job")});
+    WriteIni("unit=1\n+task=10,5,job\n");
+    Run(6, 1);  // passes at 0 to 5 s: the job starts at 4
+    ClearStop();
+    Run(3, 1);  // passes at 6 to 8 s
+    EXPECT_EQ(StartsOf("job"), std::vector<int64_t>{4});
+    StateRecord record;
+    Written(&record);
+    ASSERT_EQ(record.Count(), 1);
+    EXPECT_EQ(record.Task(0).lastStart, kStart + 4);
+    EXPECT_EQ(record.Task(0).nextStart, kStart + 14);
+    EXPECT_EQ(record.header.loadTime, kStart + 6);
+}
+
+// Written after the load and after each pass that started something, never else.
+TEST_F(StateResumeTest, WrittenAfterTheLoadAndAfterAPassThatStartedATaskOnly) {
+    WriteIni("unit=1\n+task=3,1,job\n+task=7,2,missing\n");
+    std::vector<int> writes;
+    Run(10, 1, [&](int) { writes.push_back(fake_.Calls(FakeCall::ReplaceFile)); });
+    // Written before passes 1 to 9: job starts at 1, 4 and 7 s, the other task at 2 and 9 s.
+    EXPECT_EQ(writes, (std::vector<int>{1, 2, 3, 3, 4, 4, 4, 5, 5}));
+}
+
+// The pass that starts "missing" (at 2 s) fails its start and writes nothing.
+TEST_F(StateResumeTest, PassWhoseStartFailedWritesNothing) {
+    WriteIni("unit=1\n+task=3,1,job\n+task=7,2,missing\n");
+    std::vector<int> writes;
+    int pass = 0;
+    Run(4, 1, [&](int n) {
+        writes.push_back(fake_.Calls(FakeCall::ReplaceFile));
+        pass = n;
+        if (n == 2) fake_.Fail(FakeCall::StartProcess, 2, 1);
+    });
+    EXPECT_EQ(pass, 3);
+    // After passes 0 (load), 1 (job), 2 (missing failed).
+    EXPECT_EQ(writes, (std::vector<int>{1, 2, 2}));
+    EXPECT_EQ(StartsOf("missing"), std::vector<int64_t>{});
+}
+
+// A file that cannot be written is reported once for each load; the schedule runs on.
+TEST_F(StateResumeTest, WriteFailureIsReportedOncePerLoadAndTheScheduleRunsOn) {
+    fake_.Fail(FakeCall::ReplaceFile, 5);
+    WriteIni("unit=16\n+task=1,0,job\n");  // a pass every 2 s, the settle 1 s
+    Run(20, 2, [&](int n) {
+        if (n == 10) fake_.fileTimes[ini_].lastWrite = 2;
+    });
+    EXPECT_GE(StartsOf("job").size(), 3u);  // at 0, 16 and 32 s, whatever the reload does
+    const std::string message = "State file write error : file [" + state_ + "] : [Access is denied.]\n";
+    EXPECT_EQ(log_.Text(), message + message);
+}
+
+// A state file that is missing says nothing; one that cannot be read or is
+// malformed is reported once and ignored: the schedule counts from the load.
+TEST_F(StateResumeTest, StateFileThatCannotBeUsedIsReportedOnceAndIgnored) {
+    struct Case {
+        const char* name;
+        const char* state;  // null: no file
+        uint32_t openError;
+        std::string log;
+    };
+    const std::vector<Case> cases = {
+        {"missing", nullptr, 0, ""},
+        {"malformed", "morvane state 1\nschedule x\nunit 1\n", 0,
+         "State file format error : file [" + state_ + "] : line [3] : ignored\n"},
+        {"cut short", "morvane state 1\nschedule x\nstamps 1 1 1\nunit 1\nloaded 1\nwriter 1 service\ntasks 1\n", 0,
+         "State file format error : file [" + state_ + "] : line [8] : ignored\n"},
+        {"unreadable", "", 5, "State file read error : file [" + state_ + "] : [Access is denied.]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.starts.clear();
+        fake_.now = kStart;
+        std::filesystem::remove(state_);
+        if (c.state) WriteFile(state_, c.state);
+        fake_.stateOpenError = c.openError;
+        WriteIni("unit=1\n+task=10,5,job\n");
+        Run(12, 1);
+        EXPECT_EQ(StartsOf("job"), std::vector<int64_t>{5});
+        EXPECT_EQ(log_.Text(), c.log);
+        std::filesystem::remove(log_.Path());
+        ClearStop();
+    }
+}
+
+}  // namespace

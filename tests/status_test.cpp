@@ -1,0 +1,280 @@
+// The status word: the service's state from the service manager, then what the
+// state file says, and an exit status by the service's state alone.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "check/status_word.h"
+#include "platform/service_registry.h"
+#include "support/fake_platform.h"
+#include "support/test_files.h"
+
+#if !defined(_WIN32)
+#include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/systemctl.h"
+#include "platform/posix/systemd_unit.h"
+#endif
+
+namespace {
+
+constexpr int64_t kLoaded = 1797790000;
+
+// Local time as people read it, by the C library alone.
+std::string Local(int64_t seconds) {
+    std::time_t time = static_cast<std::time_t>(seconds);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&time));
+    return text;
+}
+
+class StatusTest : public ::testing::Test {
+protected:
+    StatusTest() : scoped_(fake_) {
+        fake_.executablePath = dir_.File("morvane.exe");
+        ini_ = dir_.File("morvane.ini");
+        state_ = dir_.File("morvane.state");
+        fake_.fileTimes[ini_] = FileTimes{7, 7, 8, 90};
+    }
+
+    std::string Command(const std::string& name) const { return dir_.File(name); }
+
+    // A state written by a console run: four tasks, each of another kind or stage.
+    std::string GoodState() const {
+        return "morvane state 1\nschedule " + ini_ + "\nstamps 7 8 90\nunit 60\nloaded " + std::to_string(kLoaded) +
+               "\nwriter 2718 console\ntasks 4\n"
+               "task P 3600 60 - " + std::to_string(kLoaded + 60) + " " + std::to_string(kLoaded + 3660) + " " +
+               Command("backup.sh") + "\n"
+               "task P 120 0 - never " + std::to_string(kLoaded + 120) + " " + Command("poll.sh") + " --quick\n"
+               "task B 0 120 pending never " + std::to_string(kLoaded + 120) + " " + Command("boot.sh") + "\n"
+               "task I 0 0 done " + std::to_string(kLoaded) + " " + std::to_string(kLoaded) + " " +
+               Command("load.sh") + "\n"
+               "end\n";
+    }
+
+    // The service in the fake's manager, in state (kServiceNotInstalled: none).
+    void SetService(uint32_t state) {
+        fake_.services.erase("Morvane");
+        if (state != kServiceNotInstalled) fake_.services["Morvane"].state = state;
+    }
+
+    int Status() {
+        char word[] = "status";
+        char program[] = "morvane";
+        char* argv[] = {program, word, nullptr};
+        return RunStatus(2, argv, "Morvane");
+    }
+
+    TempDir dir_;
+    FakePlatform fake_;
+    ScopedPlatform scoped_;
+    ScopedLog log_;
+    std::string ini_;
+    std::string state_;
+};
+
+TEST_F(StatusTest, ShowsTheServiceTheScheduleTheWriterAndEveryTask) {
+    WriteFile(state_, GoodState());
+    SetService(kServiceRunning);
+    ScopedConsole console;
+    EXPECT_EQ(Status(), 0);
+    const std::string expected =
+        "Service [Morvane] : running\n"
+        "Schedule [" + ini_ + "] loaded [" + Local(kLoaded) + "]\n"
+        "State written by process [2718] in console mode\n"
+        "Unit is [60sec.]\n"
+        "Task list\n"
+        "#1 interval[60unit] start after[1unit]\n"
+        "ocommand [" + Command("backup.sh") + "]\n"
+        "last [" + Local(kLoaded + 60) + "] next [" + Local(kLoaded + 3660) + "]\n"
+        "#2 interval[2unit] start after[0unit]\n"
+        "ocommand [" + Command("poll.sh") + " --quick]\n"
+        "last [never] next [" + Local(kLoaded + 120) + "]\n"
+        "#3 exec once only. start after[2unit]\n"
+        "ocommand [" + Command("boot.sh") + "]\n"
+        "last [never] next [" + Local(kLoaded + 120) + "] pending\n"
+        "#4 exec once only. start after[0unit]\n"
+        "ocommand [" + Command("load.sh") + "]\n"
+        "last [" + Local(kLoaded) + "] done\n"
+        "\n";
+    EXPECT_EQ(console.Text(), expected);
+    EXPECT_EQ(fake_.stateQueries, std::vector<std::string>{"Morvane"});
+}
+
+// status starts nothing, writes no file and logs nothing, whatever it finds.
+TEST_F(StatusTest, StartsNothingAndChangesNothing) {
+    WriteFile(state_, GoodState());
+    SetService(kServiceRunning);
+    ScopedConsole console;
+    Status();
+    WriteFile(state_, "morvane state 1\n");
+    Status();
+    EXPECT_EQ(fake_.Calls(FakeCall::ReplaceFile), 0);
+    EXPECT_TRUE(fake_.started.empty());
+    EXPECT_EQ(log_.Text(), "");
+    EXPECT_EQ(ReadFile(state_), "morvane state 1\n");
+}
+
+// The exit status follows the service's state alone; the state file only tells
+// a running service with a state from one without.
+TEST_F(StatusTest, ExitStatusFollowsTheServicesState) {
+    struct Case {
+        const char* name;
+        uint32_t service;
+        bool queryFails;
+        const char* state;  // "good", "missing" or "malformed"
+        int exit;
+        std::string firstLines;
+    };
+    const std::string good = "Schedule [" + ini_ + "]";
+    const std::string none = "State file [" + state_ + "] : none : no schedule has run here yet\n";
+    const std::string malformed = "State file [" + state_ + "] : malformed at line [2]\n";
+    const std::vector<Case> cases = {
+        {"running", kServiceRunning, false, "good", 0, "Service [Morvane] : running\n" + good},
+        {"start pending", kServiceStartPending, false, "good", 0, "Service [Morvane] : start pending\n" + good},
+        {"stop pending", kServiceStopPending, false, "good", 0, "Service [Morvane] : stop pending\n" + good},
+        {"running, no state", kServiceRunning, false, "missing", 1, "Service [Morvane] : running\n" + none},
+        {"running, malformed state", kServiceRunning, false, "malformed", 1,
+         "Service [Morvane] : running\n" + malformed},
+        {"stopped", kServiceStopped, false, "good", 3, "Service [Morvane] : stopped\n" + good},
+        {"stopped, no state", kServiceStopped, false, "missing", 3, "Service [Morvane] : stopped\n" + none},
+        {"paused", 7, false, "good", 3, "Service [Morvane] : paused\n" + good},
+        {"not installed: a console run's state", kServiceNotInstalled, false, "good", 4,
+         "Service [Morvane] : not installed\n" + good},
+        {"not installed, no state", kServiceNotInstalled, false, "missing", 4,
+         "Service [Morvane] : not installed\n" + none},
+        {"the manager cannot tell", kServiceRunning, true, "good", 4,
+         "Service [Morvane] : the service manager cannot tell : [Access is denied.]\n" + good},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(state_.c_str());
+        if (std::string(c.state) == "good") WriteFile(state_, GoodState());
+        if (std::string(c.state) == "malformed") WriteFile(state_, "morvane state 1\nunit 60\n");
+        SetService(c.service);
+        if (c.queryFails) {
+            fake_.Fail(FakeCall::QueryServiceState, 5);
+        } else {
+            fake_.Heal(FakeCall::QueryServiceState);
+        }
+        ScopedConsole console;
+        EXPECT_EQ(Status(), c.exit);
+        EXPECT_EQ(console.Text().substr(0, c.firstLines.size()), c.firstLines);
+    }
+}
+
+// A save after the state was written shows as a last line, until the program loads it.
+TEST_F(StatusTest, SaysSoWhenTheScheduleChangedAfterTheStateWasWritten) {
+    const std::string changed =
+        "The schedule file changed after this state was written : the change is not loaded yet\n";
+    struct Case {
+        const char* name;
+        FileTimes times;
+        bool present;
+        bool saysChanged;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", FileTimes{7, 1, 8, 90}, true, false},
+        {"saved again", FileTimes{7, 1, 9, 90}, true, true},
+        {"recreated", FileTimes{6, 1, 8, 90}, true, true},
+        {"grown under the same times", FileTimes{7, 1, 8, 91}, true, true},
+        {"deleted", FileTimes{}, false, false},
+    };
+    WriteFile(state_, GoodState());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.fileTimes.erase(ini_);
+        if (c.present) fake_.fileTimes[ini_] = c.times;
+        ScopedConsole console;
+        Status();
+        std::string text = console.Text();
+        bool says = text.size() >= changed.size() && text.compare(text.size() - changed.size(), changed.size(), changed) == 0;
+        EXPECT_EQ(says, c.saysChanged) << text;
+    }
+}
+
+#if !defined(_WIN32)
+// systemd's answer through a stand-in systemctl that prints the test's output and
+// exits with the test's status, and notes its arguments.
+class SystemdQueryTest : public ::testing::Test {
+protected:
+    SystemdQueryTest() : program_(dir_.File("systemctl")) {
+        WriteFile(program_, "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + dir_.File("calls") + "'\ncat '" +
+                                dir_.File("out") + "'\nexit $(cat '" + dir_.File("status") + "')\n");
+        chmod(program_.c_str(), 0755);
+        SetSystemctlStandIn(program_.c_str());
+    }
+    ~SystemdQueryTest() override { SetSystemctlStandIn(nullptr); }
+
+    void Answer(const std::string& output, int status) {
+        WriteFile(dir_.File("out"), output);
+        WriteFile(dir_.File("status"), std::to_string(status) + "\n");
+    }
+
+    TempDir dir_;
+    std::string program_;
+};
+
+TEST_F(SystemdQueryTest, ActiveStateAndLoadStateGiveTheServicesState) {
+    struct Case {
+        const char* output;
+        int status;
+        bool answers;
+        uint32_t state;  // when it answers
+        uint32_t error;  // when it does not
+    };
+    PosixServiceRegistry registry(PosixServiceRegistry::Systemd::kPlayedByTest);
+    const std::vector<Case> cases = {
+        {"LoadState=loaded\nActiveState=active\n", 0, true, kServiceRunning, 0},
+        {"LoadState=loaded\nActiveState=reloading\n", 0, true, kServiceRunning, 0},
+        {"LoadState=loaded\nActiveState=activating\n", 0, true, kServiceStartPending, 0},
+        {"LoadState=loaded\nActiveState=deactivating\n", 0, true, kServiceStopPending, 0},
+        {"LoadState=loaded\nActiveState=inactive\n", 0, true, kServiceStopped, 0},
+        {"ActiveState=failed\nLoadState=loaded\n", 0, true, kServiceStopped, 0},
+        {"LoadState=not-found\nActiveState=inactive\n", 0, true, kServiceNotInstalled, 0},
+        {"LoadState=loaded\nActiveState=maintenance\n", 0, false, 0, EPROTO},
+        {"", 1, false, 0, kSystemctlFailedError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        Answer(c.output, c.status);
+        uint32_t state = 99;
+        uint32_t error = 0;
+        EXPECT_EQ(registry.QueryServiceState("Morvane", &state, &error), c.answers);
+        if (c.answers) {
+            EXPECT_EQ(state, c.state);
+        } else {
+            EXPECT_EQ(error, c.error);
+        }
+    }
+    const std::string call = "show -p LoadState -p ActiveState Morvane.service\n";
+    std::string calls;
+    for (size_t i = 0; i < cases.size(); ++i) calls += call;
+    EXPECT_EQ(ReadFile(dir_.File("calls")), calls);
+}
+
+// Where systemd does not run, no service of ours runs: a unit file means stopped.
+TEST(SystemdAbsentQueryTest, UnitFileMeansStoppedAndNoneNotInstalled) {
+    if (SystemdRunning()) GTEST_SKIP() << "systemd runs here";
+    TempDir units;
+    ASSERT_TRUE(SetServiceUnitDirectory(units.Path().c_str()));
+    PosixServiceRegistry registry;
+    uint32_t state = 99;
+    uint32_t error = 0;
+    EXPECT_TRUE(registry.QueryServiceState("Morvane", &state, &error));
+    EXPECT_EQ(state, kServiceNotInstalled);
+    WriteFile(units.File("Morvane.service"), "[Service]\n");
+    EXPECT_TRUE(registry.QueryServiceState("Morvane", &state, &error));
+    EXPECT_EQ(state, kServiceStopped);
+    SetServiceUnitDirectory(nullptr);
+}
+#endif
+
+}  // namespace

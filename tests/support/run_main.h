@@ -1,0 +1,15 @@
+// The program's entry as a new process of it is called, and what it prints when it
+// meets no word it knows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the program with words as its argv, its own name first; console mode is off
+// at the start, as in a new process. Returns the exit status.
+int RunMain(std::vector<std::string> words);
+
+// The check word's usage line, which a wrong word of it prints after its message.
+extern const char kCheckUsageLine[];
+// The usage lines and the dispatcher's notice, printed without a word the program knows.
+extern const std::string kUsage;
