@@ -41,6 +41,19 @@ windows_lane() {
     trap - EXIT
 }
 
+# The Debian package on this machine: installed, upgraded, removed and purged, one
+# step after another (it purges any earlier install first and last).
+debian_package_steps() {
+    ensure_packages lintian
+    local version next_version
+    version=$(sed -n 's/^project(morvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    next_version=${version%.*}.$((${version##*.} + 1))
+    echo "== linux: the Debian package $version (and $next_version for the upgrade)"
+    cmake --build --preset linux -j "$jobs" --target deb deb_next
+    bash tests/e2e/deb_e2e.sh "build/linux/morvane_${version}_amd64.deb" \
+        "build/linux/packaging/debian/morvane_${next_version}_amd64.deb"
+}
+
 fuzz_lane() {
     ensure_packages cmake ninja-build clang libclang-rt-dev
     echo "== fuzz"
@@ -49,7 +62,8 @@ fuzz_lane() {
 
 for lane in "${lanes[@]}"; do
     case $lane in
-    linux | linux-asan) native_lane "$lane" ;;
+    linux) native_lane linux && debian_package_steps ;;
+    linux-asan) native_lane linux-asan ;;
     windows) windows_lane ;;
     fuzz) fuzz_lane ;;
     esac

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/sha256.h"
 #include "host/console_mode.h"
+#include "host/host_messages.h"
 #include "host/installer.h"
 #include "host/service_runtime.h"
 #include "scheduler/worker.h"
@@ -82,7 +84,6 @@ TEST_F(HostTest, FirstWordChoosesTheAction) {
         {{"install"}, Ran::kInstall},
         {{"-install"}, Ran::kInstall},
         {{"/INSTALL"}, Ran::kInstall},
-        {{"Install", "extra"}, Ran::kInstall},
         {{"remove"}, Ran::kRemove},
         {{"-REMOVE"}, Ran::kRemove},
         {{"run"}, Ran::kConsole},
@@ -174,6 +175,191 @@ TEST_F(HostTest, DispatcherThatCannotStartFailsWithAnErrorEventUnlessNoServiceMa
 
 const char kDescription[] =
     "Starts the command lines scheduled in morvane.ini beside the program; errors go to morvane.log.";
+
+// A process that the service manager started prints no usage lines: under systemd they would fill the journal.
+TEST_F(HostTest, NoWordStartedByTheServiceManagerPrintsNothing) {
+    fake_.startedByServiceManager = true;
+
+    EXPECT_EQ(Run({}), 0);
+
+    EXPECT_EQ(console_.Text(), "");
+    EXPECT_EQ(fake_.serviceMain, &ServiceMain);
+}
+
+struct InstallWordsCase {
+    std::vector<std::string> args;
+    int status;
+    std::string output;  // before the usage lines, when the words are wrong
+    StartType start;
+    bool delayed;
+    int changes;  // calls that change the new registration's start type or its delay
+};
+
+TEST_F(HostTest, InstallTakesOneStartTypeAndRefusesEveryOtherWord) {
+    const std::string installed = "Morvane Execute installed.\n";
+    const StartType demand = StartType::kDemand;
+    const std::vector<InstallWordsCase> cases = {
+        {{"install"}, 0, installed, demand, false, 0},
+        {{"install", "--start", "demand"}, 0, installed, demand, false, 0},
+        {{"install", "--start", "auto"}, 0, installed, StartType::kAuto, false, 1},
+        {{"/INSTALL", "--start", "Auto"}, 0, installed, StartType::kAuto, false, 1},
+        {{"-install", "--start", "delayed"}, 0, installed, StartType::kAuto, true, 2},
+        {{"install", "extra"}, 2, "install : unknown word [extra]\n", demand, false, 0},
+        {{"install", "/auto", "--start=auto"}, 2, "install : unknown word [/auto]\n", demand, false, 0},
+        {{"install", "--start=auto"}, 2, "install : unknown word [--start=auto]\n", demand, false, 0},
+        {{"install", "--start"}, 2, "install : --start needs demand, auto or delayed\n", demand, false, 0},
+        {{"install", "--start", "boot"}, 2, "install : unknown start type [boot] : demand, auto or delayed\n", demand,
+         false, 0},
+        {{"install", "--start", "auto", "--start", "demand"}, 2, "install : [--start] given twice\n", demand, false, 0},
+        {{"install", "--take-over", "--take-over"}, 2, "install : [--take-over] given twice\n", demand, false, 0},
+    };
+    for (const InstallWordsCase& c : cases) {
+        std::string label;
+        for (const std::string& arg : c.args) label += arg + " ";
+        SCOPED_TRACE(label);
+        HostPlatform fresh(dir_);
+        ScopedPlatform scoped(fresh);
+        std::string before = console_.Text();
+
+        EXPECT_EQ(Run(c.args), c.status);
+
+        std::string output = console_.Text().substr(before.size());
+        EXPECT_EQ(output, c.status == 2 ? c.output + kUsageLines : c.output);
+        EXPECT_EQ(fresh.services.size(), c.status == 0 ? 1u : 0u);
+        // Wrong words: nothing at all is asked of the service manager.
+        if (c.status == 2) {
+            EXPECT_EQ(fresh.Calls(FakeCall::OpenManager), 0);
+        }
+        if (c.status != 0) continue;
+        const FakePlatform::Service& service = fresh.services["Morvane"];
+        EXPECT_EQ(service.start, c.start);
+        EXPECT_EQ(service.delayedFlag, c.delayed);
+        EXPECT_EQ(service.commandLine, "\"" + fresh.executablePath + "\"");
+        EXPECT_EQ(fresh.Calls(FakeCall::ChangeManagedService) + fresh.Calls(FakeCall::SetDelayedAutoStart), c.changes);
+        EXPECT_TRUE(fresh.openHandles.empty());
+    }
+}
+
+// code 0: no call is made to fail.
+struct TakeOverCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool registeredBefore;
+    FakeCall failing;
+    uint32_t code;
+    int status;
+    std::string output;
+    std::string commandLine;  // the registration's afterwards
+    StartType start;
+    bool delayed;
+};
+
+// The Windows package's own install takes over a registration that is there, made
+// by another program or another copy of this one: the quoted path of this program,
+// the start type asked for, and no delay that was not asked for.
+TEST_F(HostTest, TakeOverPointsARegistrationThatIsThereAtThisProgram) {
+    const std::string quoted = "\"" + fake_.executablePath + "\"";
+    const std::string installed = "Morvane Execute installed.\n";
+    const StartType kAuto = StartType::kAuto;
+    const uint32_t kInvalidParameter = 87;
+    const std::vector<TakeOverCase> cases = {
+        {"registered elsewhere, delayed", {"install", "--start", "auto", "--take-over"}, true, FakeCall::OpenManager, 0,
+         0, installed, quoted, kAuto, false},
+        {"registered elsewhere, to demand", {"install", "--take-over", "--start", "demand"}, true, FakeCall::OpenManager,
+         0, 0, installed, quoted, StartType::kDemand, false},
+        {"not registered yet", {"install", "--take-over", "--start", "delayed"}, false, FakeCall::OpenManager, 0, 0,
+         installed, quoted, kAuto, true},
+        {"start type refused", {"install", "--start", "auto", "--take-over"}, true, FakeCall::ChangeManagedService,
+         kAccessDeniedCode, 1, installed + "ChangeServiceConfig failed - Access is denied. (0x5)\n",
+         "C:\\Old Place\\morvane.exe", StartType::kDemand, true},
+        // Wine's answer to the delay: the service stays installed, with an automatic start.
+        {"delay refused", {"install", "--start", "delayed", "--take-over"}, true, FakeCall::SetDelayedAutoStart,
+         kInvalidParameter, 1, installed + "ChangeServiceConfig2 failed - The parameter is incorrect. (0x57)\n", quoted,
+         kAuto, true},
+    };
+    for (const TakeOverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostPlatform fresh(dir_);
+        fresh.errorTexts[kInvalidParameter] = "The parameter is incorrect.\r\n";
+        ScopedPlatform scoped(fresh);
+        if (c.registeredBefore) {
+            FakePlatform::Service old{"Old Name", "C:\\Old Place\\morvane.exe", kServiceStopped, {}};
+            old.delayedFlag = true;
+            fresh.services["Morvane"] = old;
+        }
+        if (c.code) fresh.Fail(c.failing, c.code);
+        std::string before = console_.Text();
+
+        EXPECT_EQ(Run(c.args), c.status);
+
+        EXPECT_EQ(console_.Text().substr(before.size()), c.output);
+        const FakePlatform::Service& service = fresh.services["Morvane"];
+        EXPECT_EQ(service.commandLine, c.commandLine);
+        EXPECT_EQ(service.start, c.start);
+        EXPECT_EQ(service.delayedFlag, c.delayed);
+        EXPECT_EQ(fresh.Calls(FakeCall::CreateManagedService), c.registeredBefore ? 0 : 1);
+        EXPECT_EQ(fresh.descriptions["Morvane"], kDescription);
+        EXPECT_EQ(fresh.eventSources["Morvane"], fresh.executablePath);
+        EXPECT_TRUE(fresh.openHandles.empty());
+    }
+}
+
+// The schedule of 1.0.0 is known by this digest; the fixture is that file as shipped.
+TEST(OldExample, DigestIsThatOfTheShippedFile) {
+    std::string old = ReadFile(MORVANE_OLD_EXAMPLE);
+    ASSERT_EQ(old.size(), 2124u);
+    Sha256 hash;
+    hash.Add(old.data(), old.size());
+    char hex[kSha256HexSize];
+    hash.FinishHex(hex);
+    EXPECT_STREQ(hex, kOldExampleSha256);
+}
+
+struct OldExampleCase {
+    const char* name;
+    std::string schedule;  // "" : none
+    bool exampleThere;
+    int status;
+    std::string output;
+    std::string scheduleAfter;
+};
+
+// The schedule that 1.0.0's package installed, untouched, becomes the Windows example;
+// any other schedule stays byte for byte.
+TEST_F(HostTest, ReplaceOldExampleReplacesOnlyTheUntouchedScheduleOf100) {
+    const std::string old = ReadFile(MORVANE_OLD_EXAMPLE);
+    ASSERT_FALSE(old.empty());
+    const std::string windowsExample = "// Windows example\r\nunit=60\r\n";
+    const std::string schedule = dir_.File("morvane.ini");
+    const std::string installed = "Morvane Execute installed.\n";
+    const std::vector<OldExampleCase> cases = {
+        {"untouched", old, true, 0,
+         installed + schedule + " was the example schedule of version 1.0.0: it is now the Windows example.\n",
+         windowsExample},
+        {"one byte more", old + "\n", true, 0, installed, old + "\n"},
+        {"CR LF line ends", "unit=5\r\n", true, 0, installed, "unit=5\r\n"},
+        {"no schedule", "", true, 0, installed, ""},
+        {"no example to put in its place", old, false, 1,
+         installed + "Example schedule replacement failed - " + dir_.File("morvane.example.ini") +
+             " : The system cannot find the file specified. (0x2)\n",
+         old},
+    };
+    for (const OldExampleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostPlatform fresh(dir_);
+        ScopedPlatform scoped(fresh);
+        std::remove(schedule.c_str());
+        std::remove(dir_.File("morvane.example.ini").c_str());
+        if (!c.schedule.empty()) WriteFile(schedule, c.schedule);
+        if (c.exampleThere) WriteFile(dir_.File("morvane.example.ini"), windowsExample);
+        std::string before = console_.Text();
+
+        EXPECT_EQ(Run({"install", "--replace-old-example"}), c.status);
+
+        EXPECT_EQ(console_.Text().substr(before.size()), c.output);
+        EXPECT_EQ(ReadFile(schedule), c.scheduleAfter);
+    }
+}
 
 // install registers the quoted executable, describes the service and registers the
 // event source with the executable as its message file (the plain path, not the

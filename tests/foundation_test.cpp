@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/log_sink.h"
 #include "foundation/message_sink.h"
+#include "foundation/sha256.h"
 #include "support/fake_platform.h"
 #include "support/recording_sink.h"
 #include "support/test_files.h"
@@ -566,3 +567,32 @@ TEST(Ascii, BlanksAndControlCharacters) {
 }
 
 }  // namespace
+
+struct Sha256Case {
+    std::string input;
+    const char* hex;
+};
+
+// FIPS 180-4's examples, a block boundary, and input added in uneven pieces.
+TEST(Sha256, DigestsOfKnownInputs) {
+    const std::vector<Sha256Case> cases = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Sha256Case& c : cases) {
+        SCOPED_TRACE(c.input.size());
+        for (size_t piece : {size_t{1000000}, size_t{7}}) {
+            Sha256 hash;
+            for (size_t at = 0; at < c.input.size(); at += piece) {
+                hash.Add(c.input.data() + at, std::min(piece, c.input.size() - at));
+            }
+            char hex[kSha256HexSize];
+            hash.FinishHex(hex);
+            EXPECT_STREQ(hex, c.hex);
+        }
+    }
+}

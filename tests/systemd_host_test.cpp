@@ -252,7 +252,8 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
         EXPECT_EQ(status, c.withSchedule ? 0 : ENOENT);
         EXPECT_EQ(received, c.messages);
         EXPECT_EQ(StopExitCode(), 0);
-        EXPECT_EQ(console_.Take(), kUsage);
+        // Started by systemd: nobody reads the usage lines, and the journal stays free of them.
+        EXPECT_EQ(console_.Take(), "");
         // Commands that the service starts do not inherit its address.
         EXPECT_EQ(std::getenv(kNotifySocket), nullptr);
         std::string log = log_.Text();
@@ -314,8 +315,8 @@ TEST_F(SystemdTest, DispatcherFailsCleanlyWithoutAUsableNotifySocket) {
     EXPECT_STREQ(text, "The program was not started by systemd (NOTIFY_SOCKET is not set)");
 
     // The program itself, started by hand: usage lines, exit status 1, and nothing in
-    // syslog. With an address that does not work, the machinery's error entry, its
-    // code explained in words.
+    // syslog. With an address that does not work (started as by systemd, so without
+    // usage lines), the machinery's error entry, its code explained in words.
     unsetenv(kNotifySocket);
     g_syslogLines.clear();
     SetSystemLogWriter(RecordSyslogLine);
@@ -328,7 +329,7 @@ TEST_F(SystemdTest, DispatcherFailsCleanlyWithoutAUsableNotifySocket) {
     EXPECT_EQ(RunProgram(), 1);
     SetSystemLogWriter(nullptr);
     unsetenv(kNotifySocket);
-    EXPECT_EQ(console_.Take(), kUsage);
+    EXPECT_EQ(console_.Take(), "");
     ASSERT_EQ(g_syslogLines.size(), 1u);
     EXPECT_EQ(g_syslogLines[0], "[0] Morvane error: " + std::to_string(EAFNOSUPPORT) +
                                     " StartServiceCtrlDispatcher failed. (" + std::strerror(EAFNOSUPPORT) + ")");
@@ -417,9 +418,10 @@ protected:
     std::string unit_;
 };
 
-std::string ExpectedUnit(const std::string& execStart) {
+std::string ExpectedUnit(const std::string& execStart, const std::string& ordering = "") {
     return "[Unit]\n"
-           "Description=Morvane Execute\n"
+           "Description=Morvane Execute\n" +
+           ordering +
            "\n"
            "[Service]\n"
            "Type=notify\n"
@@ -427,7 +429,10 @@ std::string ExpectedUnit(const std::string& execStart) {
            execStart +
            "\n"
            "User=root\n"
-           "KillMode=process\n";
+           "KillMode=process\n"
+           "\n"
+           "[Install]\n"
+           "WantedBy=multi-user.target\n";
 }
 
 // '%' is doubled against specifier expansion; '$' stays, as systemd substitutes no variable in the program's path.
@@ -479,6 +484,89 @@ TEST_F(UnitFileTest, InstallNeverReplacesWhatIsThere) {
         EXPECT_EQ(S_ISLNK(status.st_mode), c.link);
         EXPECT_FALSE(FileExists(target));
     }
+}
+
+// Where the link that enables a unit points; "" when there is none.
+std::string LinkTarget(const std::string& link) {
+    char target[4096];
+    ssize_t length = readlink(link.c_str(), target, sizeof target);
+    return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
+}
+
+struct StartTypeCase {
+    const char* start;
+    std::string ordering;
+    bool enabled;
+};
+
+// Every unit can be enabled; automatic and delayed starts are enabled at install,
+// as systemctl enable does it, and a delayed one waits for the network.
+TEST_F(UnitFileTest, StartTypesWriteTheUnitAndTheEnableLink) {
+    const std::string execStart = "\"" + dir_.Path() + "/my dir %%d $HOME/morvane\"";
+    const std::string link = units_.File("multi-user.target.wants/Morvane.service");
+    const std::vector<StartTypeCase> cases = {
+        {"demand", "", false},
+        {"auto", "", true},
+        {"delayed", "After=network-online.target\nWants=network-online.target\n", true},
+    };
+    for (const StartTypeCase& c : cases) {
+        SCOPED_TRACE(c.start);
+        EXPECT_EQ(RunMain({"morvane", "install", "--start", c.start}), 0);
+
+        EXPECT_EQ(console_.Take(), "Morvane Execute installed.\n");
+        EXPECT_EQ(ReadFile(unit_), ExpectedUnit(execStart, c.ordering));
+        EXPECT_EQ(LinkTarget(link), c.enabled ? unit_ : "");
+        if (ToolExists("systemd-analyze")) {
+            std::string output;
+            EXPECT_EQ(RunTool({"systemd-analyze", "verify", unit_}, &output), 0) << output;
+        }
+        EXPECT_EQ(Remove(), "Morvane Execute removed.\n");
+        EXPECT_FALSE(FileExists(unit_));
+        struct stat status;
+        EXPECT_NE(lstat(link.c_str(), &status), 0);
+    }
+}
+
+// A registration that is there, someone else's unit and an enable link included,
+// becomes this program's with the start type asked for.
+TEST_F(UnitFileTest, TakeOverReplacesTheUnitThatIsThere) {
+    const std::string link = units_.File("multi-user.target.wants/Morvane.service");
+    WriteFile(unit_, "[Unit]\nDescription=someone else's\n");
+    mkdir(units_.File("multi-user.target.wants").c_str(), 0755);
+    ASSERT_EQ(symlink(unit_.c_str(), link.c_str()), 0);
+    InstallRequest request;
+    request.takeOver = true;
+
+    EXPECT_TRUE(InstallService(request));
+
+    EXPECT_EQ(console_.Take(), "Morvane Execute installed.\n");
+    EXPECT_EQ(ReadFile(unit_), ExpectedUnit("\"" + dir_.Path() + "/my dir %%d $HOME/morvane\""));
+    EXPECT_EQ(LinkTarget(link), "");
+    EXPECT_FALSE(FileExists(unit_ + ".new"));
+}
+
+// A package's unit: install writes no unit that would hide it, and remove leaves it to the package.
+TEST_F(UnitFileTest, AUnitOfAPackageIsLeftToThePackage) {
+    TempDir packageUnits;
+    const std::string packageUnit = packageUnits.File("Morvane.service");
+    WriteFile(packageUnit, "[Unit]\nDescription=the package's\n");
+    ASSERT_TRUE(SetPackageUnitDirectory(packageUnits.Path().c_str()));
+
+    EXPECT_EQ(Install(),
+              "CreateService failed - A package installed the service's unit in /lib/systemd/system; a unit in "
+              "/etc/systemd/system would hide it. Change the package's settings instead (systemctl enable, disable "
+              "or edit) (0x20000006)\n");
+    EXPECT_FALSE(FileExists(unit_));
+    EXPECT_EQ(Remove(),
+              "OpenService failed - The service's unit belongs to a package (in /lib/systemd/system): remove the "
+              "package instead (apt remove morvane) (0x20000007)\n");
+    EXPECT_EQ(ReadFile(packageUnit), "[Unit]\nDescription=the package's\n");
+
+    // A unit of an earlier install beside the package's is ours to remove.
+    WriteFile(unit_, "[Unit]\nDescription=an earlier install\n");
+    EXPECT_EQ(Remove(), "Morvane Execute removed.\n");
+    EXPECT_TRUE(FileExists(packageUnit));
+    SetPackageUnitDirectory(nullptr);
 }
 
 struct InstallFailure {
@@ -540,7 +628,7 @@ TEST(UnitText, ExecStartKeepsEveryWordAsTheCommandLineHasIt) {
         CommandWords words;
         int error = words.Read(c.commandLine);
         char text[kUnitTextSize];
-        if (error == 0) error = FormatUnitText("Morvane Execute", words, text, sizeof text);
+        if (error == 0) error = FormatUnitText("Morvane Execute", words, StartType::kDemand, text, sizeof text);
         EXPECT_EQ(error, c.error);
         if (c.error == 0) {
             EXPECT_EQ(text, ExpectedUnit(c.execStart));

@@ -47,6 +47,7 @@ public:
 class AbsentServiceManager : public ServiceDispatcher {
 public:
     bool StartDispatcher(const char*, ServiceMainRoutine, uint32_t*) override { return false; }
+    bool StartedByServiceManager() override { return false; }
     StatusHandle RegisterControlHandler(const char*, ServiceControlRoutine, uint32_t*) override { return 1; }
     bool SendServiceStatus(StatusHandle, const ServiceStatus&, uint32_t*) override { return true; }
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the MSI from morvane.wxs with wixl, then writes into its tables what wixl cannot
 # take from the source (it drops Component/@NeverOverwrite, @Permanent, RegistryKey/@Action,
-# and writes RegistryValue/@Type="expandable" as a plain string):
+# refuses RemoveFile, writes RegistryValue/@Type="expandable" as a plain string, and gives
+# a standard action no condition of the package's):
 #   build-msi.sh OUTPUT WXS VERSION PRODUCT_CODE DESCRIPTION EXECUTABLE SCHEDULE
 set -euo pipefail
 output=$1
@@ -32,5 +33,17 @@ msibuild "$stage/package.msi" -q "UPDATE \`Component\` SET \`Attributes\` = 400 
 # Uninstall deletes the event source's key ('-' as the name), not only the values written.
 msibuild "$stage/package.msi" -q "INSERT INTO \`Registry\` (\`Registry\`, \`Root\`, \`Key\`, \`Name\`, \`Component_\`) \
 VALUES ('EventSourceKey', 2, 'SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Morvane', '-', 'Program')"
+# Uninstall (2) deletes the state file that the service keeps beside the program, and
+# the temporary one that a crash while writing it would leave.
+for row in "'StateFile', 'Program', 'morvane.state', 'INSTALLDIR', 2" \
+    "'StateFileTemporary', 'Program', 'morvane.state.tmp', 'INSTALLDIR', 2"; do
+    msibuild "$stage/package.msi" -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ($row)"
+done
+# The service starts at install unless the start type is demand (ServiceControl's
+# start event cannot take a condition of its own).
+msibuild "$stage/package.msi" -q "UPDATE \`InstallExecuteSequence\` SET \`Condition\` = 'VersionNT AND MORVANE_START ~<> \"demand\"' WHERE \`Action\` = 'StartServices'"
+# START passes to the installing service also where public properties are restricted;
+# the registry search results too, so that a client-side search does not lose them.
+msibuild "$stage/package.msi" -q "UPDATE \`Property\` SET \`Value\` = 'START;MORVANE_INSTALLED_START;MORVANE_INSTALLED_DELAYED;WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED' WHERE \`Property\` = 'SecureCustomProperties'"
 mv "$stage/package.msi" "$output"
 rm -rf "$stage"

@@ -7,6 +7,7 @@
 #include "foundation/limits.h"
 #include "foundation/service_names.h"
 #include "host/host_messages.h"
+#include "host/old_example.h"
 #include "platform/clock.h"
 #include "platform/error_codes.h"
 #include "platform/file_system.h"
@@ -38,6 +39,33 @@ bool StopRunningService(ServiceRegistry& registry, ManagerHandle service) {
     return stopped;
 }
 
+// The start type and the program of the registration. A new service registered for
+// a demand start needs neither; one that was there before gets both, and loses a
+// delay that it had unless it is to keep one. A failure leaves the service installed.
+bool ConfigureStart(ServiceRegistry& registry, ManagerHandle service, const char* commandLine, StartType start,
+                    bool existed) {
+    const bool delayed = start == StartType::kDelayed;
+    if (!existed && start == StartType::kDemand) return true;
+    uint32_t error = kNoError;
+    if (!registry.ChangeManagedService(service, kServiceDisplayName, commandLine, start, &error)) {
+        ConsolePrint(kChangeServiceFailed, FailureText(error));
+        return false;
+    }
+    if (!existed && !delayed) return true;
+    if (registry.SetDelayedAutoStart(service, delayed, &error)) return true;
+    ConsolePrint(kDescribeServiceFailed, FailureText(error));
+    return false;
+}
+
+// The registration that is there, when it is to be taken over; else a new one.
+ManagerHandle OpenOrCreateService(ServiceRegistry& registry, ManagerHandle manager, const char* commandLine,
+                                  bool takeOver, bool* existed, uint32_t* error) {
+    ManagerHandle service = takeOver ? registry.OpenManagedService(manager, kServiceName, nullptr) : 0;
+    *existed = service != 0;
+    if (service) return service;
+    return registry.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine, error);
+}
+
 // The description that the services console shows; a failure leaves the service installed.
 bool DescribeService(ServiceRegistry& registry, ManagerHandle service) {
     uint32_t error = kNoError;
@@ -65,7 +93,7 @@ bool DeleteEventSource(ServiceRegistry& registry) {
 
 }  // namespace
 
-bool InstallService() {
+bool InstallService(const InstallRequest& request) {
     ServiceRegistry& registry = CurrentServiceRegistry();
     char path[kModuleFileNameSize];
     uint32_t error = kNoError;
@@ -81,19 +109,21 @@ bool InstallService() {
         ConsolePrint(kOpenManagerFailed, FailureText(error));
         return false;
     }
-    ManagerHandle service =
-        registry.CreateManagedService(manager, kServiceName, kServiceDisplayName, commandLine, &error);
+    bool existed = false;
+    ManagerHandle service = OpenOrCreateService(registry, manager, commandLine, request.takeOver, &existed, &error);
     bool installed = service != 0;
     if (installed) {
         ConsolePrint(kInstalledFormat, kServiceDisplayName);
         // Each later step reports its own failure, counts as one, and never undoes the service.
-        installed = DescribeService(registry, service);
+        installed = ConfigureStart(registry, service, commandLine, request.start, existed);
+        installed = DescribeService(registry, service) && installed;
         registry.CloseManagerHandle(service);
         installed = AddEventSource(registry, path) && installed;
     } else {
         ConsolePrint(kCreateServiceFailed, FailureText(error));
     }
     registry.CloseManagerHandle(manager);
+    if (installed && request.replaceOldExample) installed = ReplaceOldExampleSchedule();
     return installed;
 }
 

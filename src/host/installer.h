@@ -1,6 +1,8 @@
 // Registration of the service with the service manager, and its removal.
 #pragma once
 
+#include "host/install_request.h"
+
 // Each true when it did what it was asked.
-bool InstallService();
+bool InstallService(const InstallRequest& request = InstallRequest());
 bool RemoveService();

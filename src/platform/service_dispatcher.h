@@ -20,6 +20,9 @@ public:
     // Runs routine as the service serviceName; returns when the service has stopped,
     // or at once with false when the process was not started by the service manager.
     virtual bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) = 0;
+    // True when the service manager started this process (so that nobody reads its
+    // standard output); false where the system cannot tell before the dispatcher runs.
+    virtual bool StartedByServiceManager() = 0;
     virtual StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
                                                 uint32_t* error) = 0;
     virtual bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) = 0;

@@ -12,6 +12,10 @@ using ManagerHandle = uintptr_t;
 // A state beside the service manager's own (kServiceStopped and the others).
 constexpr uint32_t kServiceNotInstalled = 0;
 
+// When the service manager starts a service: on request only, at boot, or at boot
+// after the services that start at once (delayed).
+enum class StartType { kDemand, kAuto, kDelayed };
+
 // Every call that fails gives its system error code in *error (error may be null).
 class ServiceRegistry {
 public:
@@ -26,6 +30,14 @@ public:
     virtual bool QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) = 0;
     virtual bool DeleteManagedService(ManagerHandle service, uint32_t* error) = 0;
     virtual void CloseManagerHandle(ManagerHandle handle) = 0;
+    // Points service at commandLine under displayName: an own-process service under
+    // LocalSystem, with normal error control, started as start says. Windows keeps
+    // the delay of a delayed start apart: see SetDelayedAutoStart.
+    virtual bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
+                                      StartType start, uint32_t* error) = 0;
+    // Sets or clears the delay of an automatic start; clearing one the system cannot
+    // report is no failure. Where the start type carries the delay itself, true.
+    virtual bool SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) = 0;
     // The one-line description that the services console shows for service.
     virtual bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) = 0;
     // The application log's event source, with the file that holds its message table.

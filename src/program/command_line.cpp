@@ -13,6 +13,7 @@
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
 #include "platform/service_dispatcher.h"
+#include "program/install_words.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr int kExitSuccess = 0;
 // Every failure (the dispatcher's too: the process was not started by the service
 // manager), and a service's exit code that an exit status cannot carry.
 constexpr int kExitFailure = 1;
+// Words that the action does not take: the usage lines were printed, nothing was done.
+constexpr int kExitWrongWords = 2;
 constexpr uint32_t kLargestExitStatus = 255;
 
 enum class Action { kService, kInstall, kRemove, kConsole, kCheck, kStatus };
@@ -60,14 +63,19 @@ int ExitStatusOfService(uint32_t exitCode) {
     return exitCode <= kLargestExitStatus ? static_cast<int>(exitCode) : kExitFailure;
 }
 
+// Nobody reads the output of a process that the service manager started; under
+// systemd it would fill the journal at every start.
 void PrintUsage() {
-    ConsolePrint(kUsageInstall, kProgramName);
-    ConsolePrint(kUsageRemove, kProgramName);
-    ConsolePrint(kUsageRun, kProgramName);
-    ConsolePrint(kUsageCheck, kProgramName);
-    ConsolePrint(kUsageStatus, kProgramName);
+    if (CurrentServiceDispatcher().StartedByServiceManager()) return;
+    PrintUsageLines();
     ConsolePrint(kDispatcherCalled);
     ConsolePrint(kDispatcherWait);
+}
+
+int RunInstall(int argc, char** argv) {
+    InstallRequest request;
+    if (!ReadInstallRequest(argc, argv, 2, &request)) return kExitWrongWords;
+    return ExitStatusOf(InstallService(request));
 }
 
 // Returns when the service has stopped, or at once when the process was not
@@ -84,10 +92,18 @@ int RunServiceDispatcher() {
 
 }  // namespace
 
+void PrintUsageLines() {
+    ConsolePrint(kUsageInstall, kProgramName);
+    ConsolePrint(kUsageRemove, kProgramName);
+    ConsolePrint(kUsageRun, kProgramName);
+    ConsolePrint(kUsageCheck, kProgramName);
+    ConsolePrint(kUsageStatus, kProgramName);
+}
+
 int MorvaneMain(int argc, char** argv) {
     switch (ActionOf(argc, argv)) {
         case Action::kInstall:
-            return ExitStatusOf(InstallService());
+            return RunInstall(argc, argv);
         case Action::kRemove:
             return ExitStatusOf(RemoveService());
         case Action::kConsole:

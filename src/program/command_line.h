@@ -2,3 +2,5 @@
 #pragma once
 
 int MorvaneMain(int argc, char** argv);
+// The usage lines, each with the program's name.
+void PrintUsageLines();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The packages as built, read back with msiinfo (the tables the installer acts on,
 # not the WiX source, of which wixl drops some attributes) and from the zip itself.
-#   package_contents_check.sh MSI NEXT_MSI ZIP EXAMPLE_INI VERSION
+#   package_contents_check.sh MSI NEXT_MSI ZIP WINDOWS_EXAMPLE VERSION
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 msi=$1
@@ -46,20 +46,72 @@ echo "== product, version and upgrade code"
 expect_row "$msi" Upgrade "$upgrade_code${tab}${tab}$version${tab}${tab}1${tab}${tab}WIX_UPGRADE_DETECTED"
 rows "$msi" InstallExecuteSequence | grep -q '^RemoveExistingProducts' || fail "no RemoveExistingProducts: an upgrade would not replace the older version"
 
-echo "== files: per-machine under Program Files, the schedule never overwritten nor removed"
+echo "== the start type: START without a default, the installed one kept, the program's own install before the first start"
+[ -z "$(property "$msi" START)" ] || fail "START has a default: \"not given\" could not be told apart"
+property "$msi" SecureCustomProperties | tr ';' '\n' | grep -qx START || fail "START is not a secure property"
+# The installed service's values, read before an upgrade removes it (2: HKLM; 18: raw, 64-bit).
+expect_row "$msi" AppSearch "MORVANE_INSTALLED_START${tab}InstalledStart"
+expect_row "$msi" AppSearch "MORVANE_INSTALLED_DELAYED${tab}InstalledDelayed"
+expect_row "$msi" RegLocator "InstalledStart${tab}2${tab}SYSTEM\\CurrentControlSet\\Services\\Morvane${tab}Start${tab}18"
+expect_row "$msi" RegLocator "InstalledDelayed${tab}2${tab}SYSTEM\\CurrentControlSet\\Services\\Morvane${tab}DelayedAutostart${tab}18"
+# 51: a property set (wixl adds 0x800, which an immediate action ignores); 3090: an exe
+# installed with the product (18), deferred (0x400), not impersonated (0x800).
+expect_row "$msi" CustomAction "StartDefault${tab}2099${tab}MORVANE_START${tab}auto${tab}"
+expect_row "$msi" CustomAction "StartKeptDemand${tab}2099${tab}MORVANE_START${tab}demand${tab}"
+expect_row "$msi" CustomAction "StartKeptAuto${tab}2099${tab}MORVANE_START${tab}auto${tab}"
+expect_row "$msi" CustomAction "StartKeptDelayed${tab}2099${tab}MORVANE_START${tab}delayed${tab}"
+expect_row "$msi" CustomAction "StartGiven${tab}2099${tab}MORVANE_START${tab}[START]${tab}"
+expect_row "$msi" CustomAction "ConfigureService${tab}3090${tab}morvane.exe${tab}install --start [MORVANE_START] --take-over --replace-old-example${tab}"
+# The sequence as the installer runs it: each action's place and condition, in order.
+kept='(WIX_UPGRADE_DETECTED OR Installed) AND MORVANE_INSTALLED_START'
+expected_sequence="FindRelatedProducts${tab}${tab}25
+AppSearch${tab}${tab}50
+StartDefault${tab}${tab}51
+StartKeptDemand${tab}$kept <> \"#2\" AND MORVANE_INSTALLED_START${tab}52
+StartKeptAuto${tab}$kept = \"#2\" AND MORVANE_INSTALLED_DELAYED <> \"#1\"${tab}53
+StartKeptDelayed${tab}$kept = \"#2\" AND MORVANE_INSTALLED_DELAYED = \"#1\"${tab}54
+StartGiven${tab}START${tab}55
+InstallValidate${tab}${tab}1400
+RemoveExistingProducts${tab}${tab}1401
+InstallInitialize${tab}${tab}1500
+StopServices${tab}VersionNT${tab}1900
+DeleteServices${tab}VersionNT${tab}2000
+RemoveFiles${tab}${tab}3500
+InstallFiles${tab}${tab}4000
+WriteRegistryValues${tab}${tab}5000
+InstallServices${tab}VersionNT${tab}5800
+ConfigureService${tab}NOT REMOVE~=\"ALL\"${tab}5850
+StartServices${tab}VersionNT AND MORVANE_START ~<> \"demand\"${tab}5900
+InstallFinalize${tab}${tab}6600"
+actions=$(cut -f 1 <<<"$expected_sequence" | paste -sd '|')
+sequence=$(rows "$msi" InstallExecuteSequence | sort -t "$tab" -k 3 -n | grep -E "^($actions)$tab")
+[ "$sequence" = "$expected_sequence" ] || {
+    echo "--- InstallExecuteSequence:"
+    rows "$msi" InstallExecuteSequence | sort -t "$tab" -k 3 -n
+    fail "the sequence is not the one expected"
+}
+
+echo "== files: per-machine under Program Files, the schedule never overwritten nor removed, the state file removed"
 expect_row "$msi" Directory "INSTALLDIR${tab}ProgramFiles64Folder${tab}Morvane"
 expect_row "$msi" File "morvane.exe${tab}Program${tab}morvane.exe${tab}$(stat -c %s "$(dirname "$msi")/morvane.exe")${tab}$version.0${tab}${tab}512${tab}1"
 # 0x100 64-bit; the schedule also 0x10 permanent and 0x80 never overwritten.
 expect_row "$msi" Component "Program${tab}{3EF3F9D9-B8AE-4FEF-8EC3-ADA279B566B5}${tab}INSTALLDIR${tab}256${tab}${tab}morvane.exe"
 expect_row "$msi" Component "Schedule${tab}{BF4873F2-967D-421D-A69E-E0DB057DE513}${tab}INSTALLDIR${tab}400${tab}${tab}morvane.ini"
+# The Windows example twice: as the schedule where none is, and beside it for the 1.0.0 replacement.
+expect_row "$msi" File "morvane.ini${tab}Schedule${tab}morvane.ini${tab}$(stat -c %s "$example_ini")${tab}${tab}${tab}512${tab}3"
+expect_row "$msi" File "morvane.example.ini${tab}Program${tab}morvane.example.ini${tab}$(stat -c %s "$example_ini")${tab}${tab}${tab}512${tab}2"
+# 2: at uninstall.
+expect_row "$msi" RemoveFile "StateFile${tab}Program${tab}morvane.state${tab}INSTALLDIR${tab}2"
+expect_row "$msi" RemoveFile "StateFileTemporary${tab}Program${tab}morvane.state.tmp${tab}INSTALLDIR${tab}2"
 
 echo "== the service: the values of install, and an image path that needs quoting"
 # Own process (16), demand start (3), normal error control (1), LocalSystem (no account
 # name, no password), no arguments: the installer registers the key file's path alone,
 # "C:\Program Files\Morvane\morvane.exe", which stands under a directory with a blank.
 expect_row "$msi" ServiceInstall "Service${tab}Morvane${tab}Morvane Execute${tab}16${tab}3${tab}1${tab}${tab}${tab}${tab}${tab}${tab}Program${tab}$description"
-# Stopped on install and uninstall (0x2, 0x20), deleted on uninstall (0x80), waiting for each.
-expect_row "$msi" ServiceControl "Service${tab}Morvane${tab}162${tab}${tab}1${tab}Program"
+# Started on install (0x1, when StartServices runs), stopped on install and uninstall
+# (0x2, 0x20), deleted on uninstall (0x80), waiting for each.
+expect_row "$msi" ServiceControl "Service${tab}Morvane${tab}163${tab}${tab}1${tab}Program"
 
 echo "== the event source, whose key uninstall deletes"
 source_key='SYSTEM\CurrentControlSet\Services\EventLog\Application\Morvane'
@@ -75,7 +127,9 @@ listing=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
 e2e_work_dir packages
 unpacked=$work
 (cd "$unpacked" && cmake -E tar xf "$zip")
-cmp -s "$unpacked/morvane.ini" "$example_ini" || fail "the zip's morvane.ini is not examples/morvane.ini"
+cmp -s "$unpacked/morvane.ini" "$example_ini" || fail "the zip's morvane.ini is not the Windows example"
+grep -q $'\r$' "$example_ini" || fail "the Windows example has no Windows line ends"
+! grep -qE '^\+?task=' "$example_ini" || fail "the Windows example has a task that is not commented out"
 cmp -s "$unpacked/morvane.exe" "$(dirname "$msi")/morvane.exe" || fail "the zip's morvane.exe is not the build's"
 head -n 1 "$unpacked/INSTALL.txt" | grep -qF "Morvane $version" || fail "INSTALL.txt does not name version $version"
 grep -qF "msiexec /i morvane.msi /qn" "$unpacked/INSTALL.txt" || fail "INSTALL.txt lacks the silent install"

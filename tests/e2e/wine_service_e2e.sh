@@ -156,7 +156,7 @@ echo "== started by hand: usage lines, then the dispatcher fails (1063) without 
 status=0
 WINEDEBUG=-all,err+eventlog,warn+eventlog,trace+eventlog wine_do "$exe" || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-expect_in "$work/last.txt" "morvane -install      to install the service"
+expect_in "$work/last.txt" "morvane -install [--start demand|auto|delayed] to install the service"
 expect_in "$work/last.txt" "StartServiceCtrlDispatcher being called."
 if grep -F "eventlog" "$work/last.err"; then fail "a program started by hand wrote an event"; fi
 

@@ -285,6 +285,31 @@ bool FakePlatform::DescribeManagedService(ManagerHandle handle, const char* desc
     return true;
 }
 
+bool FakePlatform::ChangeManagedService(ManagerHandle handle, const char* displayName, const char* commandLine,
+                                        StartType start, uint32_t* error) {
+    if (Refuse(FakeCall::ChangeManagedService, error)) return false;
+    Service* service = ServiceOf(handle);
+    if (!service) {
+        SetError(error, kInvalidHandle);
+        return false;
+    }
+    service->displayName = displayName;
+    service->commandLine = commandLine;
+    service->start = start == StartType::kDemand ? StartType::kDemand : StartType::kAuto;
+    return true;
+}
+
+bool FakePlatform::SetDelayedAutoStart(ManagerHandle handle, bool delayed, uint32_t* error) {
+    if (Refuse(FakeCall::SetDelayedAutoStart, error)) return false;
+    Service* service = ServiceOf(handle);
+    if (!service) {
+        SetError(error, kInvalidHandle);
+        return false;
+    }
+    service->delayedFlag = delayed;
+    return true;
+}
+
 bool FakePlatform::AddEventSource(const char* source, const char* messageFile, uint32_t* error) {
     if (Refuse(FakeCall::AddEventSource, error)) return false;
     eventSources[source] = messageFile;

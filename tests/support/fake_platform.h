@@ -42,6 +42,8 @@ enum class FakeCall {
     QueryManagedService,
     DeleteManagedService,
     DescribeManagedService,
+    ChangeManagedService,
+    SetDelayedAutoStart,
     AddEventSource,
     DeleteEventSource,
     ReplaceFile,
@@ -110,6 +112,8 @@ public:
     ServiceControlRoutine controlHandler = nullptr;
     ConsoleStopRoutine consoleHandler = nullptr;
     void (*consoleStopOnly)() = nullptr;
+    // What StartedByServiceManager answers.
+    bool startedByServiceManager = false;
 
     bool ErrorText(uint32_t code, char* buffer, int size) override;
     bool ExecutablePath(char* buffer, int size, uint32_t* error) override;
@@ -131,6 +135,7 @@ public:
     void InterruptSleeps() override { ++sleepInterrupts; }
     void ResumeSleeps() override { ++sleepResumes; }
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
+    bool StartedByServiceManager() override { return startedByServiceManager; }
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
                                         uint32_t* error) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
@@ -147,6 +152,9 @@ public:
     bool DeleteManagedService(ManagerHandle service, uint32_t* error) override;
     void CloseManagerHandle(ManagerHandle handle) override;
     bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
+    bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
+                              StartType start, uint32_t* error) override;
+    bool SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) override;
     bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
     bool DeleteEventSource(const char* source, uint32_t* error) override;
     // The state of services[name], or kServiceNotInstalled when it has no entry.
@@ -160,6 +168,9 @@ public:
         uint32_t state = kServiceStopped;
         // States that queries report one after another once a stop was accepted.
         std::vector<uint32_t> stopSequence;
+        // Automatic and delayed starts are automatic ones here; the delay is the flag, as on Windows.
+        StartType start = StartType::kDemand;
+        bool delayedFlag = false;
     };
     std::map<std::string, Service> services;
     std::vector<ManagerHandle> openHandles;

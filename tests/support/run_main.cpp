@@ -13,10 +13,12 @@ int RunMain(std::vector<std::string> words) {
 
 const char kCheckUsageLine[] = "morvane -check [file] [--as-host NAME | --all-hosts] to check a schedule\n";
 
-const std::string kUsage = std::string("morvane -install      to install the service\n"
-                                       "morvane -remove       to remove the service\n"
-                                       "morvane -run <params> to run as a console app, not service\n") +
-                           kCheckUsageLine +
-                           "morvane -status      to show the service and where each task stands\n"
+const std::string kUsageLines = std::string("morvane -install [--start demand|auto|delayed] to install the service\n"
+                                            "morvane -remove       to remove the service\n"
+                                            "morvane -run <params> to run as a console app, not service\n") +
+                                kCheckUsageLine +
+                                "morvane -status      to show the service and where each task stands\n";
+
+const std::string kUsage = kUsageLines +
                            "\nStartServiceCtrlDispatcher being called.\n"
                            "This may take several seconds.  Please wait.\n";

@@ -11,5 +11,7 @@ int RunMain(std::vector<std::string> words);
 
 // The check word's usage line, which a wrong word of it prints after its message.
 extern const char kCheckUsageLine[];
-// The usage lines and the dispatcher's notice, printed without a word the program knows.
+// The usage lines alone (a wrong word of install prints them after its message),
+// and with the dispatcher's notice, as a process without a word it knows prints them.
+extern const std::string kUsageLines;
 extern const std::string kUsage;

@@ -20,6 +20,12 @@ constexpr OwnError kOwnErrors[] = {
     {kUnitProgramPathError,
      "The program's path cannot stand in a systemd unit (it must be absolute, "
      "without quotes, backslashes or control characters)"},
+    {kPackageUnitHiddenError,
+     "A package installed the service's unit in /lib/systemd/system; a unit in /etc/systemd/system "
+     "would hide it. Change the package's settings instead (systemctl enable, disable or edit)"},
+    {kPackageUnitOwnedError,
+     "The service's unit belongs to a package (in /lib/systemd/system): remove the package instead "
+     "(apt remove morvane)"},
 };
 
 // The texts of the build's own codes; null for every errno value.

@@ -6,6 +6,7 @@
 // its own; elsewhere (a directory chosen for a test) no service of ours can run,
 // so a stop control is refused and the service counts as stopped.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -21,11 +22,14 @@
 namespace {
 
 constexpr mode_t kUnitFileMode = 0644;
+constexpr mode_t kWantsDirectoryMode = 0755;
+constexpr char kReplacementSuffix[] = ".new";
 constexpr int kUnitNameSize = 256;
 constexpr int kActiveStateSize = 64;
 
-// A manager handle leaves both names empty; a service handle names its unit and the unit's file.
+// A manager handle leaves the names empty; a service handle names the service, its unit and the unit's file.
 struct UnitHandle {
+    char name[kUnitNameSize];
     char unit[kUnitNameSize];
     char path[kUnitPathSize];
 };
@@ -65,6 +69,7 @@ int NewServiceHandle(const char* name, ManagerHandle* handle) {
     UnitHandle* unit = new (std::nothrow) UnitHandle{};
     if (!unit) return ENOMEM;
     int error = UnitName(name, unit->unit, sizeof unit->unit);
+    if (error == 0) std::snprintf(unit->name, sizeof unit->name, "%s", name);
     if (error == 0) error = UnitFilePath(name, unit->path, sizeof unit->path);
     if (error != 0) {
         delete unit;
@@ -96,10 +101,55 @@ int WriteNewFile(const char* path, const char* text) {
     return error;
 }
 
-int UnitText(const char* displayName, const char* commandLine, char* text) {
+// The unit is written beside its place and renamed into it, so that no reader sees half of it.
+int ReplaceFile(const char* path, const char* text) {
+    char temporary[kUnitPathSize];
+    if (std::snprintf(temporary, sizeof temporary, "%s%s", path, kReplacementSuffix) >= kUnitPathSize) {
+        return ENAMETOOLONG;
+    }
+    unlink(temporary);
+    int error = WriteNewFile(temporary, text);
+    if (error == 0 && rename(temporary, path) != 0) {
+        error = errno;
+        unlink(temporary);
+    }
+    return error;
+}
+
+bool Exists(const char* path) {
+    struct stat status;
+    return lstat(path, &status) == 0;
+}
+
+// A package's unit of the service, when there is one to respect.
+bool PackageUnitExists(const char* name) {
+    char path[kUnitPathSize];
+    return PackageUnitFilePath(name, path, sizeof path) == 0 && path[0] && Exists(path);
+}
+
+// Enabled as systemctl enable does it: a link in the target's .wants directory.
+int Enable(const char* name, const char* unitPath) {
+    char directory[kUnitPathSize];
+    char link[kUnitPathSize];
+    int error = WantsDirectoryPath(directory, sizeof directory);
+    if (error == 0) error = WantsLinkPath(name, link, sizeof link);
+    if (error != 0) return error;
+    if (mkdir(directory, kWantsDirectoryMode) != 0 && errno != EEXIST) return errno;
+    if (unlink(link) != 0 && errno != ENOENT) return errno;
+    return symlink(unitPath, link) == 0 ? 0 : errno;
+}
+
+int Disable(const char* name) {
+    char link[kUnitPathSize];
+    int error = WantsLinkPath(name, link, sizeof link);
+    if (error != 0) return error;
+    return unlink(link) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+int UnitText(const char* displayName, const char* commandLine, StartType start, char* text) {
     CommandWords command;
     int error = command.Read(commandLine);
-    if (error == 0) error = FormatUnitText(displayName, command, text, kUnitTextSize);
+    if (error == 0) error = FormatUnitText(displayName, command, start, text, kUnitTextSize);
     // A unit naming a program that is not there would fail only at the first start.
     if (error == 0 && access(command.Word(0), X_OK) != 0) error = errno;
     return error;
@@ -148,11 +198,12 @@ ManagerHandle PosixServiceRegistry::OpenManager(uint32_t* error) {
 
 ManagerHandle PosixServiceRegistry::CreateManagedService(ManagerHandle, const char* name, const char* displayName,
                                                          const char* commandLine, uint32_t* error) {
+    if (PackageUnitExists(name)) return Fail(static_cast<int>(kPackageUnitHiddenError), error);
     ManagerHandle service = 0;
     int failure = NewServiceHandle(name, &service);
     if (failure != 0) return Fail(failure, error);
     char* text = new (std::nothrow) char[kUnitTextSize];
-    failure = text ? UnitText(displayName, commandLine, text) : ENOMEM;
+    failure = text ? UnitText(displayName, commandLine, StartType::kDemand, text) : ENOMEM;
     if (failure == 0) failure = WriteNewFile(HandleOf(service)->path, text);
     delete[] text;
     if (failure == 0) {
@@ -173,6 +224,7 @@ ManagerHandle PosixServiceRegistry::OpenManagedService(ManagerHandle, const char
     if (lstat(HandleOf(service)->path, &status) == 0) return service;
     failure = errno;
     delete HandleOf(service);
+    if (failure == ENOENT && PackageUnitExists(name)) failure = static_cast<int>(kPackageUnitOwnedError);
     return Fail(failure, error);
 }
 
@@ -208,13 +260,31 @@ bool PosixServiceRegistry::DeleteManagedService(ManagerHandle service, uint32_t*
     int failure = CheckStopped(*HandleOf(service), systemdManagesUnits);
     if (failure != 0) return Refuse(failure, error);
     if (unlink(HandleOf(service)->path) != 0) return Refuse(errno, error);
-    failure = ReloadSystemd(systemdManagesUnits);
+    failure = Disable(HandleOf(service)->name);
+    if (failure == 0) failure = ReloadSystemd(systemdManagesUnits);
     if (failure != 0) return Refuse(failure, error);
     return true;
 }
 
 void PosixServiceRegistry::CloseManagerHandle(ManagerHandle handle) {
     delete HandleOf(handle);
+}
+
+bool PosixServiceRegistry::ChangeManagedService(ManagerHandle service, const char* displayName,
+                                                const char* commandLine, StartType start, uint32_t* error) {
+    const UnitHandle& unit = *HandleOf(service);
+    char* text = new (std::nothrow) char[kUnitTextSize];
+    int failure = text ? UnitText(displayName, commandLine, start, text) : ENOMEM;
+    if (failure == 0) failure = ReplaceFile(unit.path, text);
+    delete[] text;
+    if (failure == 0) failure = start == StartType::kDemand ? Disable(unit.name) : Enable(unit.name, unit.path);
+    if (failure == 0) failure = ReloadSystemd(SystemdManagesUnits());
+    return failure == 0 || Refuse(failure, error);
+}
+
+// The unit's ordering carries the delay (see ChangeManagedService).
+bool PosixServiceRegistry::SetDelayedAutoStart(ManagerHandle, bool, uint32_t*) {
+    return true;
 }
 
 // The unit's Description= already names the service, and systemd shows no second line.

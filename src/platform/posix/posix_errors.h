@@ -15,3 +15,7 @@ constexpr uint32_t kSystemctlFailedError = 0x20000004;
 // The service's program path holds what systemd refuses in an ExecStart program
 // (it must be absolute, without quotes, backslashes or control characters).
 constexpr uint32_t kUnitProgramPathError = 0x20000005;
+// install: a package's unit of the service is there, which a unit in the unit directory would hide.
+constexpr uint32_t kPackageUnitHiddenError = 0x20000006;
+// remove: the service's only unit is a package's, which the package manager removes.
+constexpr uint32_t kPackageUnitOwnedError = 0x20000007;

@@ -87,6 +87,12 @@ bool Fail(int failure, uint32_t* error) {
 
 }  // namespace
 
+// systemd names its notification socket to every Type=notify service it starts.
+bool PosixServiceDispatcher::StartedByServiceManager() {
+    const char* value = std::getenv(kNotifySocketVariable);
+    return value && *value;
+}
+
 bool PosixServiceDispatcher::StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) {
     const char* value = std::getenv(kNotifySocketVariable);
     NotifyAddress address;

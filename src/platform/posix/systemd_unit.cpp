@@ -19,14 +19,29 @@ namespace {
 constexpr char kUnitSuffix[] = ".service";
 constexpr int kUnitNameLimit = 256;  // systemd's limit, terminating zero included
 constexpr char kUnitHead[] = "[Unit]\nDescription=";
+// systemd has no delayed start: a delayed service waits for the network instead.
+constexpr char kDelayedOrdering[] = "\nAfter=network-online.target\nWants=network-online.target";
 constexpr char kServiceHead[] = "\n\n[Service]\nType=notify\nExecStart=";
 // root stands in for LocalSystem; the commands a service starts are independent
 // processes that outlive its stop, so only the service's own process is stopped.
 constexpr char kServiceTail[] = "\nUser=root\nKillMode=process\n";
+constexpr char kInstallSection[] = "\n[Install]\nWantedBy=";
+constexpr char kWantsSuffix[] = ".wants";
 constexpr char kLoneSemicolon[] = ";";
 constexpr char kEscapedSemicolon[] = "\\;";
 
 char g_unitDirectory[kUnitPathSize] = "";
+char g_packageUnitDirectory[kUnitPathSize] = "";
+
+bool SetDirectory(const char* directory, char* setting) {
+    if (!directory) {
+        setting[0] = '\0';
+        return true;
+    }
+    if (!*directory || std::strlen(directory) >= kUnitPathSize) return false;
+    std::strcpy(setting, directory);
+    return true;
+}
 
 bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7f;
@@ -118,13 +133,7 @@ bool PutDescription(const char* description, UnitText* text) {
 }  // namespace
 
 bool SetServiceUnitDirectory(const char* directory) {
-    if (!directory) {
-        g_unitDirectory[0] = '\0';
-        return true;
-    }
-    if (!*directory || std::strlen(directory) >= sizeof g_unitDirectory) return false;
-    std::strcpy(g_unitDirectory, directory);
-    return true;
+    return SetDirectory(directory, g_unitDirectory);
 }
 
 const char* ServiceUnitDirectory() {
@@ -145,12 +154,45 @@ int UnitName(const char* name, char* unit, int size) {
     return length < size ? 0 : ENAMETOOLONG;
 }
 
-int UnitFilePath(const char* name, char* path, int size) {
+namespace {
+
+int UnitFileIn(const char* directory, const char* name, char* path, int size) {
     char unit[kUnitNameLimit];
     int error = UnitName(name, unit, sizeof unit);
     if (error != 0) return error;
-    int length = std::snprintf(path, static_cast<size_t>(size), "%s/%s", ServiceUnitDirectory(), unit);
+    int length = std::snprintf(path, static_cast<size_t>(size), "%s/%s", directory, unit);
     return length < size ? 0 : ENAMETOOLONG;
+}
+
+}  // namespace
+
+int UnitFilePath(const char* name, char* path, int size) {
+    return UnitFileIn(ServiceUnitDirectory(), name, path, size);
+}
+
+bool SetPackageUnitDirectory(const char* directory) {
+    return SetDirectory(directory, g_packageUnitDirectory);
+}
+
+int PackageUnitFilePath(const char* name, char* path, int size) {
+    if (g_packageUnitDirectory[0]) return UnitFileIn(g_packageUnitDirectory, name, path, size);
+    if (!IsDefaultUnitDirectory()) {
+        if (size > 0) path[0] = '\0';
+        return 0;
+    }
+    return UnitFileIn(kDefaultPackageUnitDirectory, name, path, size);
+}
+
+int WantsDirectoryPath(char* path, int size) {
+    int length = std::snprintf(path, static_cast<size_t>(size), "%s/%s%s", ServiceUnitDirectory(), kWantedByTarget,
+                               kWantsSuffix);
+    return length < size ? 0 : ENAMETOOLONG;
+}
+
+int WantsLinkPath(const char* name, char* path, int size) {
+    char directory[kUnitPathSize];
+    int error = WantsDirectoryPath(directory, sizeof directory);
+    return error != 0 ? error : UnitFileIn(directory, name, path, size);
 }
 
 CommandWords::~CommandWords() {
@@ -172,11 +214,12 @@ int CommandWords::Read(const char* commandLine) {
     return 0;
 }
 
-int FormatUnitText(const char* description, const CommandWords& command, char* text, int size) {
+int FormatUnitText(const char* description, const CommandWords& command, StartType start, char* text, int size) {
     if (command.Count() < 1 || !IsProgramPath(command.Word(0))) return static_cast<int>(kUnitProgramPathError);
     UnitText unit(text, size);
     unit.Put(kUnitHead);
     if (!PutDescription(description, &unit)) return EINVAL;
+    if (start == StartType::kDelayed) unit.Put(kDelayedOrdering);
     unit.Put(kServiceHead);
     PutProgramPath(command.Word(0), &unit);
     for (int i = 1; i < command.Count(); ++i) {
@@ -184,5 +227,8 @@ int FormatUnitText(const char* description, const CommandWords& command, char* t
         PutArgument(command.Word(i), &unit);
     }
     unit.Put(kServiceTail);
+    unit.Put(kInstallSection);
+    unit.Put(kWantedByTarget);
+    unit.Put('\n');
     return unit.Full() ? ENAMETOOLONG : 0;
 }

@@ -2,7 +2,13 @@
 // text that stands for a service registration.
 #pragma once
 
+#include "platform/service_registry.h"
+
 constexpr char kDefaultUnitDirectory[] = "/etc/systemd/system";
+// Where packages keep their units; a unit of the same name in the unit directory hides one there.
+constexpr char kDefaultPackageUnitDirectory[] = "/lib/systemd/system";
+// The target whose start at boot pulls in an enabled service, and the link directory that enabling fills.
+constexpr char kWantedByTarget[] = "multi-user.target";
 constexpr int kUnitPathSize = 4096;
 constexpr int kUnitTextSize = 16384;
 
@@ -11,6 +17,15 @@ constexpr int kUnitTextSize = 16384;
 bool SetServiceUnitDirectory(const char* directory);
 const char* ServiceUnitDirectory();
 bool IsDefaultUnitDirectory();
+
+// For tests: the package unit directory; null restores the default. Packages' units
+// count only beside the default unit directory or once a test has set this.
+bool SetPackageUnitDirectory(const char* directory);
+// The package's unit of service name, or "" when there is none to consult.
+int PackageUnitFilePath(const char* name, char* path, int size);
+// The link that enables service name: the target's ".wants" directory and the link in it.
+int WantsDirectoryPath(char* path, int size);
+int WantsLinkPath(const char* name, char* path, int size);
 
 // The unit of service name, "name.service": 0, or EINVAL for a name that no unit
 // may carry, or ENAMETOOLONG.
@@ -37,9 +52,11 @@ private:
     int count_ = 0;
 };
 
-// The unit of a service that runs command as root, demand-started: no [Install]
-// section, so nothing starts it but a start request. Returns 0, or
+// The unit of a service that runs command as root. Its [Install] section names
+// multi-user.target, so that enabling it starts it at boot (automatic and delayed
+// starts are enabled); a delayed one is ordered after network-online.target, as
+// systemd has no delay of its own. Returns 0, or
 // kUnitProgramPathError when the program's path is not one systemd accepts,
 // EINVAL for a description a unit cannot hold, or ENAMETOOLONG when the text
 // does not fit size.
-int FormatUnitText(const char* description, const CommandWords& command, char* text, int size);
+int FormatUnitText(const char* description, const CommandWords& command, StartType start, char* text, int size);

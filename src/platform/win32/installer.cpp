@@ -144,3 +144,38 @@ bool Win32ServiceRegistry::DeleteEventSource(const char* source, uint32_t* error
     if (!EventSourceKey(source, keyName, error)) return false;
     return Succeeded(RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyName), error);
 }
+
+namespace {
+
+constexpr char kLocalSystemAccount[] = "LocalSystem";
+constexpr char kNoPassword[] = "";
+
+// A system that cannot report the flag (it fails with ERROR_INVALID_LEVEL) has none set.
+bool DelayedAutoStartIsSet(SC_HANDLE service) {
+    SERVICE_DELAYED_AUTO_START_INFO info = {};
+    DWORD needed = 0;
+    if (QueryServiceConfig2A(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, reinterpret_cast<LPBYTE>(&info),
+                             sizeof info, &needed)) {
+        return info.fDelayedAutostart != FALSE;
+    }
+    return GetLastError() != ERROR_INVALID_LEVEL;
+}
+
+}  // namespace
+
+// The delayed start is an automatic one; its delay is a flag of its own.
+bool Win32ServiceRegistry::ChangeManagedService(ManagerHandle service, const char* displayName,
+                                                const char* commandLine, StartType start, uint32_t* error) {
+    DWORD startType = start == StartType::kDemand ? SERVICE_DEMAND_START : SERVICE_AUTO_START;
+    return Checked(ChangeServiceConfigA(AsServiceHandle(service), SERVICE_WIN32_OWN_PROCESS, startType,
+                                        SERVICE_ERROR_NORMAL, commandLine, nullptr, nullptr, kNoDependencies,
+                                        kLocalSystemAccount, kNoPassword, displayName),
+                   error);
+}
+
+bool Win32ServiceRegistry::SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) {
+    if (!delayed && !DelayedAutoStartIsSet(AsServiceHandle(service))) return true;
+    SERVICE_DELAYED_AUTO_START_INFO info = {delayed ? TRUE : FALSE};
+    return Checked(ChangeServiceConfig2A(AsServiceHandle(service), SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &info),
+                   error);
+}

@@ -20,6 +20,11 @@ void WINAPI ControlEntry(DWORD control) {
 
 }  // namespace
 
+// The service manager gives a process of its own no sign before the dispatcher connects.
+bool Win32ServiceDispatcher::StartedByServiceManager() {
+    return false;
+}
+
 bool Win32ServiceDispatcher::StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) {
     g_serviceMain = routine;
     SERVICE_TABLE_ENTRYA table[] = {

@@ -1,0 +1,83 @@
+#include "program/install_words.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/console.h"
+#include "host/host_messages.h"
+#include "program/command_line.h"
+
+namespace {
+
+struct StartWord {
+    const char* word;
+    StartType start;
+};
+
+constexpr StartWord kStartWords[] = {
+    {kStartDemand, StartType::kDemand},
+    {kStartAuto, StartType::kAuto},
+    {kStartDelayed, StartType::kDelayed},
+};
+
+bool Refuse(const char* format, ...) MORVANE_PRINTF(1, 2);
+
+bool Refuse(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(ConsoleStream(), format, arguments);
+    va_end(arguments);
+    PrintUsageLines();
+    return false;
+}
+
+// Start types are matched ignoring case, as packages' properties are often written "Auto".
+bool SameWordIgnoringCase(const char* left, const char* right) {
+    for (; *left && *right; ++left, ++right) {
+        if (std::tolower(static_cast<unsigned char>(*left)) != std::tolower(static_cast<unsigned char>(*right))) {
+            return false;
+        }
+    }
+    return *left == *right;
+}
+
+bool ReadStartType(const char* word, StartType* start) {
+    for (const StartWord& candidate : kStartWords) {
+        if (SameWordIgnoringCase(word, candidate.word)) {
+            *start = candidate.start;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A flag that may be given once.
+bool SetFlag(const char* word, bool* flag) {
+    if (*flag) return Refuse(kInstallRepeatedWord, word);
+    *flag = true;
+    return true;
+}
+
+}  // namespace
+
+bool ReadInstallRequest(int argc, char** argv, int first, InstallRequest* request) {
+    bool startGiven = false;
+    for (int i = first; i < argc; ++i) {
+        const char* word = argv[i];
+        if (std::strcmp(word, kOptionStart) == 0) {
+            if (startGiven) return Refuse(kInstallRepeatedWord, word);
+            if (i + 1 >= argc) return Refuse(kInstallMissingStart);
+            if (!ReadStartType(argv[++i], &request->start)) return Refuse(kInstallUnknownStart, argv[i]);
+            startGiven = true;
+        } else if (std::strcmp(word, kOptionTakeOver) == 0) {
+            if (!SetFlag(word, &request->takeOver)) return false;
+        } else if (std::strcmp(word, kOptionReplaceOldExample) == 0) {
+            if (!SetFlag(word, &request->replaceOldExample)) return false;
+        } else {
+            return Refuse(kInstallUnknownWord, word);
+        }
+    }
+    return true;
+}
