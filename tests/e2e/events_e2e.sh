@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The service's events from the real program, in a foreground run (events are written
 # there too):
-# - a directory at the log's name (Linux: also a symbolic link, never followed): the
-#   run goes on, nothing is written through the link, and (Wine) the Error event names
-#   the log;
+# - a directory or a symbolic link at the log's name (Linux: to a file, never
+#   followed; Wine, which follows links: to a directory): the run goes on, nothing is
+#   written through the link, and (Wine) the Error event names the log;
 # - the old log's name held by a directory, so the log cannot rotate: the log stops at
 #   twice its limit (8 MiB) while the failing task goes on being tried; (Wine) one
 #   Error event says so, the task's failure is one Error event however often it is
@@ -60,15 +60,22 @@ if [ -n "$runner" ]; then
 fi
 rmdir "$base.log"
 
+echo "== a symbolic link at the log's name"
 if [ -z "$runner" ]; then
-    echo "== a symbolic link at the log's name"
     : >elsewhere.log
     ln -s elsewhere.log "$base.log"
     run_until_failures 2
     [ -L "$base.log" ] || fail "the link at the log's name is gone"
     [ ! -s elsewhere.log ] || fail "the log was written through a symbolic link"
-    rm "$base.log"
+else
+    # Wine follows links: one to a directory is what cannot be opened there.
+    mkdir elsewhere
+    ln -s elsewhere "$base.log"
+    run_until_failures 2
+    [ "$(channel_lines err 'Log file error : [')" -ge 1 ] || { plain err.txt; fail "no Error event names the log"; }
+    [ -z "$(ls elsewhere)" ] || fail "the log was written through a symbolic link"
 fi
+rm "$base.log"
 
 echo "== a log that cannot rotate"
 mkdir "$base.log.1"
