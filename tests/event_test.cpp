@@ -462,56 +462,88 @@ protected:
     std::string ini_;
 };
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Phase by phase: each phase changes something, then the worker runs until the phase's
+// condition holds (its waits end one by one); the phase's events are those written
+// meanwhile.
 TEST_F(WorkerEventsTest, EachKindWithItsIdentifierAndOneFailurePerTaskAndSchedule) {
     const std::string refused = "unit=60\n+task=5\n+task=B,0,failing.cmd\n";
-    const std::string loaded = "Schedule loaded : file [" + ini_ + "] unit [60] tasks [1]";
-    const std::string failed = "Execute error : file [" + dir_.File("failing.cmd") + "] : [Access is denied.]";
     const Given warning = {101, EventLevel::kWarning, "No delay time : in command [5]"};
-    struct Step {
-        const char* name;
-        std::function<void()> before;  // during the sleep before the pass
-        std::vector<Given> expected;   // the events of the pass (and of the reload before it)
+    const Given loaded = {100, EventLevel::kInformation,
+                          "Schedule loaded : file [" + ini_ + "] unit [60] tasks [1]"};
+    const Given failed = {200, EventLevel::kError,
+                          "Execute error : file [" + dir_.File("failing.cmd") + "] : [Access is denied.]"};
+    auto failures = [this] { return Count(log_.Text(), "Execute error"); };
+    // The schedule loaded again during the phase.
+    auto newLoad = [&] {
+        for (const FakeEvent& event : fake_.events) {
+            if (event.id == 100) return true;
+        }
+        return false;
     };
-    const Given loadedEvent = {100, EventLevel::kInformation, loaded};
-    const Given failedEvent = {200, EventLevel::kError, failed};
-    const std::vector<Step> steps = {
-        {"the first pass", nullptr, {warning, loadedEvent, failedEvent}},
-        {"the run-once task fails again", nullptr, {}},
-        {"and again", nullptr, {}},
-        {"the file saved again unchanged, within the minute", [&] { Save(refused, 2); }, {loadedEvent, failedEvent}},
-        {"and fails again", nullptr, {}},
-        {"it starts", [&] { fake_.Heal(FakeCall::StartProcess); }, {}},
-        {"the file loses its tasks", [&] { Save("unit=60\n", 3); },
+    struct Phase {
+        const char* name;
+        std::function<void()> change;  // before the phase's waits
+        std::function<bool()> done;
+        std::vector<Given> expected;
+    };
+    size_t failuresBefore = 0;
+    const std::vector<Phase> phases = {
+        {"three failed starts of a run-once task", nullptr, [&] { return failures() >= 3; },
+         {warning, loaded, failed}},
+        {"the file saved again unchanged, within the minute, and two more failures",
+         [&] {
+             failuresBefore = failures();
+             Save(refused, 2);
+         },
+         [&] { return newLoad() && failures() >= failuresBefore + 2; }, {loaded, failed}},
+        {"the task starts", [&] { fake_.Heal(FakeCall::StartProcess); }, [&] { return fake_.started.size() == 1; },
+         {}},
+        {"the file loses its tasks", [&] { Save("unit=60\n", 3); }, newLoad,
          {{100, EventLevel::kInformation, "Schedule loaded : file [" + ini_ + "] unit [60] tasks [0]"},
           {103, EventLevel::kWarning,
            "Schedule emptied : file [" + ini_ + "] tasks [0] where the previous load had [1]"}}},
-        // (a run-once task of a reload runs only when it is one kept from before that has not run)
-        {"the refused entry again, over a minute after it was given", [&] {
+        // (a reload's run-once task runs only when it is one kept from before that has not run)
+        {"the refused entry again, over a minute after it was given",
+         [&] {
              fake_.now += 60;
              Save(refused, 4);
          },
-         {warning, loadedEvent}},
+         newLoad, {warning, loaded}},
     };
     Save(refused, 1);
     fake_.Fail(FakeCall::StartProcess, 5);
-    std::vector<std::vector<Given>> passes;
-    size_t step = 0;
-    fake_.onSleep = [&](uint32_t seconds) {
-        if (seconds != 8) return;  // the wait for a changed file to settle
-        passes.push_back(Take(fake_));
-        if (++step == steps.size()) {
+    std::vector<std::vector<Given>> given;
+    size_t phase = 0;
+    int waits = 0;
+    fake_.onSleep = [&](uint32_t) {
+        if (phase >= phases.size()) return;
+        if (++waits > 200) {  // a phase that never ends fails the test, not the run
+            ADD_FAILURE() << "phase \"" << phases[phase].name << "\" did not end";
             RequestStop();
-        } else if (steps[step].before) {
-            steps[step].before();
+            return;
+        }
+        if (!phases[phase].done()) return;
+        given.push_back(Take(fake_));
+        waits = 0;
+        if (++phase == phases.size()) {
+            RequestStop();
+        } else if (phases[phase].change) {
+            phases[phase].change();
         }
     };
     ScopedConsole console;  // in console mode too, and nothing more is shown
     EXPECT_EQ(RunWorker(0, nullptr), 0u);
     EXPECT_EQ(console.Text().find("Schedule"), std::string::npos);
-    ASSERT_EQ(passes.size(), steps.size());
-    for (size_t i = 0; i < steps.size(); ++i) {
-        SCOPED_TRACE(steps[i].name);
-        EXPECT_EQ(passes[i], steps[i].expected);
+    ASSERT_EQ(given.size(), phases.size());
+    for (size_t i = 0; i < phases.size(); ++i) {
+        SCOPED_TRACE(phases[i].name);
+        EXPECT_EQ(given[i], phases[i].expected);
     }
 }
 
