@@ -90,7 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     LogSink sink;
     RecordingReader reader(sink);
-    if (reader.Load(path.c_str()) != 1) Fail("an existing file was not read", path);
+    if (reader.Load(path.c_str()) != 1) {
+        // Only a file that is no text file is refused once it opened: a NUL byte, and no UTF-16 mark.
+        const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+        if (utf16 || std::memchr(data, 0, size) == nullptr) Fail("an existing text file was not read", path);
+        if (!reader.seen.empty() || reader.Keys().Count() != 0) Fail("a file refused whole gave entries", path);
+        return 0;
+    }
     for (const auto& [key, value] : reader.seen) {
         CheckText(key, kKeySize - 1, "key seen by OnEntry does not fit or holds a control character");
         CheckText(value, kValueSize - 1, "value seen by OnEntry does not fit or holds a control character");

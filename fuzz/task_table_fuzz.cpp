@@ -7,6 +7,7 @@
 // a pass, across a reload.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -67,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool reload = size % 2 == 1;
     LogSink sink;
     TaskTable table(sink);
-    if (!table.Load(path.c_str(), reload)) Fail("an existing file was not loaded", 0);
+    if (!table.Load(path.c_str(), reload)) {
+        // Only a file that is no text file is refused once it opened: a NUL byte, and no UTF-16 mark.
+        const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+        if (utf16 || std::memchr(data, 0, size) == nullptr) Fail("an existing text file was not loaded", 0);
+        return 0;
+    }
     CheckTable(table, fake.now, reload);
     std::set<std::string> commands = CommandsOf(table);
 

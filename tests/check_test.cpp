@@ -14,6 +14,9 @@
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
+#include "platform/computer_name.h"
+#include "platform/path_rules.h"
+#include "support/fake_file_access.h"
 #include "support/fake_platform.h"
 #include "support/relocated_file_system.h"
 #include "support/run_main.h"
@@ -73,10 +76,11 @@ protected:
 
     // One heading and the listing's first lines, as the check prints them.
     std::string Heading(const std::string& hosts) const { return "Checking [" + Ini() + "] as " + hosts + "\n"; }
-    std::string Program(int number, const std::string& name, const char* exists = "yes",
+    // Task number's program, on line of the file.
+    std::string Program(int number, int line, const std::string& name, const char* exists = "yes",
                         const char* regular = "yes", const char* executable = "yes") const {
-        return "#" + std::to_string(number) + " program [" + Dir() + name + "] exists [" + exists +
-               "] regular file [" + regular + "] executable [" + executable + "]\n";
+        return "line " + std::to_string(line) + ": #" + std::to_string(number) + " program [" + Dir() + name +
+               "] exists [" + exists + "] regular file [" + regular + "] executable [" + executable + "]\n";
     }
     std::string Task(int number, const std::string& timing, const std::string& command) const {
         return "#" + std::to_string(number) + " " + timing + "\nocommand [" + Dir() + command + "]\n";
@@ -90,6 +94,18 @@ protected:
 private:
     std::string output_;
 };
+
+// A message as the log keeps it: cut to its limit, still ending with its line feed.
+std::string AsLogged(const std::string& message) {
+    if (message.size() < static_cast<size_t>(kLogMessageSize)) return message;
+    return message.substr(0, kLogMessageSize - 2) + "\n";
+}
+
+// A relative command too long for the launcher is too long for a path first
+// where paths are shorter than command lines (Windows).
+std::string TooLong() {
+    return SystemPathSize() < kCommandLineSize ? "Command path too long" : "Command line too long";
+}
 
 struct FileCase {
     const char* name;
@@ -114,22 +130,24 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
          kClean,
          Heading("host [TESTBOX]") + "Unit is [30sec.]\nTask list\n" +
              Task(1, "interval[2unit] start after[1unit]", "tool.exe -v") +
-             Task(2, "exec once only. start after[0unit]", "tool.exe") + "\n" + Program(1, "tool.exe") +
-             Program(2, "tool.exe") + "Errors [0] warnings [0]\n"},
+             Task(2, "exec once only. start after[0unit]", "tool.exe") + "\n" + Program(1, 2, "tool.exe") +
+             Program(2, 3, "tool.exe") + "Errors [0] warnings [0]\n"},
         {"rejected entries of each kind",
          "unit=0\n#bogus\n+task=0,0,x\n+task=5\n+task=5,-1,x\n+task=5,3\n"
-         "+task=1,0," + std::string(kPathSize, 'p') + "\n"
+         "+task=1,0," + std::string(kCommandLineSize, 'p') + "\n"
          "a=%%a%%\nb=%%a%%\n+task=1,0,tool.exe\n#endif\n",
          {},
          kErrors,
-         Heading("host [TESTBOX]") + "Ini perse error : #bogus\n\n" + "Reference loop error : key [b] : [%%a%%]\n" +
-             "Ini perse error : #endif\n\n" + "Unit time error : [0]sec : in command [0]\n" +
-             "Interval time error : [0]unit : in command [0,0,x]\n" +
-             "No delay time : in command [5]\n" + "Delay time error : [-60]unit : in command [5,-1,x]\n" +
-             "No delay time or execute file : in command [5,3]\n" +
-             "Command path too long : in command [1,0," + std::string(kPathSize, 'p') + "]\n" + listing60 +
-             Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, "tool.exe") +
-             "Errors [9] warnings [0]\n"},
+         Heading("host [TESTBOX]") + "line 2: Ini perse error : #bogus\n\n" +
+             "line 8: warning : no key [a] : its reference stays as written\n" +
+             "line 9: Reference loop error : key [b] : [%%a%%]\n" + "line 11: Ini perse error : #endif\n\n" +
+             "line 1: Unit time error : [0]sec : in command [0]\n" +
+             "line 3: Interval time error : [0]unit : in command [0,0,x]\n" +
+             "line 4: No delay time : in command [5]\n" + "line 5: Delay time error : [-60]unit : in command [5,-1,x]\n" +
+             "line 6: No delay time or execute file : in command [5,3]\n" + "line 7: " +
+             AsLogged(TooLong() + " : in command [1,0," + std::string(kCommandLineSize, 'p') + "]\n") + listing60 +
+             Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, 10, "tool.exe") +
+             "Errors [9] warnings [1]\n"},
         {"a missing, a non-executable and a directory program",
          "+task=1,0,missing.exe\n+task=1,0,data.txt\n+task=1,0,folder\n",
          {},
@@ -137,24 +155,24 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
          Heading("host [TESTBOX]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "missing.exe") +
              Task(2, "interval[1unit] start after[0unit]", "data.txt") +
              Task(3, "interval[1unit] start after[0unit]", "folder") + "\n" +
-             Program(1, "missing.exe", "no", "no", "no") + Program(2, "data.txt", "yes", "yes", "no") +
-             Program(3, "folder", "yes", "no", "no") + "Errors [3] warnings [0]\n"},
+             Program(1, 1, "missing.exe", "no", "no", "no") + Program(2, 2, "data.txt", "yes", "yes", "no") +
+             Program(3, 3, "folder", "yes", "no", "no") + "Errors [3] warnings [0]\n"},
         {"command scripts only warn",
          "+task=\"1,0,job.cmd a b\"\n+task=1,0,JOB.BAT\n",
          {},
          kClean,
          Heading("host [TESTBOX]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "job.cmd a b") +
-             Task(2, "interval[1unit] start after[0unit]", "JOB.BAT") + "\n" + Program(1, "job.cmd") +
-             "#1 warning : a .cmd or .bat command : the command interpreter parses its arguments\n" +
-             Program(2, "JOB.BAT") +
-             "#2 warning : a .cmd or .bat command : the command interpreter parses its arguments\n" +
+             Task(2, "interval[1unit] start after[0unit]", "JOB.BAT") + "\n" + Program(1, 1, "job.cmd") +
+             "line 1: #1 warning : a .cmd or .bat command : the command interpreter parses its arguments\n" +
+             Program(2, 2, "JOB.BAT") +
+             "line 2: #2 warning : a .cmd or .bat command : the command interpreter parses its arguments\n" +
              "Errors [0] warnings [2]\n"},
         {"a quoted program path with a blank is no warning",
          "+task=\"1,0,\\\"my tool.exe\\\" -x\"\n",
          {},
          kClean,
          Heading("host [TESTBOX]") + listing60 + "#1 interval[1unit] start after[0unit]\nocommand [\"" + Dir() +
-             "my tool.exe\" -x]\n" + "\n" + Program(1, "my tool.exe") + "Errors [0] warnings [0]\n"},
+             "my tool.exe\" -x]\n" + "\n" + Program(1, 1, "my tool.exe") + "Errors [0] warnings [0]\n"},
         {"a file with no tasks",
          "// nothing yet\n",
          {},
@@ -165,12 +183,25 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
          {"--as-host", "verylongcomputername"},
          kClean,
          Heading("host [VERYLONGCOMPUTE]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "tool.exe") +
-             "\n" + Program(1, "tool.exe") + "Errors [0] warnings [0]\n"},
+             "\n" + Program(1, 2, "tool.exe") + "Errors [0] warnings [0]\n"},
+        {"--as-host, cut at its first dot as the system's own name is",
+         "#if defined(WEB01)\n+task=1,0,tool.exe\n#endif\n",
+         {"--as-host", "web01.example.com"},
+         kClean,
+         Heading("host [WEB01]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" +
+             Program(1, 2, "tool.exe") + "Errors [0] warnings [0]\n"},
         {"--as-host replaces this computer's name",
          "#if defined(TESTBOX)\n+task=1,0,tool.exe\n#endif\n",
          {"--as-host", "OTHERBOX"},
          kClean,
          Heading("host [OTHERBOX]") + listing60 + "\n" + "Errors [0] warnings [0]\n"},
+        {"--no-programs: the file alone", "+task=1,0,missing.exe\n+task=1,0,job.cmd\n", {"--no-programs"}, kClean,
+         Heading("host [TESTBOX]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "missing.exe") +
+             Task(2, "interval[1unit] start after[0unit]", "job.cmd") + "\n" + "Errors [0] warnings [0]\n"},
+        {"--no-programs: the file's errors still count", "+task=5\n+task=1,0,missing.exe\n", {"--no-programs"},
+         kErrors,
+         Heading("host [TESTBOX]") + "line 1: No delay time : in command [5]\n" + listing60 +
+             Task(1, "interval[1unit] start after[0unit]", "missing.exe") + "\n" + "Errors [1] warnings [0]\n"},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +216,93 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
     }
 }
 
+// Each of the reader's errors and each warning, as the check prints it: after
+// the line it is about, counted as an error or as a warning.
+TEST_F(CheckTest, EveryErrorAndWarningAfterItsLine) {
+    AddProgram("tool.exe");
+    const std::string listing = "Unit is [60sec.]\nTask list\n";
+    const std::string tool = Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n";
+    struct Case {
+        const char* name;
+        std::string ini;
+        int status;
+        std::string messages;  // before the listing
+        std::string closing;
+    };
+    const std::vector<Case> cases = {
+        {"a condition that does not read", "// x\n#if defined(A) | defined(B)\n+task=1,0,other.exe\n#endif\n", kErrors,
+         "line 2: Condition error : #if defined(A) | defined(B)\n"
+         "line 3: warning : the task can never run : no host that --all-hosts knows reads it\n",
+         "Errors [1] warnings [1]\n"},
+        {"a file ending inside a level", "#ifdef A\n#endif\n#if 1\n", kErrors,
+         "line 3: Condition not closed error : no #endif for the level opened at line 3\n", "Errors [1] warnings [0]\n"},
+        {"a tab inside quotes", "\n\n+task=I,0,\"/bin/rm -rf /srv/\tkeep\"\n", kErrors,
+         "line 3: Control character in quotes error : +task=I,0,\"/bin/rm -rf /srv/\tkeep\"\n",
+         "Errors [1] warnings [0]\n"},
+        {"a line too long", "\n   +task=I,0,\"" + std::string(1100, 'x') + "\"\n", kErrors,
+         "line 2: Line too long error : +task=I,0,\"" + std::string(29, 'x') + "...\n", "Errors [1] warnings [0]\n"},
+        {"text dropped after the value", "\n+task=30,0,C:\\Program Files\\Lab\\reset.exe\n", kErrors,
+         "line 2: warning : the text after the value is dropped : [Files\\Lab\\reset.exe]\n", ""},
+        {"a reference to no key", "+task=\"1,0,tool.exe %%nowhere%%\"\n", kClean,
+         "line 1: warning : no key [nowhere] : its reference stays as written\n", ""},
+        {"a task no host reads", "+task=1,0,tool.exe\n#if defined(A) && defined(B)\n+task=1,0,never.exe\n#endif\n",
+         kClean, "line 3: warning : the task can never run : no host that --all-hosts knows reads it\n", ""},
+        {"a task only one host reads is fine", "#ifdef A\n+task=1,0,other.exe\n#endif\n+task=1,0,tool.exe\n", kClean,
+         "", ""},
+        {"a task in #if 0", "#if 0\n+task=1,0,old.exe\n#endif\n+task=1,0,tool.exe\n", kClean,
+         "line 2: warning : the task can never run : no host that --all-hosts knows reads it\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Ini(), c.ini);
+        EXPECT_EQ(Check({Ini()}), c.status);
+        EXPECT_EQ(output().rfind(Heading("host [TESTBOX]") + c.messages + listing, 0), 0u) << output();
+        if (!c.closing.empty()) {
+            EXPECT_NE(output().find(c.closing), std::string::npos) << output();
+        }
+        ExpectNoSideEffects();
+    }
+    // Warnings alone leave the status at 0, and count.
+    WriteFile(Ini(), "+task=\"1,0,tool.exe %%a%%\" x\n#if 0\n+task=1,0,old.exe\n#endif\n");
+    EXPECT_EQ(Check({Ini()}), kClean);
+    EXPECT_EQ(output(), Heading("host [TESTBOX]") + "line 1: warning : the text after the value is dropped : [x]\n" +
+                            "line 1: warning : no key [a] : its reference stays as written\n" +
+                            "line 3: warning : the task can never run : no host that --all-hosts knows reads it\n" +
+                            listing + Task(1, "interval[1unit] start after[0unit]", "tool.exe %%a%%") + "\n" +
+                            Program(1, 1, "tool.exe") + "Errors [0] warnings [3]\n");
+}
+
+// A file refused whole says so once, about no line.
+TEST_F(CheckTest, AFileRefusedWholeIsOneError) {
+    WriteFile(Ini(), std::string("+task=1,0,tool.exe\n\0", 21));
+    EXPECT_EQ(Check({Ini()}), kErrors);
+    EXPECT_EQ(output(), Heading("host [TESTBOX]") + "Not a text file error : " + Ini() + "\nErrors [1] warnings [0]\n");
+    ExpectNoSideEffects();
+}
+
+// Where access lists rule, wide groups' write access is a warning; as root on
+// POSIX, a file others may write is an error.
+TEST_F(CheckTest, WhoMayWriteTheFile) {
+    AddProgram("tool.exe");
+    WriteFile(Ini(), "+task=1,0,tool.exe\n");
+    FakeFileAccess access;
+    ScopedFileAccess scoped(access);
+    access.model = AccessModel::kAccessLists;
+    access.directory.othersMayWrite = true;
+    EXPECT_EQ(Check({Ini()}), kClean);
+    EXPECT_EQ(output(), Heading("host [TESTBOX]") + "File access warning : " + Ini() +
+                            " : Everyone, Users or Authenticated Users may write its directory\n" +
+                            "Unit is [60sec.]\nTask list\n" + Task(1, "interval[1unit] start after[0unit]", "tool.exe") +
+                            "\n" + Program(1, 1, "tool.exe") + "Errors [0] warnings [1]\n");
+    access.model = AccessModel::kOwnerAndModes;
+    access.file.ownerIsSuperuser = true;
+    access.file.othersMayWrite = true;
+    EXPECT_EQ(Check({Ini()}), kErrors);
+    EXPECT_EQ(output(), Heading("host [TESTBOX]") + "File access error : " + Ini() + " : others may write it\n" +
+                            "Errors [1] warnings [0]\n");
+    ExpectNoSideEffects();
+}
+
 TEST_F(CheckTest, WithoutAFileTheServicesOwnFileIsChecked) {
     AddProgram("tool.exe");
     WriteFile(Ini(), "+task=1,0,tool.exe\n");
@@ -192,8 +310,18 @@ TEST_F(CheckTest, WithoutAFileTheServicesOwnFileIsChecked) {
     EXPECT_EQ(Check({}), kClean);
 
     EXPECT_EQ(output(), Heading("host [TESTBOX]") + "Unit is [60sec.]\nTask list\n" +
-                            Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, "tool.exe") +
+                            Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, 1, "tool.exe") +
                             "Errors [0] warnings [0]\n");
+    ExpectNoSideEffects();
+}
+
+TEST_F(CheckTest, WithoutAFileAndWithoutItsOwnPathNothingIsRead) {
+    WriteFile("default.ini", "+task=I,0,relative\n");
+    fake_.Fail(FakeCall::ExecutablePath, 5);
+    EXPECT_EQ(Check({}), kErrors);
+    std::remove("default.ini");
+    EXPECT_EQ(output(), "check : the program's own path cannot be had : [Access is denied. (0x5)]\n");
+    EXPECT_EQ(fake_.Calls(FakeCall::OpenReadFile), 0);
     ExpectNoSideEffects();
 }
 
@@ -245,7 +373,8 @@ TEST_F(CheckTest, AsHostWithTheRealNameMatchesAPlainCheck) {
 }
 
 // Three hosts, an #else for every other computer, and #define'd names, one of them
-// inside a branch that only BETA reads: ALPHA and GAMMA come out identical.
+// inside a branch that only BETA reads. ALPHA and GAMMA have the same tasks, but
+// from lines of their own: the lines the check names tell them apart.
 TEST_F(CheckTest, AllHostsReportsEachDistinctVariantOnceNamingItsHosts) {
     AddProgram("alpha.exe");
     AddProgram("beta.exe");
@@ -264,27 +393,50 @@ TEST_F(CheckTest, AllHostsReportsEachDistinctVariantOnceNamingItsHosts) {
 
     EXPECT_EQ(Check({Ini(), "--all-hosts"}), kErrors);
 
+    const std::string alpha = listing + Task(1, "interval[1unit] start after[0unit]", "alpha.exe") + init + "\n";
     EXPECT_EQ(output(),
-              Heading("hosts [ALPHA] [GAMMA]") + listing + Task(1, "interval[1unit] start after[0unit]", "alpha.exe") +
-                  init + "\n" + Program(1, "alpha.exe") + Program(2, "init.exe") + "Errors [0] warnings [0]\n" + "\n" +
+              Heading("host [ALPHA]") + alpha + Program(1, 3, "alpha.exe") + Program(2, 13, "init.exe") +
+                  "Errors [0] warnings [0]\n" + "\n" +
                   Heading("host [BETA]") + listing + Task(1, "interval[2unit] start after[0unit]", "beta.exe") + init +
-                  Task(3, "exec once only. start after[0unit]", "loud.exe") + "\n" + Program(1, "beta.exe") +
-                  Program(2, "init.exe") + Program(3, "loud.exe") + "Errors [0] warnings [0]\n" + "\n" +
+                  Task(3, "exec once only. start after[0unit]", "loud.exe") + "\n" + Program(1, 5, "beta.exe") +
+                  Program(2, 13, "init.exe") + Program(3, 16, "loud.exe") + "Errors [0] warnings [0]\n" + "\n" +
+                  Heading("host [GAMMA]") + alpha + Program(1, 8, "alpha.exe") + Program(2, 13, "init.exe") +
+                  "Errors [0] warnings [0]\n" + "\n" +
                   Heading("any other host") + listing + Task(1, "interval[3unit] start after[0unit]", "other.exe") +
-                  init + "\n" + Program(1, "other.exe", "no", "no", "no") + Program(2, "init.exe") +
+                  init + "\n" + Program(1, 10, "other.exe", "no", "no", "no") + Program(2, 13, "init.exe") +
                   "Errors [1] warnings [0]\n");
     ExpectNoSideEffects();
 }
 
+// Every name a condition tests is a host, the second of an || and the names of
+// #ifdef and #ifndef included.
+TEST_F(CheckTest, AllHostsKnowsEveryNameOfEveryCondition) {
+    AddProgram("web.exe");
+    AddProgram("db.exe");
+    WriteFile(Ini(),
+              "#if defined(WEB02) || defined(WEB03)\n+task=1,0,web.exe\n#endif\n"
+              "#ifdef DB01\n+task=1,0,db.exe\n#endif\n#ifndef DB01\n#endif\n");
+    const std::string listing = "Unit is [60sec.]\nTask list\n";
+
+    EXPECT_EQ(Check({Ini(), "--all-hosts"}), kClean);
+
+    EXPECT_EQ(output(), Heading("hosts [WEB02] [WEB03]") + listing +
+                            Task(1, "interval[1unit] start after[0unit]", "web.exe") + "\n" + Program(1, 2, "web.exe") +
+                            "Errors [0] warnings [0]\n" + "\n" + Heading("host [DB01]") + listing +
+                            Task(1, "interval[1unit] start after[0unit]", "db.exe") + "\n" + Program(1, 5, "db.exe") +
+                            "Errors [0] warnings [0]\n" + "\n" + Heading("any other host") + listing + "\n" +
+                            "Errors [0] warnings [0]\n");
+}
+
 TEST_F(CheckTest, AllHostsJoinsANamedHostWithEveryOtherComputerWhenTheyAgree) {
     AddProgram("tool.exe");
-    WriteFile(Ini(), "#if defined(ALPHA)\n+task=1,0,tool.exe\n#elif defined(BETA)\n#else\n+task=1,0,tool.exe\n#endif\n");
+    WriteFile(Ini(), "#if defined(ALPHA) || !defined(BETA)\n+task=1,0,tool.exe\n#endif\n");
 
     EXPECT_EQ(Check({Ini(), "--all-hosts"}), kClean);
 
     std::string body = "Unit is [60sec.]\nTask list\n";
     EXPECT_EQ(output(), Heading("hosts [ALPHA] and any other host") + body +
-                            Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, "tool.exe") +
+                            Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, 2, "tool.exe") +
                             "Errors [0] warnings [0]\n\n" + Heading("host [BETA]") + body + "\n" +
                             "Errors [0] warnings [0]\n");
     ExpectNoSideEffects();
@@ -337,7 +489,7 @@ TEST_F(CheckTest, AProbeThatFailsReportsTheProgramAsNotThere) {
 
     EXPECT_EQ(Check({Ini()}), kErrors);
 
-    EXPECT_NE(output().find(Program(1, "tool.exe", "no", "no", "no") + "Errors [1] warnings [0]\n"), std::string::npos);
+    EXPECT_NE(output().find(Program(1, 1, "tool.exe", "no", "no", "no") + "Errors [1] warnings [0]\n"), std::string::npos);
     ExpectNoSideEffects();
 }
 
@@ -354,12 +506,32 @@ TEST_F(CheckTest, AnUnquotedProgramPathWithABlankWarns) {
     EXPECT_EQ(output(), Heading("host [TESTBOX]") + "Unit is [60sec.]\nTask list\n" +
                             "#1 interval[1unit] start after[0unit]\nocommand [" + tool + " /quiet]\n" +
                             "#2 interval[1unit] start after[0unit]\nocommand [\"" + tool + "\" /quiet]\n\n" +
-                            "#1 program [" + tool + found +
-                            "#1 warning : the program path holds a blank but is not quoted : the system tries each "
-                            "shorter path first\n" +
-                            "#2 program [" + tool + found + "Errors [0] warnings [1]\n");
+                            "line 1: #1 program [" + tool + found +
+                            "line 1: #1 warning : the program path holds a blank but is not quoted : the system tries "
+                            "each shorter path first\n" +
+                            "line 2: #2 program [" + tool + found + "Errors [0] warnings [1]\n");
 }
 #endif
+
+// One routine shapes the system's own name and --as-host's.
+TEST(ShapeComputerNameTest, NetbiosForm) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"web01", "WEB01"},
+        {"web01.example.com", "WEB01"},
+        {"verylongcomputername", "VERYLONGCOMPUTE"},
+        {"verylongcomputername.example", "VERYLONGCOMPUTE"},
+        {".hidden", ""},
+        {"a.b.c", "A"},
+    };
+    for (const auto& c : cases) {
+        char shaped[16];
+        ShapeComputerName(c.first.c_str(), shaped, sizeof shaped);
+        EXPECT_EQ(std::string(shaped), c.second) << c.first;
+    }
+    char small[4];
+    ShapeComputerName("web01", small, sizeof small);
+    EXPECT_STREQ(small, "WEB");
+}
 
 // The program a start would run, by each system's rules; the fake says what exists.
 struct ProgramCase {
@@ -394,8 +566,18 @@ TEST(FindProgramTest, TheQuotedFirstWordOrTheFirstBlankDelimitedWord) {
          {{"/opt/my tools/x", file}}, "/opt/my", false, false},
         {"POSIX quoted", "\"/opt/my tools/x\" -q", PathStyle::kPosix, {{"/opt/my tools/x", file}},
          "/opt/my tools/x", true, true},
-        {"too long for a path", std::string(kPathSize + 10, 'x'), PathStyle::kPosix, {},
-         std::string(kPathSize - 1, 'x'), false, false},
+        {"too long for a path", std::string(ProgramProbe::kPathSize + 10, 'x'), PathStyle::kPosix, {},
+         std::string(ProgramProbe::kPathSize - 1, 'x'), false, false},
+        {"POSIX: a quote closed inside the word", "\"/bin/true\"x", PathStyle::kPosix, {{"/bin/true", file}},
+         "/bin/truex", false, true},
+        {"POSIX: quotes in the middle of a word", "/opt/\"my tools\"/x -q", PathStyle::kPosix,
+         {{"/opt/my tools/x", file}}, "/opt/my tools/x", true, false},
+        {"POSIX: a backslash-quote is a quote", "\"/opt/a \\\"b\\\"/x\" -q", PathStyle::kPosix,
+         {{"/opt/a \"b\"/x", file}}, "/opt/a \"b\"/x", true, true},
+        {"POSIX: paths longer than 260", "/" + std::string(300, 'd') + "/x", PathStyle::kPosix,
+         {{"/" + std::string(300, 'd') + "/x", file}}, "/" + std::string(300, 'd') + "/x", true, false},
+        {"Windows: the quoted stretch", "\"C:\\bin\\true.exe\"x", PathStyle::kWindows,
+         {{"C:\\bin\\true.exe", file}}, "C:\\bin\\true.exe", true, true},
     };
     for (const ProgramCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,9 +631,20 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
     fs::permissions(dir.File("data.txt"), fs::perms::owner_read | fs::perms::owner_write);
     // A start follows symbolic links, and /bin/sh is one on many systems.
     fs::create_symlink(dir.File("tool"), dir.File("link-to-tool"));
+    // Executable by its mode, yet the kernel runs neither: no "#!", no ELF header.
+    WriteFile(dir.File("script"), "echo no interpreter named\n");
+    WriteFile(dir.File("short"), "#");
+    WriteFile(dir.File("empty"), "");
+    for (const char* name : {"script", "short", "empty"}) fs::permissions(dir.File(name), fs::perms::owner_all);
+    char self[4096];
+    ASSERT_TRUE(SystemFileSystem().ExecutablePath(self, sizeof self, nullptr));
     const std::vector<ProbeCase> cases = {
         {"a program", dir.File("tool"), dir.File("tool"), true, true, true},
         {"a program through a symbolic link", dir.File("link-to-tool"), dir.File("link-to-tool"), true, true, true},
+        {"an ELF program", self, self, true, true, true},
+        {"a script without #!", dir.File("script"), dir.File("script"), true, true, false},
+        {"half a #!", dir.File("short"), dir.File("short"), true, true, false},
+        {"an empty file", dir.File("empty"), dir.File("empty"), true, true, false},
         {"a text file", dir.File("data.txt"), dir.File("data.txt"), true, true, false},
         {"a directory", dir.File("folder"), dir.File("folder"), true, false, false},
         {"missing", dir.File("missing"), dir.File("missing"), false, false, false},

@@ -1,10 +1,11 @@
-// The Linux build reads a task's command line into program words by the Windows rules.
+// A task's command line read into program words by the Windows rules: the Linux
+// build starts them, and the check of either build probes the first.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/posix/command_line_words.h"
+#include "platform/command_line_words.h"
 
 namespace {
 
@@ -55,6 +56,34 @@ TEST(CommandLineWords, RefusesWhenWordsAndTerminatorDoNotFit) {
     EXPECT_EQ(Words("a b c", 3), (WordList{"<refused>"}));
     EXPECT_EQ(Words("", 1), (WordList{}));
     EXPECT_EQ(Words("", 0), (WordList{"<refused>"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The check's program is the launcher's first word, read by the same routine.
+TEST(CommandLineWords, TheFirstWordIsTheFirstOfTheSplit) {
+    const std::vector<std::string> lines = {
+        "/bin/true",
+        "\"/bin/true\"x",
+        "  /opt/\"my tools\"/x -q",
+        "\"/opt/a \\\"b\\\"/x\" -q",
+        "a\\\\\"b c\"d e",
+        "\"\" x",
+        "/bin/sh -c \"a; b\"",
+    };
+    for (const std::string& line : lines) {
+        char first[256];
+        ASSERT_TRUE(FirstCommandWord(line.c_str(), first, sizeof first)) << line;
+        EXPECT_EQ(std::string(first), Words(line).at(0)) << line;
+    }
+    char first[8];
+    EXPECT_FALSE(FirstCommandWord("   ", first, sizeof first));
+    EXPECT_FALSE(FirstCommandWord("", first, sizeof first));
+    EXPECT_FALSE(FirstCommandWord("/bin/truex", first, sizeof first));  // the line does not fit
+    EXPECT_TRUE(FirstCommandWord("/bin/x", first, sizeof first));
+    EXPECT_STREQ(first, "/bin/x");  // 6 characters and the zero fit
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "config/key_index.h"
 #include "foundation/base_path.h"
 #include "support/allocation_faults.h"
+#include "support/fake_text_encoding.h"
 #include "support/fake_platform.h"
 #include "support/recording_sink.h"
 #include "support/test_files.h"
@@ -65,8 +66,28 @@ protected:
         EXPECT_EQ(console_.Text(), "") << "the reader must write to its sink only";
         EXPECT_EQ(log_.Text(), "") << "the reader must write to its sink only";
         for (const RecordedMessage& message : sink_.messages) {
+            if (message.kind == MessageKind::kCheckWarning) continue;
             EXPECT_EQ(message.kind, MessageKind::kReader) << message.text;
         }
+    }
+
+    // The texts of the messages from the index'th on that the log would hold:
+    // all but what only a check shows.
+    std::string LoggedFrom(size_t index) const {
+        std::string text;
+        for (size_t i = index; i < sink_.messages.size(); ++i) {
+            if (sink_.messages[i].kind != MessageKind::kCheckWarning) text += sink_.messages[i].text;
+        }
+        return text;
+    }
+    // The same for what only a check shows, each with its line.
+    std::string CheckWarningsFrom(size_t index) const {
+        std::string text;
+        for (size_t i = index; i < sink_.messages.size(); ++i) {
+            const RecordedMessage& message = sink_.messages[i];
+            if (message.kind == MessageKind::kCheckWarning) text += std::to_string(message.line) + ": " + message.text;
+        }
+        return text;
     }
 
     // Loads content as the configuration file into reader_.
@@ -76,9 +97,9 @@ protected:
     std::string LoadInto(ConfigReader& reader, const std::string& content) {
         const std::string path = dir_.File("morvane.ini");
         WriteFile(path, content);
-        const std::string before = sink_.Text();
+        const size_t before = sink_.messages.size();
         EXPECT_EQ(reader.Load(path.c_str()), 1);
-        return sink_.Text().substr(before.size());
+        return LoggedFrom(before);
     }
 
     FakePlatform platform_;
@@ -201,11 +222,10 @@ TEST_F(ConfigEntriesTest, LinesBecomeEntries) {
         });
 }
 
-TEST_F(ConfigReaderTest, LineOf1500CharactersKeepsItsFirst1023) {
-    // The read takes 1023 characters: "a=" and 1021 x; the rest is thrown away.
+TEST_F(ConfigReaderTest, LineOf1500CharactersIsRefusedWhole) {
     EXPECT_EQ(LoadInto(reader_, "a=" + Repeat('x', 1021) + "b=" + Repeat('y', 475) + "\nc=3\n"),
               "Line too long error : a=" + Repeat('x', 38) + "...\n");
-    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"a", Repeat('x', 1021)}, {"c", "3"}}));
+    EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"c", "3"}}));
 }
 
 // A reader that keeps its own record instead of storing.
@@ -319,10 +339,6 @@ TEST_F(ConfigDirectivesTest, ConditionsSelectLines) {
         {
             {"1 selects", "#if 1\na=1\n#endif\nb=2\n", {"a", "b"}, ""},
             {"0 skips", "#if 0\na=1\n#endif\nb=2\n", {"b"}, ""},
-            {"any other word skips", "#if yes\na=1\n#endif\n", {}, ""},
-            {"no expression skips", "#if\na=1\n#endif\n", {}, ""},
-            {"'!' selects", "#if !anything\na=1\n#endif\n", {"a"}, ""},
-            {"!1 selects too", "#if !1\na=1\n#endif\n", {"a"}, ""},
             {"defined name", "#define X\n#if defined(X)\na=1\n#endif\n", {"a"}, ""},
             {"defined matches ignoring case", "#define x\n#if defined(X)\na=1\n#endif\n", {"a"}, ""},
             {"defined upper-cases the asked name", "#define X\n#if defined(x)\na=1\n#endif\n", {"a"}, ""},
@@ -343,10 +359,122 @@ TEST_F(ConfigDirectivesTest, ConditionsSelectLines) {
              {"c"}, ""},
             {"nested chain", "#if 1\n#if 0\na=1\n#else\nb=2\n#endif\nc=3\n#endif\nd=4\n", {"b", "c", "d"}, ""},
             {"blanks before '#'", "  \t#if 0\na=1\n  #endif\nb=2\n", {"b"}, ""},
+            {"defined without parentheses", "#define X\n#if defined X\na=1\n#endif\n", {"a"}, ""},
+            {"a comment after the condition", "#if 1 // always\na=1\n#endif // end\n", {"a"}, ""},
+            {"text after #else and #endif", "#if 0\n#else all others\nb=2\n#endif WEB\n", {"b"}, ""},
+            {"either name", "#if defined(HOST0) || defined(HOST1)\na=1\n#endif\n", {"a"}, ""},
+            {"either name, the first", "#if defined(HOST1)||defined(HOST0)\na=1\n#endif\n", {"a"}, ""},
+            {"neither name", "#if defined(HOST0) || defined(HOST2)\na=1\n#endif\n", {}, ""},
+            {"both names", "#define X\n#if defined(X) && defined(HOST1)\na=1\n#endif\n", {"a"}, ""},
+            {"only one of both", "#if defined(HOST1) && defined(X)\na=1\n#endif\n", {}, ""},
+            {"&& binds closer than ||", "#if 1 || 0 && 0\na=1\n#endif\n", {"a"}, ""},
+            {"&& binds closer, the other way", "#if 0 && 1 || 1\na=1\n#endif\n", {"a"}, ""},
+            {"|| of two &&", "#if 1 && 0 || 0 && 1\na=1\n#endif\n", {}, ""},
+            {"not defined joined", "#if !defined(X) && !defined(HOST2)\na=1\n#endif\n", {"a"}, ""},
+            {"not defined with a blank", "#if ! defined(HOST1) || 0\na=1\n#endif\n", {}, ""},
+            {"#elif with ||", "#if 0\n#elif defined(HOST0) || defined(HOST1)\nb=2\n#endif\n", {"b"}, ""},
+            {"#ifdef a defined name", "#ifdef host1\na=1\n#else\nb=2\n#endif\n", {"a"}, ""},
+            {"#ifdef another name", "#ifdef HOST2\na=1\n#else\nb=2\n#endif\n", {"b"}, ""},
+            {"#ifndef another name", "#ifndef HOST2 // not there\na=1\n#endif\n", {"a"}, ""},
+            {"#ifndef a defined name", "#define X\n#ifndef X\na=1\n#elif 1\nb=2\n#endif\n", {"b"}, ""},
             {"define in a skipped section defines nothing", "#if 0\n#define X\n#endif\n#if defined(X)\na=1\n#endif\n",
              {}, ""},
-            {"open level at the end is not reported", "#if 1\na=1\n", {"a"}, ""},
         });
+}
+
+// A condition that does not read to its end is refused, and every branch of its
+// block up to its own #endif is skipped.
+TEST_F(ConfigDirectivesTest, ConditionsReadWholeOrRefusedWhole) {
+    platform_.computerName = "WEB02";
+    const std::string block = "\na=1\n#elif 1\nb=2\n#else\nc=3\n#endif\nd=4\n";
+    ExpectDirectives(
+        {
+            {"a single bar", "#if defined(WEB03) | defined(WEB02)" + block, {"d"},
+             "Condition error : #if defined(WEB03) | defined(WEB02)\n"},
+            {"a single ampersand", "#if defined(WEB02) & 1" + block, {"d"}, "Condition error : #if defined(WEB02) & 1\n"},
+            {"|| with nothing after it", "#if defined(WEB02) ||" + block, {"d"},
+             "Condition error : #if defined(WEB02) ||\n"},
+            {"text after the condition", "#if defined(WEB02) web" + block, {"d"},
+             "Condition error : #if defined(WEB02) web\n"},
+            {"parentheses around a term", "#if (defined(WEB02))" + block, {"d"},
+             "Condition error : #if (defined(WEB02))\n"},
+            {"no closing parenthesis", "#if defined(WEB02" + block, {"d"}, "Condition error : #if defined(WEB02\n"},
+            {"an empty name", "#if defined()" + block, {"d"}, "Condition error : #if defined()\n"},
+            {"a plain word", "#if yes" + block, {"d"}, "Condition error : #if yes\n"},
+            {"no condition", "#if" + block, {"d"}, "Condition error : #if\n"},
+            {"'!' before a word", "#if !anything" + block, {"d"}, "Condition error : #if !anything\n"},
+            {"'!' before 1", "#if !1" + block, {"d"}, "Condition error : #if !1\n"},
+            {"1 with a tail", "#if 1x" + block, {"d"}, "Condition error : #if 1x\n"},
+            {"#ifdef without a name", "#ifdef" + block, {"d"}, "Condition error : #ifdef\n"},
+            {"#ifdef with two names", "#ifdef WEB02 WEB03" + block, {"d"}, "Condition error : #ifdef WEB02 WEB03\n"},
+            {"#ifndef with a condition", "#ifndef defined(X)" + block, {"d"},
+             "Condition error : #ifndef defined(X)\n"},
+            {"CR LF line end is no part of it", "#if yes\r\na=1\r\n#endif\r\nd=4\r\n", {"d"},
+             "Condition error : #if yes\n"},
+            {"a refused #elif keeps the branch taken before it",
+             "#if defined(WEB02)\na=1\n#elif web\nb=2\n#else\nc=3\n#endif\nd=4\n", {"a", "d"},
+             "Condition error : #elif web\n"},
+            {"a refused #elif skips the rest of its block",
+             "#if 0\na=1\n#elif web\nb=2\n#elif 1\nc=3\n#else\ne=5\n#endif\nd=4\n", {"d"},
+             "Condition error : #elif web\n"},
+            {"an inner level of a refused block stays skipped", "#if web\n#if 1\na=1\n#endif\nb=2\n#endif\nd=4\n",
+             {"d"}, "Condition error : #if web\n"},
+            {"refused inside a skipped section", "#if 0\n#if web\n#endif\n#endif\nd=4\n", {"d"},
+             "Condition error : #if web\n"},
+            {"#define inside a refused block defines nothing",
+             "#if web\n#define X\n#endif\n#ifdef X\na=1\n#endif\nd=4\n", {"d"}, "Condition error : #if web\n"},
+        });
+}
+
+TEST_F(ConfigDirectivesTest, AFileEndingInsideALevelNamesTheLineThatOpenedIt) {
+    ExpectDirectives(
+        {
+            {"one level", "x=1\n#if 1\na=1\n", {"x", "a"},
+             "Condition not closed error : no #endif for the level opened at line 2\n"},
+            {"two levels, outermost first", "#if 1\n#if 0\n#endif\n#ifdef X\n#else\nb=2\n", {"b"},
+             "Condition not closed error : no #endif for the level opened at line 1\n"
+             "Condition not closed error : no #endif for the level opened at line 4\n"},
+            {"a refused condition's level", "#if web\na=1\n", {},
+             "Condition error : #if web\nCondition not closed error : no #endif for the level opened at line 1\n"},
+            {"every level closed", "#if 1\n#endif\na=1\n", {"a"}, ""},
+        });
+}
+
+TEST_F(ConfigReaderTest, EveryNameOfAConditionThatReadsIsTested) {
+    TextList tested;
+    TextList introduced;
+    LoadSettings settings;
+    settings.computerName = "";
+    settings.testedNames = &tested;
+    settings.introducedNames = &introduced;
+    reader_.UseSettings(&settings);
+    LoadText(
+        "#if defined(web02) || defined(WEB03) && !defined(db01)\n#endif\n"
+        "#ifdef APP1\n#elif defined APP2\n#endif\n#ifndef WEB03\n#endif\n#if 0\n#if defined(DEEP)\n#endif\n#endif\n");
+    EXPECT_EQ(NamesOf(tested), (std::vector<std::string>{"WEB02", "WEB03", "DB01", "APP1", "APP2", "DEEP"}));
+
+    // A condition of many names notes every one, in order.
+    TextList many;
+    LoadSettings manySettings;
+    manySettings.testedNames = &many;
+    std::string condition = "#if defined(H0)";
+    std::vector<std::string> expected = {"H0"};
+    for (int i = 1; i < 40; ++i) {
+        condition += (i % 2 ? " || defined(H" : " && !defined(H") + std::to_string(i) + ")";
+        expected.push_back("H" + std::to_string(i));
+    }
+    ConfigReader manyReader(sink_);
+    manyReader.UseSettings(&manySettings);
+    EXPECT_EQ(LoadInto(manyReader, condition + "\n#endif\n"), "");
+    EXPECT_EQ(NamesOf(many), expected);
+    ConfigReader refused(sink_);
+    TextList none;
+    LoadSettings refusedSettings;
+    refusedSettings.testedNames = &none;
+    refused.UseSettings(&refusedSettings);
+    EXPECT_EQ(LoadInto(refused, "#if defined(WEB02) | defined(WEB03)\n#endif\n"),
+              "Condition error : #if defined(WEB02) | defined(WEB03)\n");
+    EXPECT_EQ(NamesOf(none), std::vector<std::string>{});
 }
 
 TEST_F(ConfigDirectivesTest, RefusedDirectivesAreLoggedWithTheirLine) {
@@ -355,7 +483,6 @@ TEST_F(ConfigDirectivesTest, RefusedDirectivesAreLoggedWithTheirLine) {
             {"#endif at depth 0", "#endif\na=1\n", {"a"}, "Ini perse error : #endif\n\n"},
             {"#else at depth 0", "#else\na=1\n", {"a"}, "Ini perse error : #else\n\n"},
             {"#elif at depth 0", "#elif 1\na=1\n", {"a"}, "Ini perse error : #elif 1\n\n"},
-            {"unknown word", "#ifdef X\na=1\n", {"a"}, "Ini perse error : #ifdef X\n\n"},
             {"words match case", "#IF 1\na=1\n", {"a"}, "Ini perse error : #IF 1\n\n"},
             {"blank after '#'", "# if 0\na=1\n", {"a"}, "Ini perse error : # if 0\n\n"},
             {"text from '#' on", "   #endif\n", {}, "Ini perse error : #endif\n\n"},
@@ -613,20 +740,50 @@ protected:
     }
 };
 
-// The rest of a line past 1023 characters is thrown away, never read as a line.
-TEST_F(ConfigLinesTest, OverlongLinesLoseTheirTailOnly) {
+// A line past 1023 characters is refused whole: none of it is read, and its
+// message shows its start after its leading blanks.
+TEST_F(ConfigLinesTest, OverlongLinesAreRefusedWhole) {
     const std::string comment = "//" + Repeat('c', 1021);  // 1023 characters
     const std::string cutComment = "Line too long error : //" + Repeat('c', 38) + "...\n";
+    const std::string command = "+task=I,0,\"sh -c \\\"a; " + Repeat('b', 1000) + "; rm -rf /srv/data\\\"\"";
     ExpectLines(
         {
             {"a comment's tail is no task", comment + "+task=B,0,x\nk=1\n", {{"k", "1"}}, cutComment},
-            {"a directive's tail is no directive", "#if 1" + Repeat(' ', 1018) + "#endif\nk=1\n#endif\n",
-             {{"k", "1"}}, "Line too long error : #if 1" + Repeat(' ', 35) + "...\n"},
+            {"a cut command runs no part", command + "\nk=1\n", {{"k", "1"}},
+             "Line too long error : " + command.substr(0, 40) + "...\n"},
+            {"an indented line shows its start", Repeat(' ', 60) + "\t" + command + "\nk=1\n", {{"k", "1"}},
+             "Line too long error : " + command.substr(0, 40) + "...\n"},
+            {"a cut condition skips its block", "#if 1" + Repeat(' ', 1018) + "#endif\nk=1\n#else\nm=2\n#endif\nn=3\n",
+             {{"n", "3"}}, "Line too long error : #if 1" + Repeat(' ', 35) + "...\n"},
+            {"a cut #else ends the branch taken", "#if 0\na=1\n#else" + Repeat(' ', 1020) + "x\nb=2\n#endif\nn=3\n",
+             {{"n", "3"}}, "Line too long error : #else" + Repeat(' ', 35) + "...\n"},
+            {"a cut #endif still closes its level", "#if 1\na=1\n#endif //" + Repeat('c', 1020) + "\nn=3\n#endif\n",
+             {{"a", "1"}, {"n", "3"}},
+             "Line too long error : #endif //" + Repeat('c', 31) + "...\nIni perse error : #endif\n\n"},
             {"1023 characters lose nothing", comment + "\nk=" + Repeat('v', 1021) + "\r\nn=1\n",
              {{"k", Repeat('v', 1021)}, {"n", "1"}}, ""},
-            {"1024 characters lose one", "k=" + Repeat('v', 1022) + "\nn=1\n", {{"k", Repeat('v', 1021)}, {"n", "1"}},
+            {"1024 characters are refused", "k=" + Repeat('v', 1022) + "\nn=1\n", {{"n", "1"}},
              "Line too long error : k=" + Repeat('v', 38) + "...\n"},
             {"one message for a line of 5000", comment + Repeat('c', 4000) + "\rk=1", {{"k", "1"}}, cutComment},
+        });
+}
+
+// A control character inside quotes would cut the value where the launcher
+// splits words anyway: the line is refused.
+TEST_F(ConfigLinesTest, ControlCharactersInsideQuotesRefuseTheLine) {
+    ExpectLines(
+        {
+            {"a tab", "+task=I,0,\"/bin/rm -rf /srv/data/\tkeep/obsolete\"\nk=1\n", {{"k", "1"}},
+             "Control character in quotes error : +task=I,0,\"/bin/rm -rf /srv/data/\tkeep/obsolete\"\n"},
+            {"an escape, shown masked", "  a=\"x\x1By\"\nk=1\n", {{"k", "1"}},
+             "Control character in quotes error : a=\"x?y\"\n"},
+            {"Ctrl+Z", "a=\"x\x1A\"\n", {}, "Control character in quotes error : a=\"x?\"\n"},
+            {"inside a quoted key", "\"a\tb\"=1\nk=1\n", {{"k", "1"}},
+             "Control character in quotes error : \"a\tb\"=1\n"},
+            {"a quote left open at the line end is no such case", "a=\"x y\nk=1\n", {{"a", "x y"}, {"k", "1"}}, ""},
+            {"a tab outside quotes still ends the value", "a=x\ty\n", {{"a", "x"}}, ""},
+            {"a tab after the closing quote", "a=\"x y\"\tz\n", {{"a", "x y"}}, ""},
+            {"in a skipped section nothing is read", "#if 0\na=\"x\ty\"\n#endif\n", {}, ""},
         });
 }
 
@@ -660,6 +817,85 @@ TEST_F(ConfigLinesTest, ByteOrderMarkAndCtrlZ) {
         });
 }
 
+// ---------------------------------------------------------------- UTF-16 and NUL bytes
+
+// The bytes of text as UTF-16 with its byte-order mark, in either order.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// "é" as the program's own text: UTF-8 on POSIX, the ANSI code page (1252 in
+// the test prefix) on Windows.
+#if defined(_WIN32)
+const std::string kAcute = "\xE9";
+#else
+const std::string kAcute = "\xC3\xA9";
+#endif
+
+// A file saved as UTF-16 reads as the same file saved as text would.
+TEST_F(ConfigLinesTest, Utf16FilesOfEitherOrderReadAsText) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        ExpectLines(
+            {
+                {"entries and line ends", Utf16(u"unit=60\r\n+task=5,1,\"a b.cmd\"\r\nk=v\nn=1\rm=2", big),
+                 {{"unit", "60"}, {"task", "5,1,a b.cmd"}, {"k", "v"}, {"n", "1"}, {"m", "2"}}, ""},
+                {"conditions", Utf16(u"#if defined(OTHER) || 1\na=1\n#else\nb=2\n#endif\n", big), {{"a", "1"}}, ""},
+                {"characters beyond ASCII", Utf16(u"k=caf\u00e9\n", big), {{"k", "caf" + kAcute}}, ""},
+                {"the mark alone", Utf16(u"", big), {}, ""},
+                {"an odd last byte is dropped", Utf16(u"k=v\n", big) + "x", {{"k", "v"}}, ""},
+                {"a line too long once converted", Utf16(u"k=" + std::u16string(1022, u'v') + u"\nn=1\n", big),
+                 {{"n", "1"}}, "Line too long error : k=" + Repeat('v', 38) + "...\n"},
+                {"a NUL character refuses its line", Utf16(std::u16string(u"a=x") + u'\0' + u"y\nn=1\n", big),
+                 {{"n", "1"}}, "Character conversion error : a=x\n"},
+            });
+    }
+}
+
+TEST_F(ConfigLinesTest, ALineWithACharacterTheTextCannotHoldIsRefused) {
+    // Stands in for a code page without U+2126 OHM SIGN.
+    AsciiTextEncoding encoding;
+    ScopedTextEncoding scoped(encoding);
+    ExpectLines(
+        {
+            {"a value", Utf16(u"  +task=I,0,\"C:\\w \u2126\\job.cmd\"\nk=1\n", false), {{"k", "1"}},
+             "Character conversion error : +task=I,0,\"C:\\w ?\\job.cmd\"\n"},
+            {"a condition skips its block", Utf16(u"#ifdef \u2126\na=1\n#else\nb=2\n#endif\nk=1\n", true),
+             {{"k", "1"}}, "Character conversion error : #ifdef ?\n"},
+            {"a comment", Utf16(u"// \u2126\nk=1\n", false), {{"k", "1"}}, "Character conversion error : // ?\n"},
+        });
+}
+
+#if !defined(_WIN32)
+// A lone surrogate has no UTF-8 form.
+TEST_F(ConfigLinesTest, ALoneSurrogateRefusesItsLine) {
+    ExpectLines({{"lone high surrogate", Utf16(std::u16string(u"a=") + char16_t(0xD800) + u"\nk=1\n", false),
+                  {{"k", "1"}}, "Character conversion error : a=?\n"},
+                 {"a pair is one character", Utf16(u"a=\U0001F600\n", false), {{"a", "\xF0\x9F\x98\x80"}}, ""}});
+}
+#endif
+
+// A file with a NUL byte that is no UTF-16 file is no text file: nothing of it is read.
+TEST_F(ConfigReaderTest, AFileWithNulBytesIsRefusedWhole) {
+    const std::string path = dir_.File("morvane.ini");
+    for (const std::string& content : {std::string("a=1\n\0b=2\n", 10), "a=1\n" + Repeat('c', 9000) + std::string(1, '\0'),
+                                       std::string("\xEF\xBB\xBF\0", 4), std::string("\xFF\0a\0", 4).substr(1)}) {
+        WriteFile(path, content);
+        ConfigReader reader(sink_);
+        const std::string before = sink_.Text();
+        EXPECT_EQ(reader.Load(path.c_str()), 0);
+        EXPECT_EQ(sink_.Text().substr(before.size()), "Not a text file error : " + path + "\n");
+        EXPECT_EQ(EntriesOf(reader), std::vector<Entry>{});
+        EXPECT_NE(reader.RefusalCode(), 0u);
+    }
+}
+
 // ---------------------------------------------------------------- line numbers
 
 // Each message names the line it is about, counted as the reader ends lines (CR LF,
@@ -673,10 +909,42 @@ TEST_F(ConfigReaderTest, MessagesNameTheirLine) {
     EXPECT_EQ(sink_.messages, (std::vector<RecordedMessage>{
                                   {MessageKind::kReader, 2, "Ini perse error : #bogus\n\n"},
                                   {MessageKind::kReader, 4, "Line too long error : k=" + Repeat('x', 38) + "...\n"},
+                                  {MessageKind::kCheckWarning, 5, "warning : no key [a] : its reference stays as written\n"},
                                   {MessageKind::kReader, 6, "Reference loop error : key [b] : [%%a%%]\n"},
                                   {MessageKind::kReader, 8, "Ini perse error : #nope\n\n"},
                                   {MessageKind::kReader, 0, "File open error : " + path + "\n"},
                               }));
+}
+
+// The slips that only a check shows, each with its line.
+TEST_F(ConfigReaderTest, ChecksAloneAreToldOfDroppedTextAndReferencesToNoKey) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string warnings;
+    };
+    const std::vector<Case> cases = {
+        {"an unquoted path with a blank", "+task=30,0,C:\\Program Files\\Lab\\reset.exe\n",
+         "1: warning : the text after the value is dropped : [Files\\Lab\\reset.exe]\n"},
+        {"words after a closing quote", "k = \"a b\" c d\n", "1: warning : the text after the value is dropped : [c d]\n"},
+        {"a tab ends the value", "\nk=a\tb\n", "2: warning : the text after the value is dropped : [b]\n"},
+        {"a comment after the value is no slip", "k=v // note\nn=1   \n", ""},
+        {"a reference to no key", "a=1\nb=x%%a%%y%%nowhere%%\n",
+         "2: warning : no key [nowhere] : its reference stays as written\n"},
+        {"two of them", "b=\"%%x%% %%y%%\"\n",
+         "1: warning : no key [x] : its reference stays as written\n"
+         "1: warning : no key [y] : its reference stays as written\n"},
+        {"a reference to a later key", "b=%%a%%\na=1\n", "1: warning : no key [a] : its reference stays as written\n"},
+        {"a lone pair is no reference", "b=100%%\nc=%%a\n", ""},
+        {"skipped lines are not read", "#if 0\nk=a b %%x%%\n#endif\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigReader reader(sink_);
+        const size_t before = sink_.messages.size();
+        EXPECT_EQ(LoadInto(reader, c.content), "");
+        EXPECT_EQ(CheckWarningsFrom(before), c.warnings);
+    }
 }
 
 // An entry's line is the line that last set it: a plain key that replaces a value moves it.

@@ -18,6 +18,7 @@
 #include "scheduler/event_sink.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
+#include "support/fake_text_encoding.h"
 #include "support/recording_sink.h"
 #include "support/scoped_interface.h"
 #include "support/test_files.h"
@@ -279,7 +280,7 @@ TEST_F(EventRulesTest, AMessageOutsideALoadIsGivenAtOnce) {
 
 // Control characters never reach an event raw; an event is one line. The C1 ones
 // in their UTF-8 form only where the system's texts are UTF-8.
-class FixedEncoding : public TextEncoding {
+class FixedEncoding : public AsciiTextEncoding {
 public:
     explicit FixedEncoding(bool utf8) : utf8_(utf8) {}
     bool TextsAreUtf8() override { return utf8_; }

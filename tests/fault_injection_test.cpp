@@ -190,8 +190,9 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
              f.Fail(FakeCall::WriteErrorEvent, kAccessDenied);
          },
          nullptr, 0, 0, "", {}},
+        // Never a "default.ini" of the current directory: the program does not start.
         {"executable path", [](FakePlatform& f) { f.Fail(FakeCall::ExecutablePath, kAccessDenied); }, nullptr, 0, 0,
-         "File open error : default.ini\nini file load error : [default.ini]\n", {"[101] File open error : default.ini"}},
+         "", {}},
     };
     for (const PassFault& c : cases) {
         SCOPED_TRACE(c.name);

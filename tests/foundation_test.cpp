@@ -17,6 +17,8 @@
 #include "foundation/log_sink.h"
 #include "foundation/message_sink.h"
 #include "foundation/sha256.h"
+#include "platform/error_codes.h"
+#include "platform/path_rules.h"
 #include "support/fake_platform.h"
 #include "support/recording_sink.h"
 #include "support/test_files.h"
@@ -94,11 +96,13 @@ TEST(ModuleBasePath, UnknownExecutableIsDefaultAndAskedAgain) {
     EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 2);
 }
 
-// A base path must leave room for ".log" and ".ini" in a 260-byte path: one of
-// 255 characters is kept, a longer one is refused for good.
+// A base path must leave room for ".log" and ".ini" in a path of the system's
+// (260 bytes on Windows, 4096 on Linux): the longest is kept, a longer one is
+// refused for good, and the program then has no path of its own.
 TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
-    // 252 characters, with this system's separator
-    const std::string dir255 = "C:" + std::string(1, PathSeparator()) + std::string(248, 'd') + PathSeparator();
+    const size_t longest = static_cast<size_t>(SystemPathSize() - 5);
+    // The longest base path less "run", with this system's separator.
+    const std::string dir = "C:" + std::string(1, PathSeparator()) + std::string(longest - 7, 'd') + PathSeparator();
     struct Case {
         const char* name;
         std::string executable;
@@ -106,11 +110,10 @@ TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"255 characters", dir255 + "run.exe", {}, dir255 + "run"},
-        {"256 characters", dir255 + "runs", {}, "default"},
-        {"the stored name makes it too long", dir255 + "R~1.EXE", {{dir255 + "R~1.EXE", "runner.exe"}},
-         "default"},
-        {"the stored name still fits", dir255 + "R~1.EXE", {{dir255 + "R~1.EXE", "run.exe"}}, dir255 + "run"},
+        {"the longest", dir + "run.exe", {}, dir + "run"},
+        {"one more", dir + "runs", {}, "default"},
+        {"the stored name makes it too long", dir + "R~1.EXE", {{dir + "R~1.EXE", "runner.exe"}}, "default"},
+        {"the stored name still fits", dir + "R~1.EXE", {{dir + "R~1.EXE", "run.exe"}}, dir + "run"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,20 +124,55 @@ TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
         EXPECT_EQ(std::string(ModuleBasePath()), c.expected);
         EXPECT_EQ(std::string(ModuleBasePath()), c.expected);
         EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 1);
+        uint32_t error = 99;
+        EXPECT_EQ(ModuleBasePathKnown(&error), c.expected != "default");
+        EXPECT_EQ(error, c.expected != "default" ? 0u : NameTooLongErrorCode());
         DefaultLogPath();
         EXPECT_EQ(std::string(SetLogPath(nullptr)), c.expected + ".log");
         ResetLogPath();
-        char config[kPathSize];
+        char config[kLongPathSize];
         DefaultConfigPath(config);
         EXPECT_EQ(std::string(config), c.expected + ".ini");
     }
 }
 
+// Linux paths are not held to 260 characters; Windows' are.
+TEST(ModuleBasePath, APathLongerThan260) {
+    FakePlatform fake;
+    const std::string dir = "C:" + std::string(1, PathSeparator()) + std::string(300, 'p') + PathSeparator();
+    fake.executablePath = dir + "run.exe";
+    ScopedPlatform scope(fake);
+    uint32_t error = 0;
+    if (SystemPathSize() > 400) {
+        EXPECT_EQ(std::string(ModuleBasePath()), dir + "run");
+        EXPECT_TRUE(ModuleBasePathKnown(&error));
+    } else {
+        EXPECT_STREQ(ModuleBasePath(), "default");
+        EXPECT_FALSE(ModuleBasePathKnown(&error));
+    }
+}
+
 TEST(ModuleBasePath, ExecutablePathTooLongForTheBuffer) {
     FakePlatform fake;
-    fake.executablePath = "C:\\" + std::string(300, 'p') + "\\run.exe";
+    fake.executablePath = "C:\\" + std::string(kLongPathSize, 'p') + "\\run.exe";
     ScopedPlatform scope(fake);
     EXPECT_STREQ(ModuleBasePath(), "default");
+    uint32_t error = 0;
+    EXPECT_FALSE(ModuleBasePathKnown(&error));
+    EXPECT_NE(error, 0u);
+}
+
+// Asked again while it fails, and known once it succeeds.
+TEST(ModuleBasePath, KnownOnlyOnceThePathWasHad) {
+    FakePlatform fake;
+    fake.Fail(FakeCall::ExecutablePath, 5, 1);
+    ScopedPlatform scope(fake);
+    uint32_t error = 0;
+    EXPECT_FALSE(ModuleBasePathKnown(&error));
+    EXPECT_EQ(error, 5u);
+    EXPECT_TRUE(ModuleBasePathKnown(&error));
+    EXPECT_EQ(error, 0u);
+    EXPECT_STREQ(ModuleBasePath(), "C:\\Tools\\morvane");
 }
 
 // The test program itself, on the real platform of each build.
@@ -160,7 +198,7 @@ TEST(LogPath, DefaultUntilSetAndAfterReset) {
     EXPECT_STREQ(SetLogPath("elsewhere.log"), "elsewhere.log");
     EXPECT_STREQ(SetLogPath(nullptr), "elsewhere.log");
     // A path that does not fit the buffer is refused.
-    std::string tooLong(300, 'l');
+    std::string tooLong(kLongPathSize, 'l');
     EXPECT_STREQ(SetLogPath(tooLong.c_str()), "elsewhere.log");
     ResetLogPath();
     EXPECT_STREQ(SetLogPath(nullptr), "default.log");
@@ -357,6 +395,7 @@ TEST(LogSink, LogsEveryMessageAndEchoesAllButTheReadersInConsoleMode) {
         {MessageKind::kTable, true},
         {MessageKind::kTaskStart, true},
         {MessageKind::kOther, true},
+        {MessageKind::kReaderWarning, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(KindName(c.kind));
@@ -370,6 +409,19 @@ TEST(LogSink, LogsEveryMessageAndEchoesAllButTheReadersInConsoleMode) {
             EXPECT_EQ(log.Text(), text);
             EXPECT_EQ(console.Text(), consoleMode && c.echoed ? text : "");
         }
+    }
+}
+
+// What only a check shows never reaches the log or the console.
+TEST(LogSink, DropsWhatOnlyACheckShows) {
+    for (bool consoleMode : {true, false}) {
+        ScopedLog log;
+        ScopedConsole console;
+        SetConsoleMode(consoleMode);
+        LogSink sink;
+        ReportMessage(sink, MessageKind::kCheckWarning, 3, "warning : no key [%s] : its reference stays as written\n", "x");
+        EXPECT_EQ(log.Text(), "");
+        EXPECT_EQ(console.Text(), "");
     }
 }
 

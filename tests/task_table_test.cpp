@@ -10,6 +10,7 @@
 #include "scheduler/command_path.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_table.h"
+#include "platform/path_rules.h"
 #include "support/fake_platform.h"
 #include "support/recording_sink.h"
 #include "support/test_files.h"
@@ -419,24 +420,38 @@ TEST_F(TaskTableTest, CommandsResolveByThisSystemsRules) {
     EXPECT_EQ(NewLog(), "");
 }
 
-TEST_F(TaskTableTest, ResolvedCommandMustFitItsBuffer) {
-    const int fits = kResolvedCommandSize - 1 - static_cast<int>(kDirectory.size());
+// A message as the log keeps it: cut to its limit, still ending with its line feed.
+std::string AsLogged(const std::string& message) {
+    if (message.size() < static_cast<size_t>(kLogMessageSize)) return message;
+    return message.substr(0, kLogMessageSize - 2) + "\n";
+}
+
+// A resolved command must fit a path of the system's and the launcher's command
+// line; whichever is shorter refuses first, once, at the load.
+TEST_F(TaskTableTest, ResolvedCommandMustFitAPathAndTheLauncher) {
+    const bool pathFirst = SystemPathSize() < kCommandLineSize;
+    const std::string over = pathFirst ? "Command path too long" : "Command line too long";
+    const int limit = pathFirst ? SystemPathSize() : kCommandLineSize;
+    const int fits = limit - 1 - static_cast<int>(kDirectory.size());
     const std::string longest(static_cast<size_t>(fits), 'a');
     const std::string tooLong = longest + "a";
     const std::string absolute = kAbsolute + std::string(400, 'b');
-    ASSERT_TRUE(Load(TaskLine("1,0," + longest) + TaskLine("1,0," + tooLong) + TaskLine("1,0," + absolute)));
-    EXPECT_EQ(NewLog(), "Command path too long : in command [1,0," + tooLong + "]\n");
+    const std::string absoluteTooLong = kAbsolute + std::string(kCommandLineSize, 'b');
+    ASSERT_TRUE(Load(TaskLine("1,0," + longest) + TaskLine("1,0," + tooLong) + TaskLine("1,0," + absolute) +
+                     TaskLine("1,0," + absoluteTooLong)));
+    EXPECT_EQ(NewLog(), AsLogged(over + " : in command [1,0," + tooLong + "]\n") +
+                            AsLogged("Command line too long : in command [1,0," + absoluteTooLong + "]\n"));
     ASSERT_EQ(table.Count(), 2);
     EXPECT_EQ(table.Commands().CStr(0), kDirectory + longest);
     EXPECT_EQ(table.Commands().CStr(1), absolute);
 
     // The quotes a blank directory brings count as well.
     UseExecutable(kBlankExecutable);
-    const std::string quotedFits(static_cast<size_t>(kResolvedCommandSize - 3 - kBlankDirectory.size()), 'q');
+    const std::string quotedFits(static_cast<size_t>(limit - 3 - kBlankDirectory.size()), 'q');
     ASSERT_TRUE(Load(TaskLine("1,0," + quotedFits) + TaskLine("1,0," + quotedFits + "q")));
-    EXPECT_EQ(NewLog(), "Command path too long : in command [1,0," + quotedFits + "q]\n");
+    EXPECT_EQ(NewLog(), AsLogged(over + " : in command [1,0," + quotedFits + "q]\n"));
     ASSERT_EQ(table.Count(), 1);
-    EXPECT_EQ(table.Commands().At(0).Length(), kResolvedCommandSize - 1);
+    EXPECT_EQ(table.Commands().At(0).Length(), limit - 1);
 }
 
 TEST_F(TaskTableTest, WithoutAModulePathOnlyAbsoluteCommandsAreAccepted) {
@@ -509,7 +524,7 @@ TEST(ResolveCommandTest, RulesOfEachPathStyle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.style == win ? "windows: " : "posix: ") + c.base + " + " + c.command);
-        char resolved[kResolvedCommandSize];
+        char resolved[kPathSize];
         CommandResolution result = ResolveCommand(c.command.c_str(), c.base.c_str(), c.style, resolved,
                                                   static_cast<int>(sizeof resolved));
         EXPECT_EQ(static_cast<int>(result), static_cast<int>(c.result));

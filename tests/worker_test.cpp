@@ -12,6 +12,7 @@
 #include "foundation/log.h"
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
+#include "platform/path_rules.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/worker.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int64_t kStart = 1000000;
 constexpr uint32_t kFileNotFound = 2;
+// An absolute command of this build's paths.
+const std::string kAbsoluteCommandStart = SystemPathStyle() == PathStyle::kWindows ? "C:\\" : "/";
 const char kNotFoundText[] = "The system cannot find the file specified.";
 
 // The fake, also noting each code whose system text is asked for.
@@ -342,17 +345,12 @@ TEST_F(WorkerTest, CommandLineLongerThanItsBufferIsRefused) {
     EXPECT_EQ(error, NameTooLongErrorCode());
     EXPECT_EQ(fake_.started.size(), 1u);
 
-    // Through the worker: the execute error names the system's text for the code. A
-    // command that long leaves no room in the message for the text, which the log's
-    // limit cuts off: the code whose text the worker asks for is checked instead.
-    fake_.errorTexts[NameTooLongErrorCode()] = "The filename or extension is too long.\r\n";
-    const std::string command = dir_.File(std::string(kCommandLineSize, 'b'));
+    // Through the worker: such a task is refused at the load, once, and never started.
+    const std::string command = kAbsoluteCommandStart + std::string(kCommandLineSize, 'b');
     WriteIni("+task=1,0," + command + "\n");
-    fake_.textsAsked.clear();
-    Run(1);
+    Run(3);
     EXPECT_EQ(fake_.started.size(), 1u);
-    EXPECT_EQ(fake_.textsAsked, std::vector<uint32_t>{NameTooLongErrorCode()});
-    const std::string message = "Execute error : file [" + command + "] : [The filename or extension is too long.]\n";
+    const std::string message = "Command line too long : in command [1,0," + command + "]\n";
     EXPECT_EQ(log_.Text(), message.substr(0, kLogMessageSize - 2) + "\n");
 }
 
@@ -543,6 +541,51 @@ TEST_F(WorkerTest, FileStampComparesTheSize) {
     EXPECT_FALSE(first.SameAs(second));
     second.CopyFrom(first);
     EXPECT_TRUE(second.SameAs(first));
+}
+
+}  // namespace
+
+namespace {
+
+// A file that is no text file fails the start with a code of its own; at a
+// reload the schedule in use runs on.
+TEST_F(WorkerTest, AFileWithNulBytesFailsTheStartAndKeepsTheScheduleAtAReload) {
+    WriteIni(std::string("+task=1,0,x\n\0", 13));
+    fake_.onSleep = [](uint32_t) { RequestStop(); };
+    EXPECT_EQ(RunWorker(0, nullptr), InvalidDataErrorCode());
+    EXPECT_TRUE(fake_.started.empty());
+    EXPECT_EQ(log_.Text(), "Not a text file error : " + ini_ + "\nini file load error : [" + ini_ + "]\n");
+
+    ClearStop();
+    const std::string log = log_.Text();
+    WriteIni("+task=1,0,tick\n");
+    std::vector<Pass> passes = Run(10, [&](int64_t next) {
+        if (next != 16) return;
+        WriteFile(ini_, std::string("+task=I,0,other\n\0", 17));
+        SaveIni(2);
+    });
+    EXPECT_EQ(StartTimes(passes, "tick").size(), 2u);
+    EXPECT_EQ(StartTimes(passes, "other"), std::vector<int64_t>{});
+    EXPECT_NE(log_.Text().find("Not a text file error : " + ini_ + "\n", log.size()), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Without its own path the program reads no "default.ini" from wherever it was
+// started: it does not start, says why on standard output, and logs nothing.
+TEST_F(WorkerTest, WithoutItsOwnPathTheProgramDoesNotStart) {
+    WriteIni("+task=I,0,x\n");
+    WriteFile("default.ini", "+task=I,0,relative\n");
+    fake_.Fail(FakeCall::ExecutablePath, 5);
+    ScopedConsole console;
+    EXPECT_EQ(RunWorker(0, nullptr), 5u);
+    std::remove("default.ini");
+    EXPECT_TRUE(fake_.started.empty());
+    EXPECT_EQ(fake_.Calls(FakeCall::OpenReadFile), 0);
+    EXPECT_EQ(log_.Text(), "");
+    EXPECT_EQ(console.Text(), "Executable path error : [Access is denied. (0x5)] : the program does not start\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the MSI from morvane.wxs with wixl, then writes into its tables what wixl cannot
 # take from the source (it drops Component/@NeverOverwrite, @Permanent, RegistryKey/@Action,
-# refuses RemoveFile, writes RegistryValue/@Type="expandable" as a plain string, and gives
+# MajorUpgrade/@RemoveFeatures, refuses RemoveFile, writes RegistryValue/@Type="expandable" as a plain string, and gives
 # a standard action no condition of the package's):
 #   build-msi.sh OUTPUT WXS VERSION PRODUCT_CODE DESCRIPTION EXECUTABLE SCHEDULE
 set -euo pipefail
@@ -33,12 +33,14 @@ msibuild "$stage/package.msi" -q "UPDATE \`Component\` SET \`Attributes\` = 400 
 # Uninstall deletes the event source's key ('-' as the name), not only the values written.
 msibuild "$stage/package.msi" -q "INSERT INTO \`Registry\` (\`Registry\`, \`Root\`, \`Key\`, \`Name\`, \`Component_\`) \
 VALUES ('EventSourceKey', 2, 'SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Morvane', '-', 'Program')"
-# Uninstall (2) deletes the state file that the service keeps beside the program, and
-# the temporary one that a crash while writing it would leave.
-for row in "'StateFile', 'Program', 'morvane.state', 'INSTALLDIR', 2" \
-    "'StateFileTemporary', 'Program', 'morvane.state.tmp', 'INSTALLDIR', 2"; do
-    msibuild "$stage/package.msi" -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ($row)"
-done
+# An upgrade removes the older version by its one feature, not as REMOVE=ALL, so that the
+# older version's own uninstall can tell an upgrade from a removal (REMOVE~="ALL"), also
+# where the installer does not pass it UPGRADINGPRODUCTCODE (Wine's).
+# An upgrade removes the older version by its one feature (MajorUpgrade/@RemoveFeatures,
+# which wixl drops), not as REMOVE=ALL: so the older version's uninstall tells an upgrade
+# from a removal by REMOVE~="ALL", also where the installer does not pass it
+# UPGRADINGPRODUCTCODE (Wine's). The feature's name must stay Complete in every version.
+msibuild "$stage/package.msi" -q "UPDATE \`Upgrade\` SET \`Remove\` = 'Complete' WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'"
 # The service starts at install unless the start type is demand (ServiceControl's
 # start event cannot take a condition of its own).
 msibuild "$stage/package.msi" -q "UPDATE \`InstallExecuteSequence\` SET \`Condition\` = 'VersionNT AND MORVANE_START ~<> \"demand\"' WHERE \`Action\` = 'StartServices'"

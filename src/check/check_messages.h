@@ -5,10 +5,12 @@
 // The word, matched like the others (a leading '-' or '/' dropped, case ignored).
 constexpr char kWordCheck[] = "check";
 // The usage line, with the program's name, after the existing ones.
-constexpr char kUsageCheck[] = "%s -check [file] [--as-host NAME | --all-hosts] to check a schedule\n";
+constexpr char kUsageCheck[] =
+    "%s -check [file] [--as-host NAME | --all-hosts] [--no-programs] to check a schedule\n";
 
 constexpr char kOptionAsHost[] = "--as-host";
 constexpr char kOptionAllHosts[] = "--all-hosts";
+constexpr char kOptionNoPrograms[] = "--no-programs";
 
 // Wrong words: the message, then the usage line.
 constexpr char kUnknownOption[] = "check : unknown option [%s]\n";
@@ -16,6 +18,10 @@ constexpr char kMissingHostName[] = "check : --as-host needs a computer name\n";
 constexpr char kBothHostOptions[] = "check : --as-host and --all-hosts cannot be given together\n";
 constexpr char kRepeatedOption[] = "check : option [%s] given twice\n";
 constexpr char kExtraArgument[] = "check : one file only : [%s] is one too many\n";
+
+// No file was named, and the program's own path, beside which its file lies,
+// cannot be had: the system's text and code.
+constexpr char kNoOwnPath[] = "check : the program's own path cannot be had : [%s (0x%x)]\n";
 
 // The check could not keep a variant's lines aside: the last error's text and code.
 constexpr char kScratchError[] = "check : no scratch file : %s\n";
@@ -38,6 +44,11 @@ constexpr char kWarnUnquotedBlank[] =
     "#%d warning : the program path holds a blank but is not quoted : the system tries each shorter path first\n";
 constexpr char kWarnCommandScript[] =
     "#%d warning : a .cmd or .bat command : the command interpreter parses its arguments\n";
+
+// Every message and warning begins with the line of the file it is about.
+constexpr char kLinePrefix[] = "line %d: ";
+// A task line that every host --all-hosts knows skips.
+constexpr char kWarnUnreachableTask[] = "warning : the task can never run : no host that --all-hosts knows reads it\n";
 
 // The closing line of each variant.
 constexpr char kClosingFormat[] = "Errors [%d] warnings [%d]\n";

@@ -41,6 +41,9 @@ bool ReadCheckRequest(int argc, char** argv, int first, CheckRequest* request) {
             if (request->allHosts) return Refuse(kRepeatedOption, word);
             if (request->asHost) return Refuse(kBothHostOptions);
             request->allHosts = true;
+        } else if (std::strcmp(word, kOptionNoPrograms) == 0) {
+            if (request->noPrograms) return Refuse(kRepeatedOption, word);
+            request->noPrograms = true;
         } else if (IsOption(word)) {
             return Refuse(kUnknownOption, word);
         } else if (request->file) {

@@ -5,6 +5,7 @@ struct CheckRequest {
     const char* file = nullptr;    // null: the file the service reads
     const char* asHost = nullptr;  // --as-host NAME
     bool allHosts = false;         // --all-hosts
+    bool noPrograms = false;       // --no-programs: the file alone, no program probed
 };
 
 // Reads argv[first..argc); on wrong words prints the message and the usage line, and returns false.

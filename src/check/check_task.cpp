@@ -5,6 +5,8 @@
 #include "check/check_messages.h"
 #include "foundation/ascii.h"
 #include "foundation/console.h"
+#include "foundation/limits.h"
+#include "platform/command_line_words.h"
 #include "platform/command_script.h"
 #include "platform/process_starter.h"
 
@@ -47,10 +49,24 @@ const char* YesNo(bool answer) {
     return answer ? kYes : kNo;
 }
 
+// The POSIX launcher's own first word, escapes and all.
+void FindPosixProgram(const char* commandLine, ProgramProbe* probe) {
+    char word[kValueSize];
+    if (FirstCommandWord(commandLine, word, sizeof word)) {
+        ProbeStretch(word, static_cast<int>(std::strlen(word)), probe);
+    } else {
+        ProbeStretch(commandLine, BlankFrom(commandLine, 0), probe);
+    }
+}
+
 }  // namespace
 
 void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, bool* quoted) {
     *quoted = commandLine[0] == kQuote;
+    if (style == PathStyle::kPosix) {
+        FindPosixProgram(commandLine, probe);
+        return;
+    }
     if (*quoted) {
         const char* start = commandLine + 1;
         const char* close = std::strchr(start, kQuote);
@@ -59,7 +75,7 @@ void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, 
         return;
     }
     int end = BlankFrom(commandLine, 0);
-    if (!ProbeStretch(commandLine, end, probe) || IsFile(*probe) || style != PathStyle::kWindows) return;
+    if (!ProbeStretch(commandLine, end, probe) || IsFile(*probe)) return;
     ProgramProbe firstWord = *probe;
     while (commandLine[end] != '\0') {
         end = BlankFrom(commandLine, end + 1);
@@ -69,18 +85,21 @@ void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, 
     *probe = firstWord;
 }
 
-void CheckTask(int number, const char* commandLine, FILE* stream, CheckCounts* counts) {
+void CheckTask(int number, int line, const char* commandLine, FILE* stream, CheckCounts* counts) {
     ProgramProbe probe;
     bool quoted = false;
     FindProgram(commandLine, SystemPathStyle(), &probe, &quoted);
+    PrintToStream(stream, kLinePrefix, line);
     PrintToStream(stream, kProgramFormat, number, probe.path, YesNo(probe.exists), YesNo(probe.regularFile),
                   YesNo(probe.executable));
     if (!IsFile(probe) || !probe.executable) ++counts->errors;
     if (!quoted && HoldsBlank(probe.path)) {
+        PrintToStream(stream, kLinePrefix, line);
         PrintToStream(stream, kWarnUnquotedBlank, number);
         ++counts->warnings;
     }
     if (IsCommandScript(probe.path)) {
+        PrintToStream(stream, kLinePrefix, line);
         PrintToStream(stream, kWarnCommandScript, number);
         ++counts->warnings;
     }

@@ -12,11 +12,13 @@ struct CheckCounts {
     int warnings = 0;
 };
 
-// The program that a start of commandLine would run: the quoted first word, or
-// else the first blank-delimited word; with Windows paths an unquoted line that
-// names no file there is tried up to each further blank, as the system does.
+// The program that a start of commandLine would run. POSIX: the first word as
+// the launcher itself splits it. Windows: the quoted first stretch, or else the
+// first blank-delimited word, and an unquoted line that names no file there is
+// tried up to each further blank, as the system does.
 // Without any file found, probe describes the first word. *quoted tells which form the line has.
 void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, bool* quoted);
 
 // Prints to stream what a start of task number (from 1) would meet, and its warnings, and counts them.
-void CheckTask(int number, const char* commandLine, FILE* stream, CheckCounts* counts);
+// line is the line of the task's entry in the file, which every line printed begins with.
+void CheckTask(int number, int line, const char* commandLine, FILE* stream, CheckCounts* counts);

@@ -7,27 +7,38 @@
 #include "foundation/console.h"
 #include "foundation/message_sink.h"
 #include "foundation/text.h"
+#include "foundation/text_list.h"
 #include "scheduler/task_listing.h"
 #include "scheduler/task_table.h"
 
 namespace {
 
-// Writes each message of the load to the variant's stream, the log's own words,
-// and counts it.
+// Writes each message of the load to the variant's stream, the log's own words
+// after the line they are about, and counts it as an error or a warning.
 class CheckSink : public MessageSink {
 public:
     explicit CheckSink(FILE* stream) : stream_(stream) {}
     void Receive(const Message& message) override {
+        if (message.line > 0) std::fprintf(stream_, kLinePrefix, message.line);
         std::fputs(message.text, stream_);
         std::fflush(stream_);
-        ++count_;
+        ++(IsWarning(message.kind) ? counts_.warnings : counts_.errors);
     }
-    int Count() const { return count_; }
+    const CheckCounts& Counts() const { return counts_; }
 
 private:
     FILE* stream_;
-    int count_ = 0;
+    CheckCounts counts_;
 };
+
+void WarnOfUnreachableTasks(const TextList* lines, FILE* stream, CheckCounts* counts) {
+    if (!lines) return;
+    for (int i = 0; i < lines->Count(); ++i) {
+        PrintToStream(stream, kLinePrefix, lines->Value(i));
+        PrintToStream(stream, kWarnUnreachableTask);
+        ++counts->warnings;
+    }
+}
 
 }  // namespace
 
@@ -49,15 +60,17 @@ bool ReadBack(FILE* stream, Text* text) {
     return complete;
 }
 
-CheckCounts CheckVariant(const char* file, const LoadSettings& settings, FILE* stream) {
-    CheckCounts counts;
+CheckCounts CheckVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, FILE* stream) {
     CheckSink sink(stream);
     TaskTable table(sink);
     bool loaded = table.Load(file, false, &settings);
-    counts.errors = sink.Count();
+    CheckCounts counts = sink.Counts();
     if (loaded) {
+        WarnOfUnreachableTasks(options.unreachableTasks, stream, &counts);
         PrintTaskListing(stream, table, table.LoadTime());
-        for (int i = 0; i < table.Count(); ++i) CheckTask(i + 1, table.Commands().CStr(i), stream, &counts);
+        for (int i = 0; options.probePrograms && i < table.Count(); ++i) {
+            CheckTask(i + 1, table.Line(i), table.Commands().CStr(i), stream, &counts);
+        }
     }
     PrintToStream(stream, kClosingFormat, counts.errors, counts.warnings);
     return counts;

@@ -8,10 +8,19 @@
 class Text;
 struct LoadSettings;
 
+class TextList;
+
+struct CheckOptions {
+    bool probePrograms = true;                 // false: --no-programs
+    const TextList* unreachableTasks = nullptr;  // the task lines no host reads (line numbers as values)
+};
+
 // Loads file through the task table as settings say and writes to stream the
-// load's messages (the log's own words), the console listing, each task's
-// program check and the closing line. Every message of the load counts as an error.
-CheckCounts CheckVariant(const char* file, const LoadSettings& settings, FILE* stream);
+// load's messages (the log's own words, each after "line N: " when it is about
+// a line), a warning for each unreachable task, the console listing, each
+// task's program check (unless options say not to) and the closing line. A
+// message of the load counts as an error, a warning as a warning.
+CheckCounts CheckVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, FILE* stream);
 
 // Everything written to stream so far; the stream stays at its end for more.
 bool ReadBack(FILE* stream, Text* text);

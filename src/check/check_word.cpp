@@ -5,7 +5,8 @@
 #include "check/check_messages.h"
 #include "check/check_request.h"
 #include "check/check_variant.h"
-#include "config/computer_name.h"
+#include "check/task_reach.h"
+#include "platform/computer_name.h"
 #include "config/config_messages.h"
 #include "config/load_settings.h"
 #include "foundation/base_path.h"
@@ -27,8 +28,8 @@ struct Variants {
 };
 
 // Checks file as settings say into a scratch stream and keeps what it printed.
-bool AddVariant(const char* file, const LoadSettings& settings, const char* host, bool anyOther,
-                Variants* variants) {
+bool AddVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, const char* host,
+                bool anyOther, Variants* variants) {
     uint32_t error = kNoError;
     FILE* scratch = CurrentFileSystem().OpenScratchStream(&error);
     if (!scratch) {
@@ -36,7 +37,7 @@ bool AddVariant(const char* file, const LoadSettings& settings, const char* host
         ConsolePrint(kScratchError, LastErrorText(error, text, sizeof text));
         return false;
     }
-    CheckCounts counts = CheckVariant(file, settings, scratch);
+    CheckCounts counts = CheckVariant(file, settings, options, scratch);
     Text body;
     ReadBack(scratch, &body);
     std::fclose(scratch);
@@ -52,7 +53,7 @@ bool IsListed(const TextList& list, const char* name) {
 
 // One variant for each name a defined(NAME) tests, except the names the file
 // #defines itself, and one for a computer that matches none of them, reported last.
-bool AddAllHosts(const char* file, Variants* variants) {
+bool AddAllHosts(const char* file, const CheckOptions& options, Variants* variants) {
     TextList tested;
     TextList introduced;
     LoadSettings discovery;
@@ -60,19 +61,20 @@ bool AddAllHosts(const char* file, Variants* variants) {
     discovery.testedNames = &tested;
     discovery.introducedNames = &introduced;
     Variants other;
-    if (!AddVariant(file, discovery, kAnyOtherHost, true, &other)) return false;
+    if (!AddVariant(file, discovery, options, kAnyOtherHost, true, &other)) return false;
     for (int i = 0; i < tested.Count(); ++i) {
         const char* name = tested.CStr(i);
         if (IsListed(introduced, name)) continue;
         LoadSettings host;
         host.computerName = name;
-        if (!AddVariant(file, host, name, false, variants)) return false;
+        if (!AddVariant(file, host, options, name, false, variants)) return false;
     }
     return variants->hosts.Add(other.hosts.CStr(0), 1) &&
            variants->bodies.Add(other.bodies.CStr(0), other.bodies.Value(0));
 }
 
-bool AddRequestedHost(const char* file, const CheckRequest& request, Variants* variants) {
+bool AddRequestedHost(const char* file, const CheckRequest& request, const CheckOptions& options,
+                      Variants* variants) {
     char name[kComputerNameSize] = "";
     LoadSettings settings;
     if (request.asHost) {
@@ -81,7 +83,7 @@ bool AddRequestedHost(const char* file, const CheckRequest& request, Variants* v
     } else if (!CurrentFileSystem().ComputerName(name, sizeof name, nullptr)) {
         name[0] = '\0';
     }
-    return AddVariant(file, settings, name, false, variants);
+    return AddVariant(file, settings, options, name, false, variants);
 }
 
 // The first variant with the same body as variant i (i itself when there is none).
@@ -160,14 +162,26 @@ bool AnyErrors(const Variants& variants) {
 int RunCheck(int argc, char** argv) {
     CheckRequest request;
     if (!ReadCheckRequest(argc, argv, 2, &request)) return kCheckWrongWords;
-    char defaultFile[kPathSize];
+    char defaultFile[kLongPathSize];
     const char* file = request.file;
+    uint32_t pathError = 0;
+    if (!file && !ModuleBasePathKnown(&pathError)) {
+        char text[kErrorTextSize];
+        ConsolePrint(kNoOwnPath, SystemErrorText(pathError, text, sizeof text), pathError);
+        return kCheckFoundErrors;
+    }
     if (!file) {
         DefaultConfigPath(defaultFile);
         file = defaultFile;
     }
     Variants variants;
-    bool checked = request.allHosts ? AddAllHosts(file, &variants) : AddRequestedHost(file, request, &variants);
+    TextList unreachable;
+    CheckOptions options;
+    options.probePrograms = !request.noPrograms;
+    options.unreachableTasks = &unreachable;
+    bool checked = FindUnreachableTasks(file, &unreachable) &&
+                   (request.allHosts ? AddAllHosts(file, options, &variants)
+                                     : AddRequestedHost(file, request, options, &variants));
     if (!checked) return kCheckFoundErrors;
     PrintVariants(file, variants);
     return AnyErrors(variants) ? kCheckFoundErrors : kCheckClean;

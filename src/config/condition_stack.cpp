@@ -23,6 +23,19 @@ bool ConditionStack::Set(bool skip) {
     return true;
 }
 
+bool ConditionStack::PushRefused() {
+    return Push(true) && SetRefused();
+}
+
+bool ConditionStack::SetRefused() {
+    if (refusedDepth_ > 0) return true;
+    if (depth_ == 0) return false;
+    const uint32_t bit = 1u << depth_;
+    skipMask_ |= bit;
+    takenMask_ |= bit;
+    return true;
+}
+
 bool ConditionStack::Pop() {
     if (refusedDepth_ > 0) {
         --refusedDepth_;

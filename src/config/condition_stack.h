@@ -12,6 +12,11 @@ public:
 
     bool Push(bool skip);
     bool Set(bool skip);
+    // A level, or the rest of one, whose condition could not be read: skipped
+    // with every branch after it, as if a branch had been taken already. false
+    // when the depth does not allow it, as for Push and Set.
+    bool PushRefused();
+    bool SetRefused();
     bool Pop();
     bool IsTaken() const;
     // Lines are skipped while any open level skips, or inside a refused level.

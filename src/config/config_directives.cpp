@@ -1,9 +1,12 @@
 // The conditional directives: #if, #elif, #else, #endif and #define.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
+#include "config/condition_expression.h"
 #include "config/config_messages.h"
 #include "config/config_reader.h"
+#include "foundation/message_sink.h"
 
 namespace {
 
@@ -24,31 +27,42 @@ void NoteName(TextList* list, const char* name) {
     list->Add(name, 0);
 }
 
+// The words that open a level: all but "elif".
+bool OpensLevel(const char* word) {
+    return !IsWord(word, "elif");
+}
+
+// The reader's defined names, and the settings' list of the names tested.
+class ReaderNames : public ConditionNames {
+public:
+    ReaderNames(const ConfigReader& reader, TextList* tested) : reader_(reader), tested_(tested) {}
+    bool IsDefined(const char* name) const override { return reader_.IsDefined(name); }
+    void NoteTested(const char* name) override { NoteName(tested_, name); }
+
+private:
+    const ConfigReader& reader_;
+    TextList* tested_;
+};
+
+// The form of a condition word, false for any other word.
+bool ConditionFormOf(const char* word, ConditionForm* form) {
+    if (IsWord(word, "if") || IsWord(word, "elif")) {
+        *form = ConditionForm::kExpression;
+    } else if (IsWord(word, "ifdef")) {
+        *form = ConditionForm::kDefined;
+    } else if (IsWord(word, "ifndef")) {
+        *form = ConditionForm::kNotDefined;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // Compared ignoring case, through the index rather than name by name.
 bool ConfigReader::IsDefined(const char* name) const {
     return definedIndex_.Find(definedNames_, name) >= 0;
-}
-
-// Whether the lines after "#if expression" or "#elif expression" are skipped.
-// rest is where the expression's reading stopped (at the '(' of defined(NAME)).
-bool ConfigReader::ConditionSkips(const char* expression, const char* rest) const {
-    if (IsWord(expression, "1")) return false;
-    bool skip = true;
-    const char* namePart = expression;
-    if (expression[0] == '!') {
-        skip = false;
-        ++namePart;
-    }
-    if (IsWord(namePart, "defined")) {
-        char name[kWordSize];
-        ReadToken(SkipBlanks(rest, '('), name, kWordSize, ')');
-        ToUpperCase(name);
-        if (settings_) NoteName(settings_->testedNames, name);
-        if (IsDefined(name)) skip = !skip;
-    }
-    return skip;
 }
 
 void ConfigReader::PrefetchDefinedName(const char* text) const {
@@ -63,13 +77,8 @@ void ConfigReader::PrefetchDefinedName(const char* text) const {
 bool ConfigReader::ProcessDirective(const char* text, ConditionStack& stack) {
     char word[kWordSize];
     const char* rest = ReadToken(text, word, kWordSize, '\0');
-    const bool opens = IsWord(word, "if");
-    if (opens || IsWord(word, "elif")) {
-        char expression[kWordSize];
-        rest = ReadToken(SkipBlanks(rest, '\0'), expression, kWordSize, '(');
-        const bool skip = ConditionSkips(expression, rest);
-        return opens ? stack.Push(skip) : stack.Set(skip);
-    }
+    ConditionForm form;
+    if (ConditionFormOf(word, &form)) return ProcessCondition(text, rest, OpensLevel(word), form, stack);
     if (IsWord(word, "else")) return stack.Set(stack.IsTaken());
     if (IsWord(word, "endif")) return stack.Pop();
     if (IsWord(word, "define")) {
@@ -83,4 +92,28 @@ bool ConfigReader::ProcessDirective(const char* text, ConditionStack& stack) {
         return true;
     }
     return false;
+}
+
+// An opened level remembers its line, so that a file ending inside it can name it.
+bool ConfigReader::ProcessCondition(const char* text, const char* rest, bool opens, ConditionForm form,
+                                    ConditionStack& stack) {
+    ReaderNames names(*this, settings_ ? settings_->testedNames : nullptr);
+    bool holds = false;
+    const bool read = ReadCondition(rest, form, names, &holds);
+    bool placed;
+    if (opens) {
+        placed = read ? stack.Push(!holds) : stack.PushRefused();
+        if (placed && stack.Depth() <= ConditionStack::kMaxDepth) openLines_[stack.Depth()] = line_;
+    } else {
+        placed = read ? stack.Set(!holds) : stack.SetRefused();
+    }
+    if (placed && !read) ReportRefusedCondition(text);
+    return placed;
+}
+
+void ConfigReader::ReportRefusedCondition(const char* text) {
+    char line[kLineSize];
+    std::snprintf(line, sizeof line, "%s", text);
+    line[std::strcspn(line, "\n")] = '\0';
+    ReportMessage(sink_, MessageKind::kReader, line_, kConditionError, line);
 }

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <new>
 
-#include "config/computer_name.h"
+#include "platform/computer_name.h"
 #include "config/config_messages.h"
+#include "config/file_writers.h"
 #include "config/line_reader.h"
 #include "foundation/base_path.h"
 #include "foundation/message_sink.h"
+#include "platform/error_codes.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -34,17 +36,34 @@ FILE* ConfigReader::OpenFile(const char* fileName) {
 }
 
 int ConfigReader::Load(const char* fileName) {
-    char defaultName[kPathSize];
+    char defaultName[kLongPathSize];
     if (fileName == nullptr) {
         DefaultConfigPath(defaultName);
         fileName = defaultName;
     }
+    refusalCode_ = 0;
     FILE* file = OpenFile(fileName);
     if (file == nullptr) return 0;
-    DefineComputerName();
-    ReadLines(file);
+    const bool readable = MayBeRead(file, fileName);
+    if (readable) {
+        DefineComputerName();
+        ReadLines(file);
+    }
     std::fclose(file);
-    return 1;
+    return readable ? 1 : 0;
+}
+
+// Who may write the file, and whether it is text at all, are known before any of it is read.
+bool ConfigReader::MayBeRead(FILE* file, const char* fileName) {
+    if (!WritersAllowed(file, fileName)) return false;
+    LineReader lines(file);
+    if (lines.IsText()) {
+        std::rewind(file);
+        return true;
+    }
+    ReportMessage(sink_, MessageKind::kReader, 0, kNotTextError, fileName);
+    refusalCode_ = InvalidDataErrorCode();
+    return false;
 }
 
 // Each line is read one line before it is processed, and the index slot that
@@ -55,19 +74,25 @@ void ConfigReader::ReadLines(FILE* file) {
     LineReader lines(file);
     line_ = 0;
     char line[2][kLineSize];
-    bool cut[2] = {false, false};
+    LineFlags flags[2];
     int current = 0;
-    bool more = lines.Next(line[current], kLineSize, &cut[current]);
+    bool more = lines.Next(line[current], kLineSize, &flags[current]);
     while (more) {
         const int next = 1 - current;
-        const bool nextRead = lines.Next(line[next], kLineSize, &cut[next]);
+        const bool nextRead = lines.Next(line[next], kLineSize, &flags[next]);
         if (nextRead) PrefetchIndexSlot(line[next]);
         ++line_;
-        if (cut[current]) ReportCutLine(line[current]);
-        ProcessLine(line[current], stack);
+        if (flags[current].cut) {
+            RefuseCutLine(line[current], stack);
+        } else if (flags[current].unconvertible) {
+            RefuseUnconvertibleLine(line[current], stack);
+        } else {
+            ProcessLine(line[current], stack);
+        }
         current = next;
         more = nextRead;
     }
+    ReportOpenLevels(stack);
 }
 
 // Reads the line as ProcessLine will, as far as the name it looks up; the
@@ -84,11 +109,52 @@ void ConfigReader::PrefetchIndexSlot(const char* line) const {
     keyIndex_.Prefetch(key);
 }
 
-void ConfigReader::ReportCutLine(const char* line) {
+// None of the line is read. A directive cut off still keeps the levels in
+// step: an #if opens its level refused, so that its block is skipped rather
+// than read on every computer; an #elif or #else ends its branch, the rest of
+// the level refused; an #endif closes its level.
+void ConfigReader::RefuseCutLine(const char* line, ConditionStack& stack) {
+    const char* shown = SkipBlanks(line, '\0');
     char start[kCutLineShown + 1];
-    std::strncpy(start, line, kCutLineShown);
+    std::strncpy(start, shown, kCutLineShown);
     start[kCutLineShown] = '\0';
     ReportMessage(sink_, MessageKind::kReader, line_, kLineTooLongError, start);
+    RefuseConditionOf(shown, stack);
+}
+
+void ConfigReader::RefuseUnconvertibleLine(const char* line, ConditionStack& stack) {
+    const char* shown = SkipBlanks(line, '\0');
+    char text[kLineSize];
+    std::snprintf(text, sizeof text, "%s", shown);
+    text[std::strcspn(text, "\n")] = '\0';
+    ReportMessage(sink_, MessageKind::kReader, line_, kUnconvertibleLineError, text);
+    RefuseConditionOf(shown, stack);
+}
+
+void ConfigReader::RefuseConditionOf(const char* line, ConditionStack& stack) {
+    if (*line != '#') return;
+    char word[kWordSize];
+    ReadToken(line + 1, word, kWordSize, '\0');
+    if (std::strcmp(word, "elif") == 0 || std::strcmp(word, "else") == 0) {
+        stack.SetRefused();
+    } else if (std::strcmp(word, "endif") == 0) {
+        stack.Pop();
+    } else if (std::strcmp(word, "if") == 0 || std::strcmp(word, "ifdef") == 0 || std::strcmp(word, "ifndef") == 0) {
+        if (stack.PushRefused()) openLines_[stack.Depth()] = line_;
+    }
+}
+
+void ConfigReader::ReportOpenLevels(const ConditionStack& stack) {
+    for (int32_t depth = 1; depth <= stack.Depth(); ++depth) {
+        ReportMessage(sink_, MessageKind::kReader, openLines_[depth], kUnclosedConditionError, openLines_[depth]);
+    }
+}
+
+void ConfigReader::ReportControlInQuotes(const char* line) {
+    char text[kLineSize];
+    std::snprintf(text, sizeof text, "%s", line);
+    text[std::strcspn(text, "\n")] = '\0';
+    ReportMessage(sink_, MessageKind::kReader, line_, kControlInQuotesError, text);
 }
 
 void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
@@ -100,15 +166,48 @@ void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
         if (!ProcessDirective(p + 1, stack)) ReportMessage(sink_, MessageKind::kReader, line_, kIniParseError, p);
         return;
     }
-    if (stack.Skipping()) return;
+    if (stack.Skipping()) {
+        if (settings_ && settings_->skippedEntries) NoteEntryLine(p, settings_->skippedEntries);
+        return;
+    }
 
     char key[kKeySize];
-    const char* afterKey = SkipBlanks(ReadToken(p, key, kKeySize, '='), '\0');
-    if (*afterKey != '=') return;
+    bool controlInQuotes = false;
+    const char* afterKey = SkipBlanks(ReadQuotedToken(p, key, kKeySize, '=', &controlInQuotes), '\0');
+    if (!controlInQuotes && *afterKey != '=') return;
     char value[kValueSize];
-    ReadToken(SkipBlanks(afterKey + 1, '\0'), value, kValueReadSize, '\0');
+    const char* afterValue = afterKey;
+    if (!controlInQuotes) {
+        afterValue = ReadQuotedToken(SkipBlanks(afterKey + 1, '\0'), value, kValueReadSize, '\0', &controlInQuotes);
+    }
+    // A quoted stretch cut at a tab would hand on part of a command.
+    if (controlInQuotes) {
+        ReportControlInQuotes(p);
+        return;
+    }
+    NoteDroppedText(afterValue);
     ExpandReferences(key, value, kValueSize);
+    NoteUnresolvedReferences(value);
+    if (settings_ && settings_->readEntries) settings_->readEntries->Add(key, line_);
     OnEntry(key, value);
+}
+
+// The key of a skipped key=value line, with its line.
+void ConfigReader::NoteEntryLine(const char* line, TextList* entries) const {
+    char key[kKeySize];
+    const char* afterKey = SkipBlanks(ReadToken(line, key, kKeySize, '='), '\0');
+    if (*afterKey == '=') entries->Add(key, line_);
+}
+
+// What the value's reading stopped before is dropped: a check says so. A
+// comment after the value ("// ...") is taken as one.
+void ConfigReader::NoteDroppedText(const char* afterValue) {
+    const char* rest = SkipBlanks(afterValue, '\0');
+    if (*rest == '\0' || *rest == '\n' || (rest[0] == '/' && rest[1] == '/')) return;
+    char dropped[kLineSize];
+    std::snprintf(dropped, sizeof dropped, "%s", rest);
+    dropped[std::strcspn(dropped, "\n")] = '\0';
+    ReportMessage(sink_, MessageKind::kCheckWarning, line_, kDroppedTextWarning, dropped);
 }
 
 void ConfigReader::StoreEntry(const char* key, const char* value) {
@@ -163,4 +262,13 @@ void ConfigReader::DefineComputerName() {
         if (definedNames_.At(i).Equals(name)) return;
     }
     AddDefinedName(name);
+}
+
+bool ConfigReader::WritersAllowed(FILE* file, const char* fileName) {
+    const WritersVerdict verdict = JudgeWriters(file, fileName);
+    if (verdict.warning) ReportMessage(sink_, MessageKind::kReaderWarning, 0, kFileAccessWarning, fileName, verdict.warning);
+    if (!verdict.refusal) return true;
+    ReportMessage(sink_, MessageKind::kReader, 0, kFileAccessError, fileName, verdict.refusal);
+    refusalCode_ = AccessDeniedErrorCode();
+    return false;
 }

@@ -1,8 +1,10 @@
 // ConfigReader: reads one configuration file into ordered key/value entries.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
+#include "config/condition_expression.h"
 #include "config/condition_stack.h"
 #include "config/entry_lines.h"
 #include "config/key_index.h"
@@ -35,6 +37,10 @@ public:
     void DefineComputerName();
 
     static const char* ReadToken(const char* source, char* destination, int size, char stop);
+    // ReadToken that also sets *controlInQuotes (when not null) when reading
+    // stopped inside quotes at a control character other than the line's end.
+    static const char* ReadQuotedToken(const char* source, char* destination, int size, char stop,
+                                       bool* controlInQuotes);
     static const char* SkipBlanks(const char* text, char extra);
 
     const TextList& Keys() const { return keys_; }
@@ -45,14 +51,35 @@ public:
     // True when an entry or a defined name was lost for want of memory: the
     // lists are then incomplete and should not be used.
     bool OutOfMemory() const { return outOfMemory_; }
+    // Why the last Load refused a file that opened: the system's code for "others
+    // may write it" or "it is no text file"; 0 when it did not.
+    uint32_t RefusalCode() const { return refusalCode_; }
+    // Compared ignoring case.
+    bool IsDefined(const char* name) const;
 
 private:
     // The file of that very name, opened for reading; null, with the message
     // sent, when it cannot be opened or is not a regular file.
     FILE* OpenFile(const char* fileName);
     void ReadLines(FILE* file);
-    // Says that the rest of line was thrown away, naming its start.
-    void ReportCutLine(const char* line);
+    // false, with the message given, when the file may not be read: others may
+    // write it, or it is no text file.
+    bool MayBeRead(FILE* file, const char* fileName);
+    bool WritersAllowed(FILE* file, const char* fileName);
+    // A line longer than a line read, or one whose characters could not all be
+    // converted: refused whole, with its message.
+    void RefuseCutLine(const char* line, ConditionStack& stack);
+    void RefuseUnconvertibleLine(const char* line, ConditionStack& stack);
+    // A refused line that is a directive still opens, ends or closes its level.
+    void RefuseConditionOf(const char* line, ConditionStack& stack);
+    void ReportOpenLevels(const ConditionStack& stack);
+    // The slips a check warns of and the log never shows.
+    void NoteDroppedText(const char* afterValue);
+    void NoteUnresolvedReferences(const char* value);
+    void NoteEntryLine(const char* line, TextList* entries) const;
+    void ReportControlInQuotes(const char* line);
+    bool ProcessCondition(const char* text, const char* rest, bool opens, ConditionForm form, ConditionStack& stack);
+    void ReportRefusedCondition(const char* text);
     void ProcessLine(const char* line, ConditionStack& stack);
     // Starts fetching the index slot that processing line will probe.
     void PrefetchIndexSlot(const char* line) const;
@@ -62,8 +89,6 @@ private:
     void ExpandReferences(const char* key, char* value, int size);
     void AppendEntry(const char* key, const char* value);
     void AddDefinedName(const char* name);
-    bool ConditionSkips(const char* expression, const char* rest) const;
-    bool IsDefined(const char* name) const;
 
     TextList keys_;
     TextList values_;
@@ -74,8 +99,11 @@ private:
     KeyIndex definedIndex_{KeyCase::kIgnored};
     EntryLines entryLines_;
     bool outOfMemory_ = false;
+    uint32_t refusalCode_ = 0;
     const LoadSettings* settings_ = nullptr;
     MessageSink& sink_;
     // The line being processed, from 1.
     int line_ = 0;
+    // The line of the #if that opened each level, by depth.
+    int openLines_[ConditionStack::kMaxDepth + 1] = {};
 };

@@ -57,6 +57,21 @@ bool ConfigReader::ExpandReference(char* buffer, int size) {
     return false;
 }
 
+// Each %%NAME%% that names no key stays in the value as written: a check says so.
+void ConfigReader::NoteUnresolvedReferences(const char* value) {
+    const char* p = std::strstr(value, "%%");
+    while (p != nullptr) {
+        char name[kKeySize];
+        const char* stopped = ReadToken(p + 2, name, kKeySize, '%');
+        if (!IsPercentPair(stopped)) {
+            p = *stopped == '\0' ? nullptr : std::strstr(stopped + 1, "%%");
+            continue;
+        }
+        if (keyIndex_.Find(keys_, name) < 0) ReportMessage(sink_, MessageKind::kCheckWarning, line_, kUnresolvedReferenceWarning, name);
+        p = std::strstr(stopped + 2, "%%");
+    }
+}
+
 void ConfigReader::ExpandReferences(const char* key, char* value, int size) {
     int replaced = 0;
     while (ExpandReference(value, size)) {

@@ -17,6 +17,12 @@ bool EndsToken(char c) {
 }  // namespace
 
 const char* ConfigReader::ReadToken(const char* source, char* destination, int size, char stop) {
+    return ReadQuotedToken(source, destination, size, stop, nullptr);
+}
+
+// The line's own end (or the text's) is no character inside the quotes.
+const char* ConfigReader::ReadQuotedToken(const char* source, char* destination, int size, char stop,
+                                          bool* controlInQuotes) {
     const char* p = source;
     int copied = 0;
     bool quoted = false;
@@ -41,6 +47,7 @@ const char* ConfigReader::ReadToken(const char* source, char* destination, int s
         ++p;
     }
     if (size > 0) destination[copied] = '\0';
+    if (controlInQuotes && quoted && *p != '\0' && *p != '\n') *controlInQuotes = true;
     return p;
 }
 

@@ -13,4 +13,9 @@ struct LoadSettings {
     // gives, skipped or not.
     TextList* testedNames = nullptr;
     TextList* introducedNames = nullptr;
+    // When set, each receives the key of every key=value line, as written ('+'
+    // kept), with the line's number as value: the lines read, and the lines a
+    // condition skipped.
+    TextList* readEntries = nullptr;
+    TextList* skippedEntries = nullptr;
 };

@@ -4,12 +4,15 @@
 
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
+#include "platform/error_codes.h"
 #include "platform/path_rules.h"
 #include "platform/file_system.h"
 
 namespace {
-char g_basePath[kPathSize];
+char g_basePath[kLongPathSize];
 bool g_basePathComputed = false;
+// Why the executable's path could not be had: the system's code; 0 once it was.
+uint32_t g_basePathError = 0;
 
 // The file-name part: after the last separator, or the whole path without one.
 // Windows paths: the last backslash, else the last '/'. POSIX paths: the last
@@ -27,12 +30,12 @@ bool BuildBasePath(const char* executable, PathStyle style, char* out) {
 
     // The name as the directory stores it, so an 8.3 alias or another letter
     // case becomes the name on disk.
-    char storedName[kPathSize];
+    char storedName[kLongPathSize];
     if (CurrentFileSystem().DirectoryEntryName(executable, storedName, sizeof storedName, nullptr)) fileName = storedName;
 
     const char* dot = std::strrchr(fileName, '.');
     size_t nameLength = dot ? static_cast<size_t>(dot - fileName) : std::strlen(fileName);
-    if (directoryLength + nameLength > static_cast<size_t>(kMaxBasePathLength)) return false;
+    if (directoryLength + nameLength > static_cast<size_t>(SystemPathSize() - kExtensionRoom)) return false;
 
     std::memcpy(out, executable, directoryLength);
     std::memcpy(out + directoryLength, fileName, nameLength);
@@ -42,20 +45,32 @@ bool BuildBasePath(const char* executable, PathStyle style, char* out) {
 
 const char* ModuleBasePath() {
     if (g_basePathComputed) return g_basePath;
-    char executable[kPathSize];
-    if (!CurrentFileSystem().ExecutablePath(executable, sizeof executable, nullptr)) {
+    char executable[kLongPathSize];
+    uint32_t error = kNoError;
+    if (!CurrentFileSystem().ExecutablePath(executable, sizeof executable, &error)) {
+        g_basePathError = error != kNoError ? error : GeneralFailureErrorCode();
         std::strcpy(g_basePath, kDefaultBasePath);  // and ask again next time
         return g_basePath;
     }
-    executable[kPathSize - 1] = '\0';
+    executable[kLongPathSize - 1] = '\0';
+    g_basePathError = 0;
     // A path too long for its extensions stays "default" for good: the
     // executable's path will not get shorter by asking again.
-    if (!BuildBasePath(executable, SystemPathStyle(), g_basePath)) std::strcpy(g_basePath, kDefaultBasePath);
+    if (!BuildBasePath(executable, SystemPathStyle(), g_basePath)) {
+        std::strcpy(g_basePath, kDefaultBasePath);
+        g_basePathError = NameTooLongErrorCode();
+    }
     g_basePathComputed = true;
     return g_basePath;
 }
 
-// The base path always leaves room for the extension (kMaxBasePathLength).
+bool ModuleBasePathKnown(uint32_t* error) {
+    ModuleBasePath();
+    *error = g_basePathError;
+    return g_basePathError == 0;
+}
+
+// The base path always leaves room for the extension (SystemPathSize() less kExtensionRoom).
 void DefaultConfigPath(char* out) {
     const char* base = ModuleBasePath();
     size_t length = std::strlen(base);
@@ -66,4 +81,5 @@ void DefaultConfigPath(char* out) {
 void ResetModuleBasePath() {
     std::strcpy(g_basePath, kDefaultBasePath);
     g_basePathComputed = false;
+    g_basePathError = 0;
 }

@@ -14,7 +14,7 @@ constexpr char kConfigExtension[] = ".ini";
 // followed by kOldLogSuffix (replacing an older one) and a new log begins.
 constexpr long kLogSizeLimit = 4L * 1024 * 1024;
 constexpr char kOldLogSuffix[] = ".1";
-constexpr int kOldLogPathSize = kPathSize + static_cast<int>(sizeof kOldLogSuffix);
+constexpr int kOldLogPathSize = kLongPathSize + static_cast<int>(sizeof kOldLogSuffix);
 // A log that cannot become the old log takes messages up to this size, then none
 // until it can.
 constexpr long kLogStuckLimit = 2 * kLogSizeLimit;
@@ -23,9 +23,9 @@ constexpr char kUnknownLogReason[] = "unknown error";
 // What a control character other than tab and line feed shows as in logged text.
 constexpr char kMaskedControlCharacter = '?';
 
-// The longest base path that still leaves room for a four-character extension
-// (".log", ".ini") and the terminating zero in a path buffer.
-constexpr int kMaxBasePathLength = kPathSize - static_cast<int>(sizeof kLogExtension);
+// The room a base path leaves for a four-character extension (".log", ".ini")
+// and the terminating zero: the longest base path is the system's path size less this.
+constexpr int kExtensionRoom = static_cast<int>(sizeof kLogExtension);
 
 // "text (0xcode)"; a buffer needs the text's length plus this much room.
 constexpr char kLastErrorFormat[] = "%s (0x%x)";

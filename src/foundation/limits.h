@@ -8,6 +8,8 @@ constexpr int kWordSize = 128;
 constexpr int kLineSize = 1024;
 constexpr int kCommandLineSize = 512;
 constexpr int kPathSize = 260;
+// Room for a path of any system the program runs on; each system's own limit is SystemPathSize().
+constexpr int kLongPathSize = 4096;
 constexpr int kLogMessageSize = 512;
 constexpr int kComputerNameSize = 16;
 constexpr int kErrorTextSize = 1024;

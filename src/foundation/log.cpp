@@ -12,7 +12,7 @@
 #include "foundation/message_text.h"
 
 namespace {
-char g_logPath[kPathSize];
+char g_logPath[kLongPathSize];
 bool g_logPathSet = false;
 char g_message[kLogMessageSize];
 FILE* g_logStream = nullptr;
@@ -42,7 +42,7 @@ const char* SetLogPath(const char* path) {
 }
 
 void DefaultLogPath() {
-    char path[kPathSize];
+    char path[kLongPathSize];
     std::snprintf(path, sizeof path, "%s%s", ModuleBasePath(), kLogExtension);
     SetLogPath(path);
 }

@@ -4,6 +4,7 @@
 #include "foundation/log.h"
 
 void LogSink::Receive(const Message& message) {
+    if (message.kind == MessageKind::kCheckWarning) return;
     WriteLogText(message.text);
-    if (message.kind != MessageKind::kReader) ConsoleEcho(message.text);
+    if (message.kind != MessageKind::kReader && message.kind != MessageKind::kReaderWarning) ConsoleEcho(message.text);
 }

@@ -15,11 +15,23 @@ enum class MessageKind {
     kStateWrite,  // the state file could not be written
     kKeepsChanging,  // the schedule file keeps changing: no new schedule is taken meanwhile
     kOther,       // the rest: the worker's own steps
+    // The reader's that warn rather than refuse: logged as the reader's own are,
+    // and a check counts them as warnings (a file that wide groups may write).
+    kReaderWarning,
+    // What only a check shows, as a warning: a slip the load passes over without
+    // a word (text after a value dropped, a reference left as written). The log
+    // never gets it.
+    kCheckWarning,
 };
 
-// A message of a load: the reader's or the task table's.
+// A message of a load that the log holds: the reader's or the task table's.
 inline bool IsLoadMessage(MessageKind kind) {
-    return kind == MessageKind::kReader || kind == MessageKind::kTable;
+    return kind == MessageKind::kReader || kind == MessageKind::kTable || kind == MessageKind::kReaderWarning;
+}
+
+// A message that a check counts as a warning, not an error.
+inline bool IsWarning(MessageKind kind) {
+    return kind == MessageKind::kReaderWarning || kind == MessageKind::kCheckWarning;
 }
 
 struct Message {

@@ -17,6 +17,10 @@ uint32_t NotFoundErrorCode();
 // The dispatcher's answer when the process was not started by the service manager
 // (someone typed the program's name): no failure of the service's.
 uint32_t NotStartedByServiceManagerErrorCode();
+// Data that is not what it must be: a configuration file that is no text file.
+uint32_t InvalidDataErrorCode();
+// Access refused: a configuration file that others than its owner may write.
+uint32_t AccessDeniedErrorCode();
 
 // Gives code to a caller that asked for it: error may be null.
 inline void SetError(uint32_t* error, uint32_t code) {

@@ -8,3 +8,6 @@ enum class PathStyle {
 };
 
 PathStyle SystemPathStyle();
+// The bytes a path may take on this system, its terminating zero included:
+// 260 on Windows (the ANSI routines' limit), 4096 on Linux (PATH_MAX).
+int SystemPathSize();

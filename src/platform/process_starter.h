@@ -6,7 +6,7 @@
 
 // What a start of a program would meet, by the system's own rules for finding it.
 struct ProgramProbe {
-    static constexpr int kPathSize = 260;
+    static constexpr int kPathSize = 4096;  // a path of any system's (Windows' own hold 260)
     char path[kPathSize];  // the file the system would run (Windows: ".exe" added to a name without extension)
     bool exists;
     bool regularFile;

@@ -1,18 +1,25 @@
-// How the system encodes the texts that the program reads and writes.
+// The program's own text from UTF-16: Windows' ANSI code page, as every other
+// text of the program is; UTF-8 on POSIX. Neutral values only.
 #pragma once
+
+#include <cstdint>
 
 class TextEncoding {
 public:
     virtual ~TextEncoding() = default;
-
-    // true when the byte texts are UTF-8 (always on Linux; on Windows when the
+    // count UTF-16 code units (in the machine's order) as the program's text
+    // into out: at most size - 1 bytes, always terminated; returns the bytes
+    // written. A character the text cannot hold becomes '?' and sets *lost;
+    // *lost is left alone otherwise.
+    virtual int FromUtf16(const uint16_t* units, int count, char* out, int size, bool* lost) = 0;
+    // true when the program's texts are UTF-8 (always on POSIX; on Windows when the
     // active code page is UTF-8).
     virtual bool TextsAreUtf8() = 0;
 };
 
 // The one in use: a test's, else the system's.
 TextEncoding& CurrentTextEncoding();
-// Puts replacement in place (null: the system's again) and returns the one it replaces.
+// A test puts its own in place (null: the system's again); returns the one replaced.
 TextEncoding* SetTextEncoding(TextEncoding* replacement);
-// The real one of this build.
+// The system's own, in this build.
 TextEncoding& SystemTextEncoding();

@@ -16,8 +16,9 @@ constexpr int32_t kMinIntervalSeconds = 1;
 constexpr int32_t kMaxIntervalSeconds = 604800;  // one week
 constexpr int32_t kMinDelaySeconds = 0;
 constexpr int32_t kMaxDelaySeconds = 604800;
-// A resolved command, quotes and terminating zero included, fits a path buffer.
-constexpr int kResolvedCommandSize = kPathSize;
+// A resolved command, quotes and terminating zero included, fits a path of the
+// system's (SystemPathSize(), at most this buffer).
+constexpr int kResolvedCommandSize = kLongPathSize;
 
 constexpr char kMsgTooManyTasks[] = "Too many task list : in command [%s]\n";
 constexpr char kMsgIntervalError[] = "Interval time error : [%d]unit : in command [%s]\n";
@@ -26,5 +27,7 @@ constexpr char kMsgDelayError[] = "Delay time error : [%d]unit : in command [%s]
 constexpr char kMsgNoCommand[] = "No delay time or execute file : in command [%s]\n";
 constexpr char kMsgNoModulePath[] = "Cannot get module path. Please set fullpath-name : [%s]\n";
 constexpr char kMsgCommandTooLong[] = "Command path too long : in command [%s]\n";
+// The command line, resolved, is longer than the launcher takes (kCommandLineSize).
+constexpr char kMsgCommandLineTooLong[] = "Command line too long : in command [%s]\n";
 constexpr char kMsgUnitError[] = "Unit time error : [%d]sec : in command [%s]\n";
 constexpr char kMsgOutOfMemory[] = "Task list load error : out of memory\n";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/base_path.h"
+#include "foundation/limits.h"
 #include "foundation/message_sink.h"
 #include "scheduler/command_path.h"
 #include "scheduler/leading_number.h"
@@ -60,14 +61,15 @@ bool ReadDelay(const char* field, const char* value, int32_t unit, EntryMessages
     return true;
 }
 
-bool ReadCommand(const char* command, const char* value, EntryMessages messages, TaskEntry* entry) {
+bool ResolveInto(const char* command, const char* value, EntryMessages messages, TaskEntry* entry) {
     PathStyle style = SystemPathStyle();
     // An absolute command needs no base path, and must not depend on finding one.
     if (IsAbsoluteCommand(command, style)) {
         entry->command = command;
         return true;
     }
-    switch (ResolveCommand(command, ModuleBasePath(), style, entry->resolved, sizeof entry->resolved)) {
+    const int size = SystemPathSize() < kResolvedCommandSize ? SystemPathSize() : kResolvedCommandSize;
+    switch (ResolveCommand(command, ModuleBasePath(), style, entry->resolved, size)) {
     case CommandResolution::kAsWritten:
         entry->command = command;
         return true;
@@ -81,6 +83,14 @@ bool ReadCommand(const char* command, const char* value, EntryMessages messages,
         Refuse(messages, kMsgCommandTooLong, value);
         return false;
     }
+    return false;
+}
+
+// A command line the launcher would refuse is refused here, once, rather than at every start.
+bool ReadCommand(const char* command, const char* value, EntryMessages messages, TaskEntry* entry) {
+    if (!ResolveInto(command, value, messages, entry)) return false;
+    if (std::strlen(entry->command) < static_cast<size_t>(kCommandLineSize)) return true;
+    Refuse(messages, kMsgCommandLineTooLong, value);
     return false;
 }
 

@@ -178,7 +178,11 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     DropPrepared();
     ConfigReader reader(sink_);
     reader.UseSettings(settings);
-    if (!reader.Load(path)) return false;
+    readerRefusal_ = 0;
+    if (!reader.Load(path)) {
+        readerRefusal_ = reader.RefusalCode();
+        return false;
+    }
     // A file read without all its entries is no schedule to run.
     if (reader.OutOfMemory()) return ReportOutOfMemory(sink_);
     Schedule& next = Prepared();

@@ -58,6 +58,9 @@ public:
     // Frees the prepared schedule; the one in use runs on.
     void DropPrepared();
     bool IsDue(int i, int64_t now) const;
+    // The system's code for why the reader refused the last Prepare's file once
+    // it had opened (others may write it, it is no text file); 0 otherwise.
+    uint32_t ReaderRefusal() const { return readerRefusal_; }
 
     int Count() const { return Commands().Count(); }
     int32_t Unit() const { return InUse().unit; }
@@ -104,4 +107,5 @@ private:
     int current_ = 0;
     bool prepared_ = false;
     MessageSink& sink_;
+    uint32_t readerRefusal_ = 0;
 };

@@ -27,7 +27,7 @@ namespace {
 std::atomic<bool> g_stopRequested{false};
 
 bool BuildConfigPath(Text* path) {
-    char defaultPath[kPathSize];
+    char defaultPath[kLongPathSize];
     DefaultConfigPath(defaultPath);
     path->Clear();
     return path->AppendCStr(defaultPath);
@@ -169,12 +169,20 @@ uint32_t StartUp(TaskTable* table, Text* path, FileStamp* current, StateKeeper* 
     if (!CurrentWorkerStatus().StartPending(&error)) {
         return FailureCode(error, GeneralFailureErrorCode());
     }
+    // Without its own path the program would read "default.ini" wherever it was
+    // started: it starts not at all, and says so where no log file is needed.
+    uint32_t pathError = kNoError;
+    if (!ModuleBasePathKnown(&pathError)) {
+        char text[kErrorTextSize];
+        ConsolePrint(kMsgNoExecutablePath, SystemErrorText(pathError, text, sizeof text), pathError);
+        return pathError;
+    }
     if (!BuildConfigPath(path)) {
         ReportMessage(sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return OutOfMemoryErrorCode();
     }
     if (!LoadFirstSchedule(table, path->CStr(), state)) {
-        uint32_t code = LoadFailureCode(path->CStr());
+        uint32_t code = table->ReaderRefusal() != kNoError ? table->ReaderRefusal() : LoadFailureCode(path->CStr());
         ReportMessage(sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return code;
     }

@@ -6,7 +6,8 @@
 # the edited schedule; an upgrade of the running service that keeps it running, its
 # start type and the edited schedule; an install with START=demand and its upgrade,
 # both left stopped, each replacing the untouched 1.0.0 schedule; and silent
-# uninstalls that leave the schedule and the log.
+# uninstalls that leave the schedule and the log and remove the state file, which
+# upgrades keep.
 #   msi_e2e.sh MSI NEXT_MSI ZIP MORVANE_EXE MARKER_EXE RESOURCES_EXE WORK_DIR WINDOWS_EXAMPLE OLD_EXAMPLE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -249,23 +250,31 @@ expect_value "$service_key" ImagePath REG_SZ "\"$installed_exe\""
 state_is STOPPED || fail "the demand-start service is not STOPPED (state $(service_state))"
 cmp -s "$installed/morvane.ini" "$windows_example" || fail "the 1.0.0 schedule was not replaced by the Windows example"
 
-echo "== upgrade of a demand-start service: stopped, demand start kept, the 1.0.0 schedule replaced"
+echo "== upgrade of a demand-start service: stopped, demand start kept, the 1.0.0 schedule replaced, the state file kept"
 cp "$old_example" "$installed/morvane.ini"
+# The stopped service writes nothing, so what the upgrade leaves is what was there.
+printf 'state of 1.0.0\r\n' >"$installed/morvane.state"
+printf 'state of 1.0.0, half written\r\n' >"$installed/morvane.state.tmp"
+cp "$installed/morvane.state" "$work/state.before"
+cp "$installed/morvane.state.tmp" "$work/state.tmp.before"
 msiexec_status /i "$(windows_path "$next_msi")" /qn || fail "msiexec /i of the newer version failed"
+cmp -s "$installed/morvane.state" "$work/state.before" || fail "the upgrade removed or changed morvane.state"
+cmp -s "$installed/morvane.state.tmp" "$work/state.tmp.before" || fail "the upgrade removed or changed morvane.state.tmp"
 expect_value "$uninstall_key\\$new_product" DisplayVersion REG_SZ "$next_version"
+no_key "$uninstall_key\\$old_product" || fail "the older version is still installed beside the newer"
 expect_value "$service_key" Start REG_DWORD 0x3
 state_is STOPPED || fail "the upgraded demand-start service is not STOPPED (state $(service_state))"
 cmp -s "$installed/morvane.ini" "$windows_example" || fail "the upgrade did not replace the 1.0.0 schedule"
 
-echo "== an edited schedule is never replaced; msiexec /x of a stopped service"
+echo "== an edited schedule is never replaced; msiexec /x of a stopped service removes the state file kept by the upgrade"
 cp "$work/edited.ini" "$installed/morvane.ini"
-printf 'state\r\n' >"$installed/morvane.state"
 msiexec_status /x "$(windows_path "$next_msi")" /qn || fail "msiexec /x failed"
 wait_until 60 not_installed || fail "uninstall left the service (state $(service_state))"
 no_key "$source_key" || fail "uninstall left the event source"
 [ ! -e "$installed/morvane.exe" ] || fail "uninstall left morvane.exe"
 cmp -s "$installed/morvane.ini" "$work/edited.ini" || fail "uninstall removed or changed morvane.ini"
 [ -s "$installed/morvane.log" ] || fail "uninstall removed morvane.log"
+[ ! -e "$installed/morvane.state" ] && [ ! -e "$installed/morvane.state.tmp" ] || fail "uninstall left the state file"
 echo "left in C:\\Program Files\\Morvane: $(ls "$installed" | tr '\n' ' ')"
 [ "$(ls "$installed" | tr '\n' ' ')" = "morvane.ini morvane.log " ] || fail "left in the program's directory: $(ls "$installed")"
 

@@ -43,7 +43,9 @@ echo "== product, version and upgrade code"
 [ "${upgrade_code,,}" = "$(property "$msi" UpgradeCode | tr 'A-Z' 'a-z')" ] || fail "upgrade code changed"
 [ "${upgrade_code,,}" = "$(property "$next_msi" UpgradeCode | tr 'A-Z' 'a-z')" ] || fail "the newer package has another upgrade code"
 [ "$(property "$msi" ProductCode)" != "$(property "$next_msi" ProductCode)" ] || fail "both versions share a product code"
-expect_row "$msi" Upgrade "$upgrade_code${tab}${tab}$version${tab}${tab}1${tab}${tab}WIX_UPGRADE_DETECTED"
+# The older version is removed by its feature, so that its uninstall sees no REMOVE=ALL.
+expect_row "$msi" Upgrade "$upgrade_code${tab}${tab}$version${tab}${tab}1${tab}Complete${tab}WIX_UPGRADE_DETECTED"
+expect_row "$msi" Feature "Complete${tab}${tab}${tab}${tab}2${tab}1${tab}${tab}0"
 rows "$msi" InstallExecuteSequence | grep -q '^RemoveExistingProducts' || fail "no RemoveExistingProducts: an upgrade would not replace the older version"
 
 echo "== the start type: START without a default, the installed one kept, the program's own install before the first start"
@@ -61,6 +63,10 @@ expect_row "$msi" CustomAction "StartKeptDemand${tab}2099${tab}MORVANE_START${ta
 expect_row "$msi" CustomAction "StartKeptAuto${tab}2099${tab}MORVANE_START${tab}auto${tab}"
 expect_row "$msi" CustomAction "StartKeptDelayed${tab}2099${tab}MORVANE_START${tab}delayed${tab}"
 expect_row "$msi" CustomAction "StartGiven${tab}2099${tab}MORVANE_START${tab}[START]${tab}"
+# 3186: an exe named by a property (50), its exit status ignored (0x40), deferred (0x400),
+# not impersonated (0x800).
+expect_row "$msi" CustomAction "CommandShell${tab}2099${tab}MORVANE_COMMAND_SHELL${tab}[System64Folder]cmd.exe${tab}"
+expect_row "$msi" CustomAction "RemoveStateFile${tab}3186${tab}MORVANE_COMMAND_SHELL${tab}/c del /f /q \"[INSTALLDIR]morvane.state\" \"[INSTALLDIR]morvane.state.tmp\" 2>nul${tab}"
 expect_row "$msi" CustomAction "ConfigureService${tab}3090${tab}morvane.exe${tab}install --start [MORVANE_START] --take-over --replace-old-example${tab}"
 # The sequence as the installer runs it: each action's place and condition, in order.
 kept='(WIX_UPGRADE_DETECTED OR Installed) AND MORVANE_INSTALLED_START'
@@ -71,16 +77,18 @@ StartKeptDemand${tab}$kept <> \"#2\" AND MORVANE_INSTALLED_START${tab}52
 StartKeptAuto${tab}$kept = \"#2\" AND MORVANE_INSTALLED_DELAYED <> \"#1\"${tab}53
 StartKeptDelayed${tab}$kept = \"#2\" AND MORVANE_INSTALLED_DELAYED = \"#1\"${tab}54
 StartGiven${tab}START${tab}55
+CommandShell${tab}${tab}56
 InstallValidate${tab}${tab}1400
 RemoveExistingProducts${tab}${tab}1401
 InstallInitialize${tab}${tab}1500
 StopServices${tab}VersionNT${tab}1900
 DeleteServices${tab}VersionNT${tab}2000
+RemoveStateFile${tab}REMOVE~=\"ALL\" AND NOT UPGRADINGPRODUCTCODE${tab}3450
 RemoveFiles${tab}${tab}3500
 InstallFiles${tab}${tab}4000
 WriteRegistryValues${tab}${tab}5000
 InstallServices${tab}VersionNT${tab}5800
-ConfigureService${tab}NOT REMOVE~=\"ALL\"${tab}5850
+ConfigureService${tab}NOT REMOVE${tab}5850
 StartServices${tab}VersionNT AND MORVANE_START ~<> \"demand\"${tab}5900
 InstallFinalize${tab}${tab}6600"
 actions=$(cut -f 1 <<<"$expected_sequence" | paste -sd '|')
@@ -91,7 +99,7 @@ sequence=$(rows "$msi" InstallExecuteSequence | sort -t "$tab" -k 3 -n | grep -E
     fail "the sequence is not the one expected"
 }
 
-echo "== files: per-machine under Program Files, the schedule never overwritten nor removed, the state file removed"
+echo "== files: per-machine under Program Files, the schedule never overwritten nor removed"
 expect_row "$msi" Directory "INSTALLDIR${tab}ProgramFiles64Folder${tab}Morvane"
 expect_row "$msi" File "morvane.exe${tab}Program${tab}morvane.exe${tab}$(stat -c %s "$(dirname "$msi")/morvane.exe")${tab}$version.0${tab}${tab}512${tab}1"
 # 0x100 64-bit; the schedule also 0x10 permanent and 0x80 never overwritten.
@@ -100,9 +108,9 @@ expect_row "$msi" Component "Schedule${tab}{BF4873F2-967D-421D-A69E-E0DB057DE513
 # The Windows example twice: as the schedule where none is, and beside it for the 1.0.0 replacement.
 expect_row "$msi" File "morvane.ini${tab}Schedule${tab}morvane.ini${tab}$(stat -c %s "$example_ini")${tab}${tab}${tab}512${tab}3"
 expect_row "$msi" File "morvane.example.ini${tab}Program${tab}morvane.example.ini${tab}$(stat -c %s "$example_ini")${tab}${tab}${tab}512${tab}2"
-# 2: at uninstall.
-expect_row "$msi" RemoveFile "StateFile${tab}Program${tab}morvane.state${tab}INSTALLDIR${tab}2"
-expect_row "$msi" RemoveFile "StateFileTemporary${tab}Program${tab}morvane.state.tmp${tab}INSTALLDIR${tab}2"
+# The state file is the uninstall's action's, never the component's: a RemoveFile row
+# would delete it in every upgrade too.
+! msiinfo export "$msi" RemoveFile 2>/dev/null | grep -qF morvane.state || fail "a RemoveFile row deletes the state file, also in an upgrade"
 
 echo "== the service: the values of install, and an image path that needs quoting"
 # Own process (16), demand start (3), normal error control (1), LocalSystem (no account

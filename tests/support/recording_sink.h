@@ -32,6 +32,10 @@ inline const char* KindName(MessageKind kind) {
         return "keeps changing";
     case MessageKind::kOther:
         return "other";
+    case MessageKind::kReaderWarning:
+        return "reader warning";
+    case MessageKind::kCheckWarning:
+        return "check warning";
     }
     return "?";
 }

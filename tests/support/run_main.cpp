@@ -11,7 +11,7 @@ int RunMain(std::vector<std::string> words) {
     return MorvaneMain(static_cast<int>(words.size()), argv.data());
 }
 
-const char kCheckUsageLine[] = "morvane -check [file] [--as-host NAME | --all-hosts] to check a schedule\n";
+const char kCheckUsageLine[] = "morvane -check [file] [--as-host NAME | --all-hosts] [--no-programs] to check a schedule\n";
 
 const std::string kUsageLines = std::string("morvane -install [--start demand|auto|delayed] to install the service\n"
                                             "morvane -remove       to remove the service\n"

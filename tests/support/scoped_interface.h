@@ -12,7 +12,6 @@
 #include "platform/process_starter.h"
 #include "platform/service_dispatcher.h"
 #include "platform/service_registry.h"
-#include "platform/text_encoding.h"
 
 // Each interface's setter under one name, so that one template serves them all.
 inline FileSystem* PutInPlace(FileSystem* replacement) {
@@ -38,9 +37,6 @@ inline EventLog* PutInPlace(EventLog* replacement) {
 }
 inline ConsoleEvents* PutInPlace(ConsoleEvents* replacement) {
     return SetConsoleEvents(replacement);
-}
-inline TextEncoding* PutInPlace(TextEncoding* replacement) {
-    return SetTextEncoding(replacement);
 }
 inline ProcessIdentity* PutInPlace(ProcessIdentity* replacement) {
     return SetProcessIdentity(replacement);
@@ -69,5 +65,4 @@ using ScopedServiceDispatcher = ScopedInterface<ServiceDispatcher>;
 using ScopedServiceRegistry = ScopedInterface<ServiceRegistry>;
 using ScopedEventLog = ScopedInterface<EventLog>;
 using ScopedConsoleEvents = ScopedInterface<ConsoleEvents>;
-using ScopedTextEncoding = ScopedInterface<TextEncoding>;
 using ScopedProcessIdentity = ScopedInterface<ProcessIdentity>;

@@ -23,3 +23,11 @@ uint32_t NotFoundErrorCode() {
 uint32_t NotStartedByServiceManagerErrorCode() {
     return kNotStartedBySystemdError;
 }
+
+uint32_t InvalidDataErrorCode() {
+    return EILSEQ;
+}
+
+uint32_t AccessDeniedErrorCode() {
+    return EACCES;
+}

@@ -1,13 +1,14 @@
 // May include: <unistd.h>. The host name, shaped like a NetBIOS computer name.
-#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
+#include "platform/computer_name.h"
 #include "platform/error_codes.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
-constexpr int kNetbiosNameLength = 15;
+constexpr int kComputerNameBuffer = 16;
 }
 
 bool PosixFileSystem::ComputerName(char* buffer, int size, uint32_t* error) {
@@ -17,13 +18,12 @@ bool PosixFileSystem::ComputerName(char* buffer, int size, uint32_t* error) {
         return false;
     }
     host[sizeof host - 1] = '\0';
-    int length = 0;
-    while (host[length] && host[length] != '.' && length < kNetbiosNameLength) ++length;
-    if (length >= size) {
+    char shaped[kComputerNameBuffer];
+    ShapeComputerName(host, shaped, sizeof shaped);
+    if (static_cast<int>(std::strlen(shaped)) >= size) {
         SetError(error, ENAMETOOLONG);
         return false;
     }
-    for (int i = 0; i < length; ++i) buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(host[i])));
-    buffer[length] = '\0';
+    std::strcpy(buffer, shaped);
     return true;
 }

@@ -4,3 +4,7 @@
 PathStyle SystemPathStyle() {
     return PathStyle::kPosix;
 }
+
+int SystemPathSize() {
+    return 4096;  // PATH_MAX
+}

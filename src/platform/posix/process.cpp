@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/command_line_words.h"
-#include "platform/posix/spawn_attributes.h"
+#include "platform/command_line_words.h"
 #include "platform/error_codes.h"
+#include "platform/posix/spawn_attributes.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/command_line_words.h"
+#include "platform/command_line_words.h"
 #include "platform/posix/posix_errors.h"
 
 namespace {

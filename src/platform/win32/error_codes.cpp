@@ -22,3 +22,11 @@ uint32_t NotFoundErrorCode() {
 uint32_t NotStartedByServiceManagerErrorCode() {
     return ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
 }
+
+uint32_t InvalidDataErrorCode() {
+    return ERROR_INVALID_DATA;
+}
+
+uint32_t AccessDeniedErrorCode() {
+    return ERROR_ACCESS_DENIED;
+}

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/error_codes.h"
+#include "platform/win32/wide_executable_path.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -22,14 +23,7 @@ bool FailWithLastError(uint32_t* error) {
 }  // namespace
 
 bool Win32FileSystem::ExecutablePath(char* buffer, int size, uint32_t* error) {
-    if (size <= 0) return false;
-    DWORD length = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
-    if (length == 0) return FailWithLastError(error);
-    if (length >= static_cast<DWORD>(size)) {
-        SetError(error, ERROR_INSUFFICIENT_BUFFER);
-        return false;
-    }
-    return true;
+    return WideExecutablePath(buffer, size, error);
 }
 
 bool Win32FileSystem::DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) {

@@ -4,3 +4,7 @@
 PathStyle SystemPathStyle() {
     return PathStyle::kWindows;
 }
+
+int SystemPathSize() {
+    return 260;  // MAX_PATH
+}

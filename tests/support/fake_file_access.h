@@ -1,0 +1,40 @@
+// Who may write a file, as a test says: the writers of the file and of its
+// directory, and whether the program runs as root, each set by hand.
+#pragma once
+
+#include <string>
+
+#include "platform/file_access.h"
+#include "support/scoped_interface.h"
+
+class FakeFileAccess : public FileAccess {
+public:
+    AccessModel model = AccessModel::kOwnerAndModes;
+    bool superuser = true;
+    WriteAccess file;
+    WriteAccess directory;
+    // false: the system cannot tell (the call fails with code 5).
+    bool fileKnown = true;
+    bool directoryKnown = true;
+    // The directory of the last DirectoryWriters call.
+    std::string directoryAsked;
+
+    AccessModel Model() override { return model; }
+    bool RunsAsSuperuser() override { return superuser; }
+    bool FileWriters(FILE*, WriteAccess* access, uint32_t* error) override {
+        *access = file;
+        if (!fileKnown) *error = 5;
+        return fileKnown;
+    }
+    bool DirectoryWriters(const char* path, WriteAccess* access, uint32_t* error) override {
+        directoryAsked = path;
+        *access = directory;
+        if (!directoryKnown) *error = 5;
+        return directoryKnown;
+    }
+};
+
+inline FileAccess* PutInPlace(FileAccess* replacement) {
+    return SetFileAccess(replacement);
+}
+using ScopedFileAccess = ScopedInterface<FileAccess>;
