@@ -135,17 +135,42 @@ TEST_F(HostTest, FirstWordChoosesTheAction) {
     }
 }
 
-TEST_F(HostTest, DispatcherThatCannotStartWritesAnErrorEventAndFails) {
-    fake_.Fail(FakeCall::StartDispatcher, kNotConnectedCode);
+// A process that the service manager did not start (someone asked for the usage)
+// prints the usage and fails without an event; any other failure of the dispatcher
+// writes the machinery's error event with its code.
+TEST_F(HostTest, DispatcherThatCannotStartFailsWithAnErrorEventUnlessNoServiceManagerStartedIt) {
+    struct Case {
+        const char* name;
+        uint32_t code;
+        bool event;
+    };
+    const Case cases[] = {
+        {"not started by the service manager", NotStartedByServiceManagerErrorCode(), false},
+        {"another failure", OutOfMemoryErrorCode(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.events.clear();
+        ResetServiceRuntime();
+        fake_.Fail(FakeCall::StartDispatcher, c.code);
+        size_t shown = console_.Text().size();
 
-    EXPECT_EQ(Run({"-help"}), 1);
+        EXPECT_EQ(Run({"-help"}), 1);
 
-    EXPECT_EQ(console_.Text(), kUsage);
-    ASSERT_EQ(fake_.events.size(), 1u);
-    EXPECT_EQ(fake_.events[0].source, "Morvane");
-    EXPECT_EQ(fake_.events[0].first, "Morvane error: 1063");
-    EXPECT_EQ(fake_.events[0].second, "StartServiceCtrlDispatcher failed.");
-    EXPECT_EQ(StopExitCode(), 1063);
+        EXPECT_EQ(console_.Text().substr(shown), kUsage);
+        if (!c.event) {
+            EXPECT_TRUE(fake_.events.empty());
+            continue;
+        }
+        ASSERT_EQ(fake_.events.size(), 1u);
+        EXPECT_EQ(fake_.events[0].source, "Morvane");
+        EXPECT_EQ(fake_.events[0].id, 0u);
+        EXPECT_EQ(fake_.events[0].level, EventLevel::kError);
+        EXPECT_EQ(fake_.events[0].first, "Morvane error: " + std::to_string(c.code));
+        EXPECT_EQ(fake_.events[0].second, "StartServiceCtrlDispatcher failed.");
+        EXPECT_EQ(fake_.events[0].code, c.code);
+        EXPECT_EQ(StopExitCode(), static_cast<int32_t>(c.code));
+    }
 }
 
 const char kDescription[] =

@@ -165,21 +165,24 @@ struct PassFault {
 TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
     const std::string abs = Command("abs.exe");
     const std::string executeError = "Execute error : file [" + abs + "] : [" + kAccessDeniedText + "]\n";
+    // Events other than the machinery's (two strings) as "[ID] text".
+    const std::string loaded = "[100] Schedule loaded : file [" + ini_ + "] unit [1] tasks [1]";
+    const std::string failedOnce = "[200] " + executeError.substr(0, executeError.size() - 1);
     const std::vector<PassFault> cases = {
-        {"no fault", nullptr, nullptr, 3, 3, "", {}},
+        {"no fault", nullptr, nullptr, 3, 3, "", {loaded}},
         {"process creation", [](FakePlatform& f) { f.Fail(FakeCall::StartProcess, kAccessDenied); }, nullptr, 3, 0,
-         executeError + executeError + executeError, {}},
+         executeError + executeError + executeError, {loaded, failedOnce}},
         {"file times at start-up", [](FakePlatform& f) { f.Fail(FakeCall::ReadFileTimes, kFileNotFound); },
-         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundLogged + " : " + ini_ + "]\n", {}},
+         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundLogged + " : " + ini_ + "]\n", {loaded}},
         {"file times during the passes", nullptr,
-         [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {}},
+         [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {loaded}},
         {"reload of a file that cannot be opened", nullptr,
          [this] {
              std::remove(ini_.c_str());
              fake_.fileTimes[ini_] = FileTimes{2, 2, 2};
          },
          // tried at the second pass and again a second (an eighth of the unit, at least a second) later
-         3, 3, "File open error : " + ini_ + "\nFile open error : " + ini_ + "\n", {}},
+         3, 3, "File open error : " + ini_ + "\nFile open error : " + ini_ + "\n", {loaded, "[101] File open error : " + ini_}},
         {"status report", [](FakePlatform& f) { f.Fail(FakeCall::SendServiceStatus, kAccessDenied); }, nullptr, 0,
          0, "", {"Morvane error: 5", "SetServiceStatus"}},
         {"status report and then the event log",
@@ -210,6 +213,10 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
         std::vector<std::string> events;
         for (const FakeEvent& event : fake_.events) {
             EXPECT_EQ(event.source, "Morvane");
+            if (event.id != 0) {
+                events.push_back("[" + std::to_string(event.id) + "] " + event.text);
+                continue;
+            }
             events.push_back(event.first);
             events.push_back(event.second);
         }

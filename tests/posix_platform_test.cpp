@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/console.h"
+#include "foundation/event_report.h"
 #include "host/service_runtime.h"
 #include "platform/posix/system_log.h"
 #include "platform/file_system.h"
@@ -75,12 +77,14 @@ struct SyslogEntry {
     int priority;
     std::string first;
     std::string second;
+    uint32_t id;
+    std::string text;
 };
 
 std::vector<SyslogEntry> g_sent;
 
 void RecordEntry(const SystemLogEntry& entry) {
-    g_sent.push_back({entry.ident, entry.facility, entry.priority, entry.first, entry.second});
+    g_sent.push_back({entry.ident, entry.facility, entry.priority, entry.first, entry.second, entry.id, entry.text});
 }
 
 // An error event becomes one syslog entry from the source, at error priority, for a daemon.
@@ -96,8 +100,41 @@ TEST(PosixErrorEvent, GoesToSyslogAsOneErrorEntryOfTheService) {
     EXPECT_EQ(g_sent[0].priority, LOG_ERR);
     EXPECT_EQ(g_sent[0].first, "Morvane error: 5");
     EXPECT_EQ(g_sent[0].second, "SetServiceStatus");
+    EXPECT_EQ(g_sent[0].id, 0u);
+    EXPECT_EQ(g_sent[0].text, "[0] Morvane error: 5 SetServiceStatus (" + std::string(std::strerror(5)) + ")");
     EXPECT_EQ(StopExitCode(), 5);
     ResetServiceRuntime();
+}
+
+// Every other event: one entry of the daemon facility, at the priority of its level,
+// its identifier in brackets before its text; also in console mode.
+TEST(PosixEvent, GoesToSyslogWithThePriorityOfItsLevelAndItsIdentifierFirst) {
+    struct Case {
+        uint32_t id;
+        int priority;
+        const char* text;
+    };
+    const Case cases[] = {
+        {100, LOG_INFO, "Schedule loaded : file [/opt/morvane/morvane.ini] unit [60] tasks [3]"},
+        {101, LOG_WARNING, "No delay time : in command [5]"},
+        {200, LOG_ERR, "Execute error : file [/opt/x] : [No such file or directory]"},
+        {300, LOG_ERR, "Log file error : [/opt/morvane/morvane.log] : [Too many levels of symbolic links]"},
+    };
+    SetConsoleMode(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        g_sent.clear();
+        SetSystemLogWriter(RecordEntry);
+        ReportEvent(c.id, "%s\n", c.text);
+        SetSystemLogWriter(nullptr);
+        ASSERT_EQ(g_sent.size(), 1u);
+        EXPECT_EQ(g_sent[0].ident, "Morvane");
+        EXPECT_EQ(g_sent[0].facility, LOG_DAEMON);
+        EXPECT_EQ(g_sent[0].priority, c.priority);
+        EXPECT_EQ(g_sent[0].id, c.id);
+        EXPECT_EQ(g_sent[0].text, "[" + std::to_string(c.id) + "] " + c.text);
+    }
+    SetConsoleMode(false);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/event_texts.h"
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
 #include "scheduler/worker.h"
@@ -95,6 +96,12 @@ protected:
         for (StatusHandle handle : fake_.handles) EXPECT_EQ(handle, kFakeStatusHandle);
         return reports;
     }
+    // The identifiers of the events written, in order.
+    std::vector<uint32_t> EventIds() const {
+        std::vector<uint32_t> ids;
+        for (const FakeEvent& event : fake_.events) ids.push_back(event.id);
+        return ids;
+    }
 
     TempDir dir_;
     StatusPlatform fake_;
@@ -110,6 +117,7 @@ struct RunCase {
     std::vector<Report> reports;
     size_t sleeps;
     std::string logLine;  // a line the log holds; "": the log stays empty
+    std::vector<uint32_t> events;  // no machinery failure (0): the schedule loaded, or the load's message
 };
 
 // A stop arrives while the worker sleeps: stop-pending at once, stopped only after
@@ -119,11 +127,12 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
     const Report stopPending{kServiceStopPending, 3, 0, kServiceAcceptStop, 0};
     const std::vector<RunCase> cases = {
         {"normal start and stop", true, {kServiceControlStop},
-         {kStartPendingFirst, kStartPendingSecond, kRunning, stopPending, Stopped(0)}, 1, ""},
+         {kStartPendingFirst, kStartPendingSecond, kRunning, stopPending, Stopped(0)}, 1, "", {100}},
         {"interrogation while running resends running", true, {kServiceControlInterrogate, kServiceControlStop},
-         {kStartPendingFirst, kStartPendingSecond, kRunning, kRunning, stopPending, Stopped(0)}, 2, ""},
+         {kStartPendingFirst, kStartPendingSecond, kRunning, kRunning, stopPending, Stopped(0)}, 2, "", {100}},
         {"missing configuration goes from start-pending straight to stopped", false, {},
-         {kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}, 0, "ini file load error : [" + ini_ + "]\n"},
+         {kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}, 0, "ini file load error : [" + ini_ + "]\n",
+         {101}},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +142,7 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
         fake_.handles.clear();
         fake_.sleeps.clear();
         fake_.started.clear();
+        fake_.events.clear();
         std::remove(log_.Path().c_str());
         if (c.withSchedule) {
             WriteFile(ini_, "unit=1\n+task=1,0,x\n");
@@ -156,7 +166,7 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
         EXPECT_EQ(Reports(), c.reports);
         EXPECT_EQ(fake_.sleeps.size(), c.sleeps);
         EXPECT_EQ(fake_.started.size(), startedAtStop);
-        EXPECT_TRUE(fake_.events.empty());
+        EXPECT_EQ(EventIds(), c.events);
         if (c.logLine.empty()) {
             EXPECT_EQ(log_.Text(), "");
         } else {
@@ -199,13 +209,20 @@ TEST_F(ServiceRuntimeTest, RefusedStatusReportEndsTheWorkerWithAnErrorEvent) {
         EXPECT_TRUE(fake_.sleeps.empty());
         EXPECT_TRUE(fake_.started.empty());
         EXPECT_EQ(StopExitCode(), static_cast<int32_t>(kInvalidHandle));
+        // The schedule loaded before the running report was refused.
+        std::vector<FakeEvent> machinery;
+        for (const FakeEvent& event : fake_.events) {
+            EXPECT_EQ(event.id, c.fileChecks > 0 && event.id != 0 ? kEventScheduleLoaded : 0u);
+            if (event.id == 0) machinery.push_back(event);
+        }
         if (c.eventSourceFails) {
-            EXPECT_TRUE(fake_.events.empty());
+            EXPECT_TRUE(machinery.empty());
         } else {
-            ASSERT_EQ(fake_.events.size(), 1u);
-            EXPECT_EQ(fake_.events[0].source, "Morvane");
-            EXPECT_EQ(fake_.events[0].first, "Morvane error: 6");
-            EXPECT_EQ(fake_.events[0].second, "SetServiceStatus");
+            ASSERT_EQ(machinery.size(), 1u);
+            EXPECT_EQ(machinery[0].source, "Morvane");
+            EXPECT_EQ(machinery[0].first, "Morvane error: 6");
+            EXPECT_EQ(machinery[0].second, "SetServiceStatus");
+            EXPECT_EQ(machinery[0].code, 6u);
         }
         fake_.Heal(FakeCall::WriteErrorEvent);
     }
@@ -231,7 +248,7 @@ TEST_F(ServiceRuntimeTest, ConsoleModeReportsNothingAndWritesNoEvent) {
 // Through the system's own event log the event keeps its code as the stop exit code.
 TEST(ServiceRuntimeRealPlatform, ErrorEventRecordsItsCodeAsStopExitCode) {
     ResetServiceRuntime();
-    EXPECT_TRUE(SystemEventLog().WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test", nullptr));
+    EXPECT_TRUE(SystemEventLog().WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test", 0, nullptr));
     ReportErrorEvent("service runtime test", 5);
     EXPECT_EQ(StopExitCode(), 5);
     ResetServiceRuntime();

@@ -29,6 +29,7 @@
 #include "host/service_runtime.h"
 #include "platform/posix/notify_message.h"
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/system_log.h"
 #include "platform/posix/systemctl.h"
 #include "platform/posix/systemd_unit.h"
 #include "scheduler/worker.h"
@@ -281,6 +282,12 @@ struct DispatcherFailure {
     uint32_t error;
 };
 
+std::vector<std::string> g_syslogLines;
+
+void RecordSyslogLine(const SystemLogEntry& entry) {
+    g_syslogLines.push_back(entry.text);
+}
+
 TEST_F(SystemdTest, DispatcherFailsCleanlyWithoutAUsableNotifySocket) {
     const std::string tooLong = "/" + std::string(sizeof(sockaddr_un::sun_path), 'x');
     const std::vector<DispatcherFailure> cases = {
@@ -307,11 +314,27 @@ TEST_F(SystemdTest, DispatcherFailsCleanlyWithoutAUsableNotifySocket) {
     ASSERT_TRUE(CurrentErrorTexts().ErrorText(kNotStartedBySystemdError, text, sizeof text));
     EXPECT_STREQ(text, "The program was not started by systemd (NOTIFY_SOCKET is not set)");
 
-    // The program itself: usage lines, then the dispatcher's error event with that code.
+    // The program itself, started by hand: usage lines, exit status 1, and nothing in
+    // syslog. With an address that does not work (started as by systemd, so without
+    // usage lines), the machinery's error entry, its code explained in words.
     unsetenv(kNotifySocket);
-    EXPECT_NE(RunProgram(), 0);
+    g_syslogLines.clear();
+    SetSystemLogWriter(RecordSyslogLine);
+    EXPECT_EQ(RunProgram(), 1);
     EXPECT_EQ(console_.Take(), kUsage);
-    EXPECT_EQ(static_cast<uint32_t>(StopExitCode()), kNotStartedBySystemdError);
+    EXPECT_TRUE(g_syslogLines.empty());
+    EXPECT_EQ(StopExitCode(), 0);
+
+    setenv(kNotifySocket, "notify", 1);
+    EXPECT_EQ(RunProgram(), 1);
+    SetSystemLogWriter(nullptr);
+    unsetenv(kNotifySocket);
+    EXPECT_EQ(console_.Take(), "");
+    ASSERT_EQ(g_syslogLines.size(), 1u);
+    EXPECT_EQ(g_syslogLines[0], "[0] Morvane error: " + std::to_string(EAFNOSUPPORT) +
+                                    " StartServiceCtrlDispatcher failed. (" + std::strerror(EAFNOSUPPORT) + ")");
+    EXPECT_EQ(StopExitCode(), EAFNOSUPPORT);
+    ResetServiceRuntime();
 }
 
 // Runs program (searched on PATH) with args; its exit status, with standard output and error in *output.

@@ -14,6 +14,12 @@ constexpr char kConfigExtension[] = ".ini";
 // followed by kOldLogSuffix (replacing an older one) and a new log begins.
 constexpr long kLogSizeLimit = 4L * 1024 * 1024;
 constexpr char kOldLogSuffix[] = ".1";
+constexpr int kOldLogPathSize = kLongPathSize + static_cast<int>(sizeof kOldLogSuffix);
+// A log that cannot become the old log takes messages up to this size, then none
+// until it can.
+constexpr long kLogStuckLimit = 2 * kLogSizeLimit;
+// The reason of a log write when the C library gives none.
+constexpr char kUnknownLogReason[] = "unknown error";
 // What a control character other than tab and line feed shows as in logged text.
 constexpr char kMaskedControlCharacter = '?';
 

@@ -51,6 +51,7 @@ void ResetLogPath() {
     std::strcpy(g_logPath, kDefaultLogPath);
     g_logPathSet = false;
     ResetLogLine();
+    ResetLogReports();
 }
 
 void SetLogStream(FILE* stream) {

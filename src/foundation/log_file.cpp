@@ -1,14 +1,47 @@
 #include "foundation/log_file.h"
 
+#include <cerrno>
 #include <cstring>
 
+#include "foundation/error_text.h"
+#include "foundation/event_report.h"
+#include "foundation/event_texts.h"
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
+#include "platform/error_codes.h"
 #include "platform/file_system.h"
 
 namespace {
 // A write, flush or close failed: the last message may stand in part, without its line feed.
 bool g_lineUnfinished = false;
+// A log that fails is given as an event once in each period (a load of the schedule).
+bool g_failureReported = false;
+// A log that cannot rotate is given as an event once, until a rotation succeeds.
+bool g_fullReported = false;
+
+constexpr int kReasonSize = 256;
+
+void ReportFailure(const char* path, const char* reason) {
+    if (g_failureReported) return;
+    g_failureReported = true;
+    ReportEvent(kEventLogFailed, kEventTextLogFailed, path, reason);
+}
+
+// The C library's reason for the write or rename that just failed.
+const char* LibraryReason(int error) {
+    return error != 0 ? std::strerror(error) : kUnknownLogReason;
+}
+
+FILE* OpenLog(const char* path) {
+    uint32_t error = kNoError;
+    FILE* file = CurrentFileSystem().OpenLogFile(path, &error);
+    if (!file) {
+        char reason[kReasonSize];
+        SystemErrorText(error != kNoError ? error : GeneralFailureErrorCode(), reason, sizeof reason);
+        ReportFailure(path, reason);
+    }
+    return file;
+}
 
 // -1 when the size cannot be told.
 long FileSize(FILE* file) {
@@ -21,24 +54,48 @@ bool WouldPassLimit(long size, size_t length) {
     return size < 0 || static_cast<unsigned long>(size) + length > static_cast<unsigned long>(kLogSizeLimit);
 }
 
-// The log becomes the old log; on failure the current file simply goes on.
-void MoveToOldLog(const char* path) {
-    char oldPath[kLongPathSize + sizeof kOldLogSuffix];
-    std::snprintf(oldPath, sizeof oldPath, "%s%s", path, kOldLogSuffix);
+// The log becomes the old log (oldPath, of kOldLogPathSize); false, with the
+// reason in reason, when the system refuses the rename.
+bool MoveToOldLog(const char* path, char* oldPath, char* reason) {
+    std::snprintf(oldPath, kOldLogPathSize, "%s%s", path, kOldLogSuffix);
     std::remove(oldPath);
-    std::rename(path, oldPath);
+    errno = 0;
+    if (std::rename(path, oldPath) == 0) return true;
+    std::snprintf(reason, kReasonSize, "%s", LibraryReason(errno));
+    return false;
+}
+
+// A log that cannot rotate goes on up to kLogStuckLimit and then takes no more:
+// once a message would pass that, null, with one event saying so.
+FILE* OpenUnrotated(const char* path, size_t length, long* size, const char* oldPath, const char* reason) {
+    FILE* file = OpenLog(path);
+    if (!file) return nullptr;
+    *size = FileSize(file);
+    if (*size >= 0 && static_cast<unsigned long>(*size) + length <= static_cast<unsigned long>(kLogStuckLimit)) {
+        return file;
+    }
+    std::fclose(file);
+    if (!g_fullReported) {
+        g_fullReported = true;
+        ReportEvent(kEventLogFull, kEventTextLogFull, path, oldPath, reason, kLogStuckLimit);
+    }
+    return nullptr;
 }
 
 // The file at path with its size; when text of length would take it past the
-// limit, the file is moved aside first and a new one opened.
+// limit, the file is moved aside first and a new one opened. The move is tried
+// again at every message while it fails.
 FILE* OpenWithRoomFor(const char* path, size_t length, long* size) {
-    FILE* file = CurrentFileSystem().OpenLogFile(path, nullptr);
+    FILE* file = OpenLog(path);
     if (!file) return nullptr;
     *size = FileSize(file);
     if (*size == 0 || !WouldPassLimit(*size, length)) return file;
     std::fclose(file);
-    MoveToOldLog(path);
-    file = CurrentFileSystem().OpenLogFile(path, nullptr);
+    char oldPath[kOldLogPathSize];
+    char reason[kReasonSize];
+    if (!MoveToOldLog(path, oldPath, reason)) return OpenUnrotated(path, length, size, oldPath, reason);
+    g_fullReported = false;
+    file = OpenLog(path);
     if (file) *size = FileSize(file);
     return file;
 }
@@ -57,9 +114,12 @@ void AppendToLogFile(const char* path, const char* text) {
     FILE* file = OpenWithRoomFor(path, std::strlen(text) + (g_lineUnfinished ? 1 : 0), &size);
     if (!file) return;
     if (size == 0) g_lineUnfinished = false;  // a new file has no line to end
+    errno = 0;
     bool whole = WriteWhole(file, text);
+    int writeError = errno;
     bool closed = std::fclose(file) == 0;
     g_lineUnfinished = !(whole && closed);
+    if (g_lineUnfinished) ReportFailure(path, LibraryReason(whole ? errno : writeError));
 }
 
 void WriteToLogStream(FILE* stream, const char* text) {
@@ -68,4 +128,13 @@ void WriteToLogStream(FILE* stream, const char* text) {
 
 void ResetLogLine() {
     g_lineUnfinished = false;
+}
+
+void RenewLogFailureReport() {
+    g_failureReported = false;
+}
+
+void ResetLogReports() {
+    g_failureReported = false;
+    g_fullReported = false;
 }

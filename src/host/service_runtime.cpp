@@ -120,7 +120,7 @@ void ReportErrorEvent(const char* text, uint32_t code) {
     char first[kEventTextSize];
     std::snprintf(first, sizeof first, kEventFirstString, kServiceName, recorded);
     // An event source that cannot be registered drops the event; the code stays recorded.
-    CurrentEventLog().WriteErrorEvent(kServiceName, first, text, nullptr);
+    CurrentEventLog().WriteErrorEvent(kServiceName, first, text, code, nullptr);
 }
 
 WorkerStatus& ServiceWorkerStatus() {

@@ -12,6 +12,9 @@ public:
     // written. A character the text cannot hold becomes '?' and sets *lost;
     // *lost is left alone otherwise.
     virtual int FromUtf16(const uint16_t* units, int count, char* out, int size, bool* lost) = 0;
+    // true when the program's texts are UTF-8 (always on POSIX; on Windows when the
+    // active code page is UTF-8).
+    virtual bool TextsAreUtf8() = 0;
 };
 
 // The one in use: a test's, else the system's.

@@ -11,6 +11,7 @@
 #include "host/host_messages.h"
 #include "host/installer.h"
 #include "host/service_runtime.h"
+#include "platform/error_codes.h"
 #include "platform/service_dispatcher.h"
 #include "program/install_words.h"
 
@@ -78,13 +79,14 @@ int RunInstall(int argc, char** argv) {
 }
 
 // Returns when the service has stopped, or at once when the process was not
-// started by the service manager.
+// started by the service manager. Someone who typed the program's name to see its
+// usage is no failure of the service's: that writes no event.
 int RunServiceDispatcher() {
     uint32_t error = kNoError;
     if (CurrentServiceDispatcher().StartDispatcher(kServiceName, ServiceMain, &error)) {
         return ExitStatusOfService(ServiceExitCode());
     }
-    ReportErrorEvent(kDispatcherFailed, error);
+    if (error != NotStartedByServiceManagerErrorCode()) ReportErrorEvent(kDispatcherFailed, error);
     return kExitFailure;
 }
 

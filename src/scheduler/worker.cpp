@@ -12,10 +12,12 @@
 #include "platform/error_codes.h"
 #include "platform/file_system.h"
 #include "scheduler/config_watch.h"
+#include "scheduler/event_sink.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/state_keeper.h"
 #include "scheduler/task_table.h"
+#include "scheduler/worker_events.h"
 #include "scheduler/worker_messages.h"
 #include "scheduler/worker_status.h"
 
@@ -52,22 +54,41 @@ struct WorkerState {
     int64_t loadRetryAt = -1;  // milliseconds; negative: no load failed
 };
 
+// Each load is told to the worker's events: begun, then taken or not.
+bool PrepareLoad(TaskTable* table, const char* path, bool reload) {
+    CurrentWorkerEvents().LoadBegins();
+    if (table->Prepare(path, reload)) return true;
+    CurrentWorkerEvents().LoadEnded(LoadOutcome{path, false, 0, 0});
+    return false;
+}
+
+void TakeLoad(TaskTable* table, const char* path) {
+    table->TakePrepared();
+    CurrentWorkerEvents().LoadEnded(LoadOutcome{path, true, table->Unit(), table->Count()});
+}
+
+void DropLoad(TaskTable* table, const char* path) {
+    table->DropPrepared();
+    CurrentWorkerEvents().LoadEnded(LoadOutcome{path, false, 0, 0});
+}
+
 // Loads the settled change and takes it when the file did not change meanwhile. A
 // failed load leaves the schedule in use and is tried again a retry later.
 void LoadSettledChange(WorkerState* state, int64_t now) {
     TaskTable* table = state->table;
-    if (!table->Prepare(state->watch->Path(), state->scheduleLoaded)) {
+    const char* path = state->watch->Path();
+    if (!PrepareLoad(table, path, state->scheduleLoaded)) {
         state->loadRetryAt = now + RetrySeconds(table->Unit()) * kMillisecondsPerSecond;
         return;
     }
     state->loadRetryAt = -1;
     if (!state->watch->StillAsSeen()) {
-        table->DropPrepared();
+        DropLoad(table, path);
         return;
     }
     // A first load made by a pass (the start found the file unsettled) resumes too.
     if (!state->scheduleLoaded) state->keeper->ResumePrepared(table);
-    table->TakePrepared();
+    TakeLoad(table, path);
     state->watch->TakeSeen();
     state->scheduleLoaded = true;
     state->keepsChangingTold = false;
@@ -112,6 +133,7 @@ bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
         table->Flags(i) |= TaskTable::kHasRun;
         table->LastStart(i) = now;
         if (ConsoleMode()) ConsolePrint(kConsoleExecLine, command);
+        CurrentWorkerEvents().TaskStarted(table->Line(i));
         return true;
     }
     if (table->Commands().Value(i) == 0) table->NextRun(i) = now + RetrySeconds(table->Unit());
@@ -195,14 +217,14 @@ FirstLoad LoadFirstSchedule(WorkerState* state) {
         int64_t now = ScheduleMilliseconds();
         bool comparable = watch->Note(now);
         if (!comparable || watch->Settled(now)) {
-            if (!state->table->Prepare(watch->Path(), false)) return FirstLoad::kFailed;
+            if (!PrepareLoad(state->table, watch->Path(), false)) return FirstLoad::kFailed;
             if (!comparable || watch->StillAsSeen()) {
                 state->keeper->ResumePrepared(state->table);
-                state->table->TakePrepared();
+                TakeLoad(state->table, watch->Path());
                 state->scheduleLoaded = true;
                 return FirstLoad::kLoaded;
             }
-            state->table->DropPrepared();
+            DropLoad(state->table, watch->Path());
             now = ScheduleMilliseconds();
             watch->Note(now);
             watch->Settled(now);
@@ -255,9 +277,14 @@ uint32_t StartUp(WorkerState* state, Text* path) {
 
 }  // namespace
 
+// The service's run and a console run alike: the log, the console and the events.
 uint32_t RunWorker(int, char**) {
-    LogSink sink;
-    return RunWorkerWith(sink);
+    LogSink log;
+    EventSink events(log);
+    WorkerEvents* previous = SetWorkerEvents(&events);
+    uint32_t code = RunWorkerWith(events);
+    SetWorkerEvents(previous);
+    return code;
 }
 
 uint32_t RunWorkerWith(MessageSink& sink) {

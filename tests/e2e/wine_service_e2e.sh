@@ -152,14 +152,12 @@ wait_until 30 grep -q "ini file load error : \\[" "$work/bin/morvane.log" || fai
 wine_do_status 0 "$exe" remove
 wait_until 30 not_installed || fail "the removed service is still registered"
 
-echo "== started by hand: usage lines, then the dispatcher fails with an error event"
+echo "== started by hand: usage lines, then the dispatcher fails (1063) without an event"
 status=0
-WINEDEBUG=-all,err+eventlog wine_do "$exe" || status=$?
+WINEDEBUG=-all,err+eventlog,warn+eventlog,trace+eventlog wine_do "$exe" || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
 expect_in "$work/last.txt" "morvane -install [--start demand|auto|delayed] to install the service"
 expect_in "$work/last.txt" "StartServiceCtrlDispatcher being called."
-grep -F "eventlog" "$work/last.err" || true
-grep -qF "Morvane error: 1063" "$work/last.err" || fail "no error event with the code 1063"
-grep -qF "StartServiceCtrlDispatcher failed." "$work/last.err" || fail "no error event naming the dispatcher"
+if grep -F "eventlog" "$work/last.err"; then fail "a program started by hand wrote an event"; fi
 
-echo "PASS: install, start, run, reload, stop, remove and the dispatcher's error event"
+echo "PASS: install, start, run, reload, stop, remove, and no event for a program started by hand"

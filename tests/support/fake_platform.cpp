@@ -158,9 +158,17 @@ bool FakePlatform::SendServiceStatus(StatusHandle, const ServiceStatus& status, 
     return true;
 }
 
-bool FakePlatform::WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t* error) {
+bool FakePlatform::WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t code,
+                                   uint32_t* error) {
     if (Refuse(FakeCall::WriteErrorEvent, error)) return false;
-    events.push_back(FakeEvent{source, first, second});
+    events.push_back(FakeEvent{source, first, second, 0, EventLevel::kError, "", code});
+    return true;
+}
+
+bool FakePlatform::WriteEvent(const char* source, uint32_t id, EventLevel level, const char* text,
+                              uint32_t* error) {
+    if (Refuse(FakeCall::WriteEvent, error)) return false;
+    events.push_back(FakeEvent{source, text, "", id, level, text, 0});
     return true;
 }
 

@@ -33,6 +33,7 @@ enum class FakeCall {
     RegisterControlHandler,
     SendServiceStatus,
     WriteErrorEvent,
+    WriteEvent,
     InstallConsoleHandler,
     OpenManager,
     CreateManagedService,
@@ -49,10 +50,16 @@ enum class FakeCall {
     QueryServiceState,
 };
 
+// The machinery's error event has two strings, first and second, and the code it is
+// about; every other event one, its text (also in first, second empty).
 struct FakeEvent {
     std::string source;
     std::string first;
     std::string second;
+    uint32_t id = 0;
+    EventLevel level = EventLevel::kError;
+    std::string text;
+    uint32_t code = 0;
 };
 
 class FakePlatform : public FileSystem,
@@ -145,7 +152,9 @@ public:
     StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
                                         uint32_t* error) override;
     bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
-    bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t* error) override;
+    bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t code,
+                         uint32_t* error) override;
+    bool WriteEvent(const char* source, uint32_t id, EventLevel level, const char* text, uint32_t* error) override;
     bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)(), uint32_t* error) override;
     ManagerHandle OpenManager(uint32_t* error) override;
     ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,

@@ -7,6 +7,7 @@
 
 class AsciiTextEncoding : public TextEncoding {
 public:
+    bool TextsAreUtf8() override { return false; }
     int FromUtf16(const uint16_t* units, int count, char* out, int size, bool* lost) override {
         if (size <= 0) return 0;
         int written = 0;

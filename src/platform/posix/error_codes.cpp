@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "platform/error_codes.h"
+#include "platform/posix/posix_errors.h"
 
 uint32_t NameTooLongErrorCode() {
     return ENAMETOOLONG;
@@ -17,6 +18,10 @@ uint32_t GeneralFailureErrorCode() {
 
 uint32_t NotFoundErrorCode() {
     return ENOENT;
+}
+
+uint32_t NotStartedByServiceManagerErrorCode() {
+    return kNotStartedBySystemdError;
 }
 
 uint32_t InvalidDataErrorCode() {

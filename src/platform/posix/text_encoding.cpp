@@ -40,6 +40,7 @@ int EncodeUtf8(uint32_t code, unsigned char* bytes) {
 // Every code point but a lone surrogate has a UTF-8 form.
 class Utf8Encoding : public TextEncoding {
 public:
+    bool TextsAreUtf8() override { return true; }
     int FromUtf16(const uint16_t* units, int count, char* out, int size, bool* lost) override {
         if (size <= 0) return 0;
         int written = 0;

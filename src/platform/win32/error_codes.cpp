@@ -19,6 +19,10 @@ uint32_t NotFoundErrorCode() {
     return ERROR_FILE_NOT_FOUND;
 }
 
+uint32_t NotStartedByServiceManagerErrorCode() {
+    return ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
+}
+
 uint32_t InvalidDataErrorCode() {
     return ERROR_INVALID_DATA;
 }

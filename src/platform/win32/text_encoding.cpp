@@ -15,6 +15,7 @@ bool TakesNoFlags(UINT codePage) {
 // character, never a look-alike ("Ω" is not "O").
 class AnsiEncoding : public TextEncoding {
 public:
+    bool TextsAreUtf8() override { return GetACP() == CP_UTF8; }
     int FromUtf16(const uint16_t* units, int count, char* out, int size, bool* lost) override {
         if (size <= 0) return 0;
         out[0] = '\0';

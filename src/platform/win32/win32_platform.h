@@ -81,7 +81,9 @@ public:
 
 class Win32EventLog : public EventLog {
 public:
-    bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t* error) override;
+    bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t code,
+                         uint32_t* error) override;
+    bool WriteEvent(const char* source, uint32_t id, EventLevel level, const char* text, uint32_t* error) override;
 };
 
 class Win32ConsoleEvents : public ConsoleEvents {

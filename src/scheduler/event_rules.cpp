@@ -1,0 +1,95 @@
+#include "scheduler/event_rules.h"
+
+#include "foundation/event_report.h"
+#include "foundation/event_texts.h"
+#include "foundation/log.h"
+#include "foundation/log_file.h"
+
+namespace {
+// FNV-1a, 64 bits: what a load said, to tell a repetition.
+constexpr uint64_t kFingerprintStart = 14695981039346656037ull;
+constexpr uint64_t kFingerprintPrime = 1099511628211ull;
+constexpr int32_t kFreeSlot = 0;
+
+uint64_t Mix(uint64_t fingerprint, unsigned char byte) {
+    return (fingerprint ^ byte) * kFingerprintPrime;
+}
+
+uint64_t MixMessage(uint64_t fingerprint, const char* text, int line) {
+    for (const char* c = text; *c; ++c) fingerprint = Mix(fingerprint, static_cast<unsigned char>(*c));
+    for (int shift = 0; shift < 32; shift += 8) {
+        fingerprint = Mix(fingerprint, static_cast<unsigned char>(static_cast<uint32_t>(line) >> shift));
+    }
+    return Mix(fingerprint, 0);
+}
+}  // namespace
+
+void EventRules::LoadBegins() {
+    inLoad_ = true;
+    pending_.Clear();
+    more_ = 0;
+    fingerprint_ = kFingerprintStart;
+    RenewLogFailureReport();
+}
+
+void EventRules::LoadMessage(const char* text, int line) {
+    if (!inLoad_) {
+        ReportEvent(kEventLoadMessage, "%s", text);
+        return;
+    }
+    fingerprint_ = MixMessage(fingerprint_, text, line);
+    // A message that finds no room is counted with the ones beyond the cap.
+    if (pending_.Count() >= kLoadMessageEventsPerLoad || !pending_.Add(text, line)) ++more_;
+}
+
+void EventRules::LoadEnded(const LoadOutcome& outcome, int64_t now) {
+    inLoad_ = false;
+    if (pending_.Count() + more_ > 0) GiveLoadMessages(now);
+    pending_.Clear();
+    if (!outcome.taken) return;
+    ReportEvent(kEventScheduleLoaded, kEventTextScheduleLoaded, outcome.path, static_cast<int>(outcome.unit),
+                outcome.tasks);
+    if (outcome.tasks == 0 && previousTasks_ > 0) {
+        ReportEvent(kEventScheduleEmptied, kEventTextScheduleEmptied, outcome.path, outcome.tasks, previousTasks_);
+    }
+    previousTasks_ = outcome.tasks;
+    failed_.Clear();
+}
+
+void EventRules::TaskStartFailed(int line, const char* text) {
+    if (FailedSlot(line) >= 0) return;
+    int free = FailedSlot(kFreeSlot);
+    if (free >= 0) {
+        failed_.SetValue(free, line);
+    } else {
+        failed_.Add("", line);  // when memory runs out, the next failure is given again
+    }
+    ReportEvent(kEventTaskNotStarted, "%s", text);
+}
+
+void EventRules::TaskStarted(int line) {
+    int slot = FailedSlot(line);
+    if (slot >= 0) failed_.SetValue(slot, kFreeSlot);
+}
+
+void EventRules::GiveLoadMessages(int64_t now) {
+    if (RepeatsTheLastGiven(now)) return;
+    for (int i = 0; i < pending_.Count(); ++i) ReportEvent(kEventLoadMessage, "%s", pending_.CStr(i));
+    if (more_ > 0) ReportEvent(kEventMoreLoadMessages, kEventTextMoreLoadMessages, more_, SetLogPath(nullptr));
+    anyGiven_ = true;
+    givenFingerprint_ = fingerprint_;
+    givenAt_ = now;
+}
+
+// A clock set back counts as time gone by: the messages are given.
+bool EventRules::RepeatsTheLastGiven(int64_t now) const {
+    return anyGiven_ && fingerprint_ == givenFingerprint_ && now >= givenAt_ &&
+           now - givenAt_ < kRepeatedLoadSeconds;
+}
+
+int EventRules::FailedSlot(int line) const {
+    for (int i = 0; i < failed_.Count(); ++i) {
+        if (failed_.Value(i) == line) return i;
+    }
+    return -1;
+}

@@ -1,0 +1,51 @@
+// Which of the worker's facts become events, so that the event log tells an
+// administrator what to act on without flooding:
+// - a load's messages: the first kLoadMessageEventsPerLoad, then one event with how
+//   many more are in the log; a load that says exactly what the last load given said
+//   is given again only kRepeatedLoadSeconds later;
+// - a schedule taken, and one that has no task where the previous one had tasks;
+// - a task's failed start: once per task and schedule, again only after that task
+//   started or a new schedule was taken;
+// - a failing log: once per load (the log's own rule, renewed at each load).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/text_list.h"
+
+// How a load ended: taken (its schedule runs now) or not (failed or dropped);
+// unit and tasks are those of the schedule taken.
+struct LoadOutcome {
+    const char* path;
+    bool taken;
+    int32_t unit;
+    int tasks;
+};
+
+class EventRules {
+public:
+    void LoadBegins();
+    // A message of the load under way (text as logged), or of none: a message outside
+    // a load is given at once.
+    void LoadMessage(const char* text, int line);
+    // now: the wall-clock time in seconds.
+    void LoadEnded(const LoadOutcome& outcome, int64_t now);
+    // line: the task's entry line, which tells the task within its schedule.
+    void TaskStartFailed(int line, const char* text);
+    void TaskStarted(int line);
+
+private:
+    void GiveLoadMessages(int64_t now);
+    bool RepeatsTheLastGiven(int64_t now) const;
+    int FailedSlot(int line) const;
+
+    bool inLoad_ = false;
+    TextList pending_;       // the load's first messages, to give when it ends
+    int more_ = 0;           // its messages beyond those
+    uint64_t fingerprint_ = 0;
+    bool anyGiven_ = false;  // the last load whose messages were given:
+    uint64_t givenFingerprint_ = 0;
+    int64_t givenAt_ = 0;
+    int previousTasks_ = -1;  // the tasks of the schedule in use; -1 before the first
+    TextList failed_;         // values: lines of the tasks whose failure was given (0: a free slot)
+};

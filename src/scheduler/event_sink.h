@@ -1,0 +1,24 @@
+// The worker's sink of the service and of a console run: every message goes on to
+// the sink it wraps (the log and the console), and what an administrator must act
+// on becomes an event as well, by the event rules: a load's messages, a task's
+// failed start, the schedule taken.
+#pragma once
+
+#include "foundation/message_sink.h"
+#include "scheduler/event_rules.h"
+#include "scheduler/worker_events.h"
+
+class EventSink : public MessageSink, public WorkerEvents {
+public:
+    explicit EventSink(MessageSink& next) : next_(next) {}
+
+    void Receive(const Message& message) override;
+    void LoadBegins() override;
+    // The time of the end is the wall clock's.
+    void LoadEnded(const LoadOutcome& outcome) override;
+    void TaskStarted(int line) override;
+
+private:
+    MessageSink& next_;
+    EventRules rules_;
+};

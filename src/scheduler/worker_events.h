@@ -1,0 +1,21 @@
+// What the worker tells, beside its messages, about its loads and starts: whoever
+// runs it turns these into events. The worker declares it; a run that writes no
+// events leaves the one in place that does nothing.
+#pragma once
+
+#include "scheduler/event_rules.h"
+
+class WorkerEvents {
+public:
+    virtual ~WorkerEvents() = default;
+    // A load of the schedule begins; its messages follow, then how it ended.
+    virtual void LoadBegins() = 0;
+    virtual void LoadEnded(const LoadOutcome& outcome) = 0;
+    // The task of the entry on line started.
+    virtual void TaskStarted(int line) = 0;
+};
+
+// The one in use: the one put in place, else one that does nothing.
+WorkerEvents& CurrentWorkerEvents();
+// Puts a replacement in place (null: the one that does nothing again); returns the one replaced.
+WorkerEvents* SetWorkerEvents(WorkerEvents* replacement);
