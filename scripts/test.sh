@@ -62,7 +62,11 @@ fuzz_lane() {
 
 for lane in "${lanes[@]}"; do
     case $lane in
-    linux) native_lane linux && debian_package_steps ;;
+    # Each step on a line of its own: in an && list, bash's -e would not stop at a failed test.
+    linux)
+        native_lane linux
+        debian_package_steps
+        ;;
     linux-asan) native_lane linux-asan ;;
     windows) windows_lane ;;
     fuzz) fuzz_lane ;;
