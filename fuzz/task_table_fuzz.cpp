@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (utf16 || std::memchr(data, 0, size) == nullptr) Fail("an existing text file was not loaded", 0);
         return 0;
     }
-    CheckTable(table, fake.now, reload);
+    CheckTable(table, table.LoadTime(), reload);
     std::set<std::string> commands = CommandsOf(table);
 
     // The worker: a pass, a sleep, ...; the file changes after the second pass.
