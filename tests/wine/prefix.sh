@@ -10,6 +10,20 @@ export WINEDEBUG=-all
 export LANG=C.UTF-8
 log=$build/wine-system.log
 
+# A server of the creating session that has not quite gone makes -p fail: end it and
+# try again.
+start_persistent_server() {
+    local attempt
+    for attempt in 1 2 3; do
+        wineserver -p && return 0
+        wineserver -k 2>/dev/null || true
+        wineserver -w 2>/dev/null || true
+        sleep 1
+    done
+    echo "prefix.sh: no persistent Wine server for $WINEPREFIX" >&2
+    return 1
+}
+
 case $action in
 start)
     wineserver -k 2>/dev/null || true
@@ -18,7 +32,7 @@ start)
     # The creating session leaves two service managers behind; start clean.
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
-    wineserver -p
+    start_persistent_server
     # Wine's system processes inherit the first command's stderr: give them the log,
     # with error events shown, so no test's pipes are held open.
     WINEDEBUG=-all,err+eventlog wine cmd /c exit 0 </dev/null >/dev/null 2>>"$log"
