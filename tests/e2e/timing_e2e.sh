@@ -7,25 +7,27 @@
 # 3. at unit=3600 a save is loaded within about 2 s;
 # 4. a writer that holds the file open and pauses 3 s inside it: nothing partial is
 #    loaded (under Wine the writer is a Windows program: share modes bind only those);
-# 5. the file rewritten every 0.4 s: a task of 1 unit runs on every unit, and one
-#    message says that the file keeps changing;
+# 5. the file rewritten every 0.4 s: a task of 1 unit runs on every unit, one
+#    message says that the file keeps changing, and no rewritten file is loaded;
 # 6. (Linux) the wall clock stepped back and forward an hour under libfaketime
 #    (DONT_FAKE_MONOTONIC=1): the task of 2 units neither stalls nor fires at every wake;
 # 7. (Linux) a standard output whose reader has gone, and a file-size limit that the
 #    log reaches: the run goes on.
-#   timing_e2e.sh PROGRAM MARKER SLOW_WRITER [RUNNER]    (RUNNER: the Windows build's wine-run)
+#   timing_e2e.sh PROGRAM MARKER SLOW_WRITER REWRITER [RUNNER]    (RUNNER: the Windows build's wine-run)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 marker=$2
 writer=$3
-runner=${4:-}
+rewriter=$4
+runner=${5:-}
 
 e2e_work_dir timing
 name=$(basename "$program")
 m=$(basename "$marker")
 w=$(basename "$writer")
-cp "$program" "$marker" "$writer" "$work/"
+r=$(basename "$rewriter")
+cp "$program" "$marker" "$writer" "$rewriter" "$work/"
 cd "$work"
 ini=${name%.exe}.ini
 log=${name%.exe}.log
@@ -137,7 +139,7 @@ bad=$(listing_sizes | grep -vxE '1|4' || true)
 [ -z "$bad" ] || { plain out.txt; fail "a partial file was loaded: listings of $(echo $bad) tasks"; }
 [ "$(lines_of loads.txt)" -eq 5 ] || { plain loads.txt; fail "$(lines_of loads.txt) starts, not 5"; }
 
-echo "== the file rewritten every 0.4 s for 65 s"
+echo "== the file rewritten every 0.4 s until the program says that it keeps changing"
 replace_ini "unit=1
 $(task 1,0 ticks.txt tick)
 "
@@ -145,19 +147,25 @@ start_run
 wait_until 30 has_lines ticks.txt 1 || fail "the task did not start"
 began_ticks=$(lines_of ticks.txt)
 began=${EPOCHREALTIME/./}
-end=$((began + 65000000))
-while [ "${EPOCHREALTIME/./}" -lt "$end" ]; do
-    printf 'unit=1\n%s// %s\n' "$(task 1,0 ticks.txt tick)" "$RANDOM" >"$ini"
-    sleep 0.4
-done
+rm -f rewriter.stop
+# The rewriter keeps its period on a steady clock, so its gaps stay under the
+# settle time however busy the machine is; it says its longest gap at the end.
+$runner "./$r" "$ini" 400 rewriter.stop "unit=1\\n$(task 1,0 ticks.txt tick | tr -d '\n')\\n" >rewriter.txt &
+rewriting=$!
+wait_until 120 grep -q "keeps changing" out.txt || true
 seconds=$(((${EPOCHREALTIME/./} - began) / 1000000))
 ticks=$(($(lines_of ticks.txt) - began_ticks))
-wait_until 10 grep -q "keeps changing" out.txt || true
+listings=$(listing_sizes | wc -l)
+: >rewriter.stop
+wait "$rewriting" || fail "the rewriter failed"
 stop_run
 said=$(grep -c "ini file keeps changing" <(plain out.txt) || true)
-echo "$ticks starts in $seconds s; the message $said times"
+echo "$ticks starts in $seconds s; the message $said times; rewriter: $(plain rewriter.txt)"
+gap=$(plain rewriter.txt | sed -n 's/.*longest gap \([0-9]*\) ms.*/\1/p')
+[ -n "$gap" ] && [ "$gap" -lt 1000 ] || fail "the rewriter itself paused past the settle time: $(plain rewriter.txt)"
 [ "$ticks" -ge $((seconds - 3)) ] || fail "$ticks starts of the 1-unit task in $seconds s"
 [ "$said" -eq 1 ] || { plain out.txt | tail -20; fail "the message came $said times"; }
+[ "$listings" -eq 1 ] || { plain out.txt | tail -20; fail "a rewritten file was loaded while it kept changing"; }
 expect_in "$log" "ini file keeps changing : ["
 
 if [ -z "$runner" ]; then
