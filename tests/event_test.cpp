@@ -377,7 +377,7 @@ TEST(FailingLog, SomethingElseAtTheLogsNameIsGivenAsAnEvent) {
 // The old log's name taken by a directory with something in it: the rename is
 // refused. The log goes on up to twice its limit and then takes nothing, with one
 // event; each later message tries the rename again, and once it works the log
-// starts anew.
+// starts anew. Stuck again later, it is told again.
 TEST(FailingLog, ALogThatCannotRotateStopsAtTwiceItsLimit) {
     const long kEightMiB = 8L * 1024 * 1024;
     FakePlatform fake;
@@ -406,6 +406,17 @@ TEST(FailingLog, ALogThatCannotRotateStopsAtTwiceItsLimit) {
     EXPECT_EQ(log.Text(), "after\n");
     EXPECT_EQ(static_cast<long>(ReadFile(oldPath).size()), taken);
     EXPECT_EQ(fake.events.size(), 1u);
+
+    // Stuck once more after the rotation that worked: told again.
+    RemoveTree(oldPath);
+    ASSERT_TRUE(MakeDirectory(oldPath));
+    WriteFile(oldPath + PathSeparator() + "keep", "keep\n");
+    WriteFile(log.Path(), std::string(static_cast<size_t>(before) - 1, 'x') + "\n");
+    for (int i = 0; i < 5; ++i) LogMessage("%s\n", line.c_str());
+    EXPECT_EQ(static_cast<long>(ReadFile(log.Path()).size()), taken);
+    ASSERT_EQ(fake.events.size(), 2u);
+    EXPECT_EQ(fake.events[1].id, 301u);
+    EXPECT_EQ(fake.events[1].text.substr(0, prefix.size()), prefix);
 }
 
 // The worker's sink of the service: every message goes on to the sink it wraps, and
