@@ -872,6 +872,26 @@ TEST_F(ConfigLinesTest, ALineWithACharacterTheTextCannotHoldIsRefused) {
         });
 }
 
+// The system's own conversion: letters that a single-byte code page would give as
+// look-alikes (a, L, A) are refused there, and read as themselves in UTF-8.
+TEST_F(ConfigLinesTest, TheSystemsConversionRefusesLookAlikesOutsideUtf8) {
+    const bool utf8 = SystemTextEncoding().TextsAreUtf8();
+    ScopedTextEncoding scoped(SystemTextEncoding());
+    const struct {
+        const char16_t* letter;
+        const char* utf8;
+    } letters[] = {{u"\u0101", "\xC4\x81"}, {u"\u0141", "\xC5\x81"}, {u"\uFF21", "\xEF\xBC\xA1"}};
+    for (const auto& letter : letters) {
+        SCOPED_TRACE(letter.utf8);
+        const std::u16string line = u"k=x" + std::u16string(letter.letter) + u"y\nn=1\n";
+        if (utf8) {
+            ExpectLines({{"UTF-8", Utf16(line, false), {{"k", std::string("x") + letter.utf8 + "y"}, {"n", "1"}}, ""}});
+        } else {
+            ExpectLines({{"a code page", Utf16(line, false), {{"n", "1"}}, "Character conversion error : k=x?y\n"}});
+        }
+    }
+}
+
 #if !defined(_WIN32)
 // A lone surrogate has no UTF-8 form.
 TEST_F(ConfigLinesTest, ALoneSurrogateRefusesItsLine) {
