@@ -1,0 +1,71 @@
+// The settle rule of the configuration file's watch at its bounds, and when the
+// watch says to look again.
+#include <gtest/gtest.h>
+
+#include "scheduler/config_watch.h"
+#include "scheduler/worker_messages.h"
+#include "support/fake_platform.h"
+#include "support/scoped_interface.h"
+
+namespace {
+constexpr char kPath[] = "C:\\Tools\\morvane.ini";
+constexpr int64_t kSeenAt = 50000;
+
+TEST(ConfigWatchTest, SettlesAtTheSettlePeriodAndNotAMillisecondBefore) {
+    struct Case {
+        const char* name;
+        int64_t sinceSeen;  // from the stamps' first sight to the question
+        int64_t age;        // of the file's last change, as the system tells it
+        WriterState writer;
+        bool settled;
+        int64_t recheckAt;  // when not settled
+    };
+    const int64_t settle = kSettleMilliseconds;
+    const std::vector<Case> cases = {
+        {"the same stamps for the settle period", settle, 0, WriterState::kNone, true, 0},
+        {"the same stamps a millisecond less", settle - 1, 0, WriterState::kNone, false, kSeenAt + settle},
+        {"a last change the settle period old", 0, settle, WriterState::kNone, true, 0},
+        {"a last change a millisecond younger", 0, settle - 1, WriterState::kNone, false, kSeenAt + settle},
+        {"quiet, but a writer holds it open", settle, settle, WriterState::kHeld, false, kSeenAt + 2 * settle},
+        {"quiet, and who writes cannot be told", settle, 0, WriterState::kUnknown, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        ScopedFileSystem files(fake);
+        fake.fileTimes[kPath] = FileTimes{1, 1, 1, 10};
+        fake.fileAgeMilliseconds = c.age;
+        fake.writer = c.writer;
+        ConfigWatch watch;
+        watch.UsePath(kPath);
+        ASSERT_TRUE(watch.Note(kSeenAt));
+        ASSERT_TRUE(watch.ChangePending());
+        const int64_t now = kSeenAt + c.sinceSeen;
+        EXPECT_EQ(watch.Settled(now), c.settled);
+        if (c.settled) {
+            EXPECT_LT(watch.UnsettledSince(), 0);
+        } else {
+            EXPECT_EQ(watch.RecheckAt(), c.recheckAt);
+            EXPECT_EQ(watch.UnsettledSince(), now);
+        }
+    }
+}
+
+// New stamps start the settling again; the same stamps do not.
+TEST(ConfigWatchTest, OnlyNewStampsStartTheSettlingAgain) {
+    FakePlatform fake;
+    ScopedFileSystem files(fake);
+    fake.fileTimes[kPath] = FileTimes{1, 1, 1, 10};
+    fake.fileAgeMilliseconds = 0;
+    ConfigWatch watch;
+    watch.UsePath(kPath);
+    ASSERT_TRUE(watch.Note(kSeenAt));
+    ASSERT_TRUE(watch.Note(kSeenAt + 600));
+    EXPECT_TRUE(watch.Settled(kSeenAt + kSettleMilliseconds));
+    fake.fileTimes[kPath].lastWrite = 2;
+    ASSERT_TRUE(watch.Note(kSeenAt + kSettleMilliseconds));
+    EXPECT_FALSE(watch.Settled(kSeenAt + 2 * kSettleMilliseconds - 1));
+    EXPECT_EQ(watch.RecheckAt(), kSeenAt + 2 * kSettleMilliseconds);
+    EXPECT_TRUE(watch.Settled(kSeenAt + 2 * kSettleMilliseconds));
+}
+}  // namespace
