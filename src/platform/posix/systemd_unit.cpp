@@ -24,7 +24,10 @@ constexpr char kDelayedOrdering[] = "\nAfter=network-online.target\nWants=networ
 constexpr char kServiceHead[] = "\n\n[Service]\nType=notify\nExecStart=";
 // root stands in for LocalSystem; the commands a service starts are independent
 // processes that outlive its stop, so only the service's own process is stopped.
-constexpr char kServiceTail[] = "\nUser=root\nKillMode=process\n";
+// A service ended by a signal (a fault) is started again after a minute, as the
+// Windows service's failure actions do; one that exits with a status, as a start
+// that fails does, stays stopped with it.
+constexpr char kServiceTail[] = "\nUser=root\nKillMode=process\nRestart=on-abnormal\nRestartSec=60\n";
 constexpr char kInstallSection[] = "\n[Install]\nWantedBy=";
 constexpr char kWantsSuffix[] = ".wants";
 constexpr char kLoneSemicolon[] = ";";
