@@ -173,6 +173,22 @@ bool Win32ServiceRegistry::ChangeManagedService(ManagerHandle service, const cha
                    error);
 }
 
+namespace {
+
+constexpr DWORD kMillisecondsPerSecond = 1000;
+// The count of faults that picks the action starts again after a day without one;
+// the one action is repeated for every fault past the first.
+constexpr DWORD kFaultCountResetSeconds = 24 * 60 * 60;
+
+}  // namespace
+
+// No reboot message and no command: those stay as they are.
+bool Win32ServiceRegistry::SetRestartAfterFault(ManagerHandle service, uint32_t* error) {
+    SC_ACTION restart = {SC_ACTION_RESTART, kRestartAfterFaultSeconds * kMillisecondsPerSecond};
+    SERVICE_FAILURE_ACTIONSA actions = {kFaultCountResetSeconds, nullptr, nullptr, 1, &restart};
+    return Checked(ChangeServiceConfig2A(AsServiceHandle(service), SERVICE_CONFIG_FAILURE_ACTIONS, &actions), error);
+}
+
 bool Win32ServiceRegistry::SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) {
     if (!delayed && !DelayedAutoStartIsSet(AsServiceHandle(service))) return true;
     SERVICE_DELAYED_AUTO_START_INFO info = {delayed ? TRUE : FALSE};
