@@ -3,8 +3,8 @@
 # for writing and closing it again, and the file is appended to every 1.2 s. The run
 # tells a writer by taking a read lease for a moment, and an open for writing during
 # that moment breaks the lease, which the system reports with SIGIO: the run must
-# outlive many such reloads and then stop cleanly. Root may take a lease on any
-# file, and the test runs as root or as the file's owner.
+# outlive many such reloads and then stop cleanly. A lease takes the file's owner
+# (or CAP_LEASE): the test makes the file, so the run, as the same user, owns it.
 #   sigio_e2e.sh PROGRAM MARKER
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
