@@ -234,6 +234,7 @@ TEST_F(HostTest, InstallTakesOneStartTypeAndRefusesEveryOtherWord) {
         const FakePlatform::Service& service = fresh.services["Morvane"];
         EXPECT_EQ(service.start, c.start);
         EXPECT_EQ(service.delayedFlag, c.delayed);
+        EXPECT_TRUE(service.restartsAfterFault);
         EXPECT_EQ(service.commandLine, "\"" + fresh.executablePath + "\"");
         EXPECT_EQ(fresh.Calls(FakeCall::ChangeManagedService) + fresh.Calls(FakeCall::SetDelayedAutoStart), c.changes);
         EXPECT_TRUE(fresh.openHandles.empty());
@@ -252,6 +253,7 @@ struct TakeOverCase {
     std::string commandLine;  // the registration's afterwards
     StartType start;
     bool delayed;
+    bool restartsAfterFault = true;
 };
 
 // The Windows package's own install takes over a registration that is there, made
@@ -276,6 +278,10 @@ TEST_F(HostTest, TakeOverPointsARegistrationThatIsThereAtThisProgram) {
         {"delay refused", {"install", "--start", "delayed", "--take-over"}, true, FakeCall::SetDelayedAutoStart,
          kInvalidParameter, 1, installed + "ChangeServiceConfig2 failed - The parameter is incorrect. (0x57)\n", quoted,
          kAuto, true},
+        // Everything else is done, and the service stays installed without its recovery.
+        {"restart after a fault refused", {"install", "--start", "auto", "--take-over"}, true,
+         FakeCall::SetRestartAfterFault, kAccessDeniedCode, 1,
+         installed + "ChangeServiceConfig2 failed - Access is denied. (0x5)\n", quoted, kAuto, false, false},
     };
     for (const TakeOverCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +303,7 @@ TEST_F(HostTest, TakeOverPointsARegistrationThatIsThereAtThisProgram) {
         EXPECT_EQ(service.commandLine, c.commandLine);
         EXPECT_EQ(service.start, c.start);
         EXPECT_EQ(service.delayedFlag, c.delayed);
+        EXPECT_EQ(service.restartsAfterFault, c.restartsAfterFault);
         EXPECT_EQ(fresh.Calls(FakeCall::CreateManagedService), c.registeredBefore ? 0 : 1);
         EXPECT_EQ(fresh.descriptions["Morvane"], kDescription);
         EXPECT_EQ(fresh.eventSources["Morvane"], fresh.executablePath);

@@ -430,6 +430,8 @@ std::string ExpectedUnit(const std::string& execStart, const std::string& orderi
            "\n"
            "User=root\n"
            "KillMode=process\n"
+           "Restart=on-abnormal\n"
+           "RestartSec=60\n"
            "\n"
            "[Install]\n"
            "WantedBy=multi-user.target\n";

@@ -239,13 +239,16 @@ unsigned long long SignalMask(const std::string& status, const std::string& key)
     return ~0ull;
 }
 
-// The starter ignores and blocks SIGINT; the child sees neither.
+// The starter ignores SIGINT, and SIGIO as the program does from its start (a read
+// lease's break raises it), and blocks SIGINT; the child sees none of it.
 TEST_F(RealWorkerTest, ChildStartsWithDefaultSignalDispositionsAndEmptyMask) {
     const std::string report = dir_.File("signals.txt");
     const std::string command = "\"" + MarkerPath() + "\" --signals " + report;
-    struct sigaction ignore = {}, previous = {};
+    const std::vector<int> ignored = {SIGINT, SIGIO};
+    std::vector<struct sigaction> previous(ignored.size());
+    struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGINT, &ignore, &previous), 0);
+    for (size_t i = 0; i < ignored.size(); ++i) ASSERT_EQ(sigaction(ignored[i], &ignore, &previous[i]), 0);
     sigset_t blocked, previousMask;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGINT);
@@ -255,7 +258,7 @@ TEST_F(RealWorkerTest, ChildStartsWithDefaultSignalDispositionsAndEmptyMask) {
     bool started = LaunchCommand(command.c_str(), nullptr);
 
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-    sigaction(SIGINT, &previous, nullptr);
+    for (size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &previous[i], nullptr);
     ASSERT_TRUE(started);
     std::string status;
     ASSERT_TRUE(WaitUntil([&] {
@@ -264,7 +267,11 @@ TEST_F(RealWorkerTest, ChildStartsWithDefaultSignalDispositionsAndEmptyMask) {
     }));
     // glibc keeps its two internal signals (32 and 33) ignored in the child; every other is at its default.
     constexpr unsigned long long kInternalSignals = (1ull << 31) | (1ull << 32);
-    EXPECT_EQ(SignalMask(status, "SigIgn") & ~kInternalSignals, 0u) << status;
+    const unsigned long long ignoredInChild = SignalMask(status, "SigIgn");
+    for (int signalNumber : ignored) {
+        EXPECT_EQ(ignoredInChild & (1ull << (signalNumber - 1)), 0u) << "signal " << signalNumber << " ignored";
+    }
+    EXPECT_EQ(ignoredInChild & ~kInternalSignals, 0u) << status;
     EXPECT_EQ(SignalMask(status, "SigBlk"), 0u) << status;
 }
 

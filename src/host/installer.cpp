@@ -74,6 +74,14 @@ bool DescribeService(ServiceRegistry& registry, ManagerHandle service) {
     return false;
 }
 
+// The service manager's recovery from a fault; a failure leaves the service installed.
+bool SetRestartAfterFault(ServiceRegistry& registry, ManagerHandle service) {
+    uint32_t error = kNoError;
+    if (registry.SetRestartAfterFault(service, &error)) return true;
+    ConsolePrint(kDescribeServiceFailed, FailureText(error));
+    return false;
+}
+
 // The event log's source, with the executable's own message table, so that the
 // viewer shows the events' strings; a failure leaves the service installed.
 bool AddEventSource(ServiceRegistry& registry, const char* executable) {
@@ -117,6 +125,7 @@ bool InstallService(const InstallRequest& request) {
         // Each later step reports its own failure, counts as one, and never undoes the service.
         installed = ConfigureStart(registry, service, commandLine, request.start, existed);
         installed = DescribeService(registry, service) && installed;
+        installed = SetRestartAfterFault(registry, service) && installed;
         registry.CloseManagerHandle(service);
         installed = AddEventSource(registry, path) && installed;
     } else {

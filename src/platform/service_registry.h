@@ -16,6 +16,9 @@ constexpr uint32_t kServiceNotInstalled = 0;
 // after the services that start at once (delayed).
 enum class StartType { kDemand, kAuto, kDelayed };
 
+// How long after a fault ended the service the manager starts it again.
+constexpr uint32_t kRestartAfterFaultSeconds = 60;
+
 // Every call that fails gives its system error code in *error (error may be null).
 class ServiceRegistry {
 public:
@@ -38,6 +41,11 @@ public:
     // Sets or clears the delay of an automatic start; clearing one the system cannot
     // report is no failure. Where the start type carries the delay itself, true.
     virtual bool SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) = 0;
+    // After a fault, the service manager starts service again kRestartAfterFaultSeconds
+    // later, each time. A fault is an end without a reported stop (Windows), or by a
+    // signal (systemd); a service that reports its stop, with whatever code, stays
+    // stopped. Where the service's unit carries this already, true.
+    virtual bool SetRestartAfterFault(ManagerHandle service, uint32_t* error) = 0;
     // The one-line description that the services console shows for service.
     virtual bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) = 0;
     // The application log's event source, with the file that holds its message table.

@@ -131,6 +131,10 @@ mkdir "$directory"
 cp "$work/unpacked/opt/morvane/morvane" "$directory/morvane"
 "$directory/morvane" install --start auto >"$work/out.txt" || { cat "$work/out.txt"; fail "install --start auto failed"; }
 cmp "$local_unit" "$work/unpacked/lib/systemd/system/Morvane.service" || fail "the units differ"
+# A service ended by a fault comes back after a minute; one that exits with a status stays stopped.
+for line in Restart=on-abnormal RestartSec=60; do
+    grep -qxF "$line" "$local_unit" || { cat "$local_unit"; fail "the unit lacks $line"; }
+done
 [ "$(readlink "$wants_link")" = "$local_unit" ] || fail "install --start auto did not enable the unit"
 "$directory/morvane" remove >"$work/out.txt" || { cat "$work/out.txt"; fail "remove failed"; }
 rm -rf "$directory"

@@ -64,8 +64,16 @@ expect_in "$work/last.txt" "Service [Morvane] : not installed"
 expect_in "$work/last.txt" "State file [$(windows_path "$work/bin/morvane.state")] : none : no schedule has run here yet"
 
 echo "== install"
-wine_do_status 0 "$exe" install
+# Wine's service manager takes the failure actions and keeps none (there is no
+# FailureActions value, and QueryServiceConfig2 of them fails with 124): the client's
+# trace shows that install set them, ChangeServiceConfig2A at level 2
+# (SERVICE_CONFIG_FAILURE_ACTIONS), and that Wine accepted them, as install succeeds.
+WINEDEBUG=-all,trace+service wine_do_status 0 "$exe" install
 expect_output "Morvane Execute installed."
+grep -qE ':trace:service:ChangeServiceConfig2A [0-9A-Fa-f]+ 2 ' "$work/last.err" || {
+    cat "$work/last.err"
+    fail "install set no failure actions"
+}
 wine_do reg query 'HKLM\System\CurrentControlSet\Services\Morvane'
 registration=$work/last.txt
 grep -qE '^ +Type +REG_DWORD +0x10$' "$registration" || fail "service type is not own-process (0x10)"

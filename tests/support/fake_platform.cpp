@@ -310,6 +310,17 @@ bool FakePlatform::SetDelayedAutoStart(ManagerHandle handle, bool delayed, uint3
     return true;
 }
 
+bool FakePlatform::SetRestartAfterFault(ManagerHandle handle, uint32_t* error) {
+    if (Refuse(FakeCall::SetRestartAfterFault, error)) return false;
+    Service* service = ServiceOf(handle);
+    if (!service) {
+        SetError(error, kInvalidHandle);
+        return false;
+    }
+    service->restartsAfterFault = true;
+    return true;
+}
+
 bool FakePlatform::AddEventSource(const char* source, const char* messageFile, uint32_t* error) {
     if (Refuse(FakeCall::AddEventSource, error)) return false;
     eventSources[source] = messageFile;

@@ -44,6 +44,7 @@ enum class FakeCall {
     DescribeManagedService,
     ChangeManagedService,
     SetDelayedAutoStart,
+    SetRestartAfterFault,
     AddEventSource,
     DeleteEventSource,
     ReplaceFile,
@@ -168,6 +169,7 @@ public:
     bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
                               StartType start, uint32_t* error) override;
     bool SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) override;
+    bool SetRestartAfterFault(ManagerHandle service, uint32_t* error) override;
     bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
     bool DeleteEventSource(const char* source, uint32_t* error) override;
     // The state of services[name], or kServiceNotInstalled when it has no entry.
@@ -184,6 +186,7 @@ public:
         // Automatic and delayed starts are automatic ones here; the delay is the flag, as on Windows.
         StartType start = StartType::kDemand;
         bool delayedFlag = false;
+        bool restartsAfterFault = false;
     };
     std::map<std::string, Service> services;
     std::vector<ManagerHandle> openHandles;

@@ -7,9 +7,11 @@
 // console thread does. When that thread cannot be created, a plain handler of the two
 // signals calls the stop-only routine instead. SIGPIPE is ignored, so that output to
 // a closed pipe fails (EPIPE) as it does on Windows; children still start with every
-// signal at its default. Every other signal keeps its default, but for SIGPIPE and
-// SIGXFSZ, ignored before main for every word: a write to a pipe whose reader has gone
-// or past the file-size limit then fails (EPIPE, EFBIG) instead of ending the process.
+// signal at its default. Every other signal keeps its default, but for SIGPIPE, SIGXFSZ
+// and SIGIO, ignored before main for every word: a write to a pipe whose reader has gone
+// or past the file-size limit then fails (EPIPE, EFBIG) instead of ending the process,
+// and the break of the read lease that tells a file's writers (an open for writing
+// while it is held) is not reported at all, where its default action ends the process.
 #include <atomic>
 #include <cerrno>
 #include <pthread.h>
@@ -95,16 +97,17 @@ void IgnoreBrokenPipes() {
     sigaction(SIGPIPE, &action, nullptr);
 }
 
-bool IgnoreWriteSignals() {
+bool IgnoreFileSignals() {
     IgnoreBrokenPipes();
     struct sigaction action = {};
     action.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &action, nullptr);
+    sigaction(SIGIO, &action, nullptr);
     return true;
 }
 
 // This file is linked wherever the platform is, so this runs before main in every program.
-const bool g_writeSignalsIgnored = IgnoreWriteSignals();
+const bool g_fileSignalsIgnored = IgnoreFileSignals();
 
 }  // namespace
 

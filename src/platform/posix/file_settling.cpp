@@ -2,8 +2,10 @@
 // later of its modification and status-change times (a rename over it sets the
 // latter), and the writers of a file told by a read lease: the system refuses one
 // (EAGAIN) while any process holds the file open for writing. The lease is released
-// at once. It needs the file's owner or CAP_LEASE; refused for that (EACCES, EPERM)
-// or not offered by the file system, it cannot tell.
+// at once, before the file is closed. An open for writing meanwhile breaks it and
+// raises SIGIO in this process, which the platform ignores from the start (see
+// console.cpp). It needs the file's owner or CAP_LEASE; refused for that (EACCES,
+// EPERM) or not offered by the file system, it cannot tell.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -287,6 +287,11 @@ bool PosixServiceRegistry::SetDelayedAutoStart(ManagerHandle, bool, uint32_t*) {
     return true;
 }
 
+// The unit's Restart= and RestartSec= say it.
+bool PosixServiceRegistry::SetRestartAfterFault(ManagerHandle, uint32_t*) {
+    return true;
+}
+
 // The unit's Description= already names the service, and systemd shows no second line.
 bool PosixServiceRegistry::DescribeManagedService(ManagerHandle, const char*, uint32_t*) {
     return true;

@@ -82,6 +82,7 @@ public:
     bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
                               StartType start, uint32_t* error) override;
     bool SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) override;
+    bool SetRestartAfterFault(ManagerHandle service, uint32_t* error) override;
     bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
     bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
     bool DeleteEventSource(const char* source, uint32_t* error) override;

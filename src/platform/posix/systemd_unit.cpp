@@ -24,7 +24,9 @@ constexpr char kDelayedOrdering[] = "\nAfter=network-online.target\nWants=networ
 constexpr char kServiceHead[] = "\n\n[Service]\nType=notify\nExecStart=";
 // root stands in for LocalSystem; the commands a service starts are independent
 // processes that outlive its stop, so only the service's own process is stopped.
-constexpr char kServiceTail[] = "\nUser=root\nKillMode=process\n";
+// A service ended by a signal (a fault) is started again kRestartAfterFaultSeconds
+// later; one that exits with a status, as a start that fails does, stays stopped with it.
+constexpr char kServiceTail[] = "\nUser=root\nKillMode=process\nRestart=on-abnormal\nRestartSec=";
 constexpr char kInstallSection[] = "\n[Install]\nWantedBy=";
 constexpr char kWantsSuffix[] = ".wants";
 constexpr char kLoneSemicolon[] = ";";
@@ -67,6 +69,11 @@ public:
     }
     void Put(const char* text) {
         while (*text) Put(*text++);
+    }
+    void PutNumber(unsigned number) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%u", number);
+        Put(digits);
     }
     void PutHex(unsigned char c) {
         char escape[5];
@@ -227,6 +234,8 @@ int FormatUnitText(const char* description, const CommandWords& command, StartTy
         PutArgument(command.Word(i), &unit);
     }
     unit.Put(kServiceTail);
+    unit.PutNumber(kRestartAfterFaultSeconds);
+    unit.Put('\n');
     unit.Put(kInstallSection);
     unit.Put(kWantedByTarget);
     unit.Put('\n');

@@ -173,6 +173,25 @@ bool Win32ServiceRegistry::ChangeManagedService(ManagerHandle service, const cha
                    error);
 }
 
+namespace {
+
+constexpr DWORD kMillisecondsPerSecond = 1000;
+// The count of faults that picks the action starts again after a day without one.
+constexpr DWORD kFaultCountResetSeconds = 24 * 60 * 60;
+// The first, second and later faults, as the services console shows them; the
+// manager repeats the last action for every fault past the list.
+constexpr DWORD kFaultActions = 3;
+
+}  // namespace
+
+// No reboot message and no command: those stay as they are.
+bool Win32ServiceRegistry::SetRestartAfterFault(ManagerHandle service, uint32_t* error) {
+    const SC_ACTION restart = {SC_ACTION_RESTART, kRestartAfterFaultSeconds * kMillisecondsPerSecond};
+    SC_ACTION restarts[kFaultActions] = {restart, restart, restart};
+    SERVICE_FAILURE_ACTIONSA actions = {kFaultCountResetSeconds, nullptr, nullptr, kFaultActions, restarts};
+    return Checked(ChangeServiceConfig2A(AsServiceHandle(service), SERVICE_CONFIG_FAILURE_ACTIONS, &actions), error);
+}
+
 bool Win32ServiceRegistry::SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) {
     if (!delayed && !DelayedAutoStartIsSet(AsServiceHandle(service))) return true;
     SERVICE_DELAYED_AUTO_START_INFO info = {delayed ? TRUE : FALSE};
