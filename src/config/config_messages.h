@@ -16,6 +16,9 @@ constexpr int kCutLineShown = 40;
 // A condition that cannot be read to its end: the line from its '#' on, without
 // its line feed. Its whole block is skipped.
 constexpr char kConditionError[] = "Condition error : #%s\n";
+// An #elif or another #else after the #else of its level: the line from its '#'
+// on, without its line feed, and the line of that #else. The rest of the level is skipped.
+constexpr char kBranchAfterElseError[] = "Condition order error : #%s after the #else of line %d\n";
 // The file ends inside a level: the line of its #if, once for each level still open.
 constexpr char kUnclosedConditionError[] = "Condition not closed error : no #endif for the level opened at line %d\n";
 // A tab or another control character inside quotes: the line after its leading
