@@ -995,6 +995,42 @@ TEST_F(ConfigLinesTest, ALoneSurrogateRefusesItsLine) {
 }
 #endif
 
+// DEL and the C1 control characters are control characters inside quotes too,
+// where the log masks them: the C1 ones where the system's texts are UTF-8, since
+// under another code page their bytes are letters. Outside quotes they stay.
+TEST_F(ConfigLinesTest, DelAndC1InsideQuotesRefuseTheLineWhereTheLogMasksThem) {
+    const std::string refused = "Control character in quotes error : ";
+    struct Case {
+        bool utf8;
+        LineCase line;
+    };
+    const std::vector<Case> cases = {
+        {true, {"DEL", "+task=I,0,\"/bin/g\x7Fh\"\nk=1\n", {{"k", "1"}}, refused + "+task=I,0,\"/bin/g?h\"\n"}},
+        {true, {"U+0085", "a=\"x\xC2\x85y\"\nk=1\n", {{"k", "1"}}, refused + "a=\"x?y\"\n"}},
+        {true, {"U+009B", "a=\"x\xC2\x9B" "2J\"\n", {}, refused + "a=\"x?2J\"\n"}},
+        {true, {"U+0080", "a=\"\xC2\x80\"\n", {}, refused + "a=\"?\"\n"}},
+        {true, {"U+009F", "a=\"\xC2\x9F\"\n", {}, refused + "a=\"?\"\n"}},
+        {true, {"U+00A0 is no control character", "a=\"x\xC2\xA0y\"\n", {{"a", "x\xC2\xA0y"}}, ""}},
+        {true, {"DEL inside a quoted key", "\"a\x7F\"=1\nk=1\n", {{"k", "1"}}, refused + "\"a?\"=1\n"}},
+        {true, {"DEL outside quotes stays", "a=x\x7Fy\n", {{"a", "x\x7Fy"}}, ""}},
+        {true, {"C1 outside quotes stays", "a=x\xC2\x9By\n", {{"a", "x\xC2\x9By"}}, ""}},
+        {false, {"DEL under any code page", "a=\"x\x7Fy\"\n", {}, refused + "a=\"x?y\"\n"}},
+        {false, {"C1 bytes are letters under another code page", "a=\"x\xC2\x85y\xC2\x9B\"\n",
+                 {{"a", "x\xC2\x85y\xC2\x9B"}}, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8 ? "UTF-8" : "another code page");
+        TextsOfCodePage encoding(c.utf8);
+        ScopedTextEncoding scoped(encoding);
+        ExpectLines({c.line});
+    }
+#if !defined(_WIN32)
+    // From UTF-16 the same character arrives in its UTF-8 form.
+    ExpectLines({{"U+009B from UTF-16", Utf16(u"a=\"x\u009By\"\nk=1\n", false), {{"k", "1"}},
+                  refused + "a=\"x?y\"\n"}});
+#endif
+}
+
 // A file with a NUL byte that is no UTF-16 file is no text file: nothing of it is read.
 TEST_F(ConfigReaderTest, AFileWithNulBytesIsRefusedWhole) {
     const std::string path = dir_.File("morvane.ini");
@@ -1007,6 +1043,50 @@ TEST_F(ConfigReaderTest, AFileWithNulBytesIsRefusedWhole) {
         EXPECT_EQ(sink_.Text().substr(before.size()), "Not a text file error : " + path + "\n");
         EXPECT_EQ(EntriesOf(reader), std::vector<Entry>{});
         EXPECT_NE(reader.RefusalCode(), 0u);
+    }
+}
+
+// A file whose mark says UTF-16 but whose bytes do not pair up into UTF-16 lines
+// is refused whole, as a file with NUL bytes is: a file in a single-byte code page
+// that begins with "ÿþ" (0xFF 0xFE in Windows-1252) has its line ends as single
+// bytes. Without a line end, a UTF-16 file is one line, and one line is read.
+TEST_F(ConfigReaderTest, AFileMarkedUtf16ThatIsNoUtf16IsRefusedWhole) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool read;
+        std::vector<Entry> entries;
+        std::string log;
+    };
+    const std::string tasks = "+task=1,0,prod.exe\r\n+task=1,0,web.exe\r\n";
+    const std::vector<Case> cases = {
+        {"a single-byte file beginning with \"\xFF\xFE\"", "\xFF\xFE" + tasks, false, {}, ""},
+        {"the same beginning with \"\xFE\xFF\"", "\xFE\xFF" + tasks, false, {}, ""},
+        {"line feeds alone", "\xFF\xFE" "a=1\nb=2\n", false, {}, ""},
+        {"one line with its line end", "\xFF\xFE" "+task=1,0,x.exe\r\n", false, {}, ""},
+        {"an odd last byte", Utf16(u"k=v\n", false) + "x", false, {}, ""},
+        {"an odd last byte, big endian", Utf16(u"k=v\n", true) + "x", false, {}, ""},
+        {"an odd length without a line end", "\xFF\xFE" "abc", false, {}, ""},
+        {"no line end in more than one line's bytes", Utf16(u"k=" + std::u16string(1022, u'v'), false), false, {},
+         ""},
+        {"one line without its line end", Utf16(u"k=v", false), true, {{"k", "v"}}, ""},
+        {"one line of 1023 characters without its line end", Utf16(u"k=" + std::u16string(1021, u'v'), true), true,
+         {{"k", Repeat('v', 1021)}}, ""},
+        {"the mark alone", Utf16(u"", false), true, {}, ""},
+        {"the first line end in the second chunk read",
+         Utf16(u"//" + std::u16string(2100, u'c') + u"\nk=1\n", false), true, {{"k", "1"}},
+         "Line too long error : //" + Repeat('c', 38) + "...\n"},
+    };
+    const std::string path = dir_.File("morvane.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.content);
+        ConfigReader reader(sink_);
+        const size_t before = sink_.messages.size();
+        EXPECT_EQ(reader.Load(path.c_str()), c.read ? 1 : 0);
+        EXPECT_EQ(LoggedFrom(before), c.read ? c.log : "Not a text file error : " + path + "\n");
+        EXPECT_EQ(EntriesOf(reader), c.entries);
+        EXPECT_EQ(reader.RefusalCode() != 0, !c.read);
     }
 }
 
