@@ -71,24 +71,6 @@ void CheckText(const std::string& text, size_t maxLength, const char* what) {
     }
 }
 
-// A file without a UTF-16 mark is no text file when it holds a NUL byte; one with
-// the mark, when its bytes do not make UTF-16 lines: an odd length, or no line
-// end as a UTF-16 unit while a byte is a line end or the bytes are more than
-// one line of UTF-16 can be.
-bool IsNoTextFile(const uint8_t* data, size_t size) {
-    const bool little = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
-    const bool big = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
-    if (!little && !big) return std::memchr(data, 0, size) != nullptr;
-    if (size % 2 != 0) return true;
-    for (size_t i = 2; i + 1 < size; i += 2) {
-        const unsigned unit = little ? data[i] | (data[i + 1] << 8) : (data[i] << 8) | data[i + 1];
-        if (unit == '\n' || unit == '\r') return false;
-    }
-    const bool byteLineEnd =
-        std::memchr(data + 2, '\n', size - 2) != nullptr || std::memchr(data + 2, '\r', size - 2) != nullptr;
-    return byteLineEnd || size - 2 > 2 * static_cast<size_t>(kLineSize - 1);
-}
-
 std::vector<std::string> Names(const TextList& list) {
     std::vector<std::string> names;
     for (int i = 0; i < list.Count(); ++i) names.emplace_back(list.CStr(i));
