@@ -91,7 +91,7 @@ void CheckTask(int number, int line, const char* commandLine, FILE* stream, Chec
     FindProgram(commandLine, SystemPathStyle(), &probe, &quoted);
     PrintToStream(stream, kLinePrefix, line);
     PrintMaskedToStream(stream, kProgramFormat, number, probe.path, YesNo(probe.exists), YesNo(probe.regularFile),
-                  YesNo(probe.executable));
+                        YesNo(probe.executable));
     if (!IsFile(probe) || !probe.executable) ++counts->errors;
     if (!quoted && HoldsBlank(probe.path)) {
         PrintToStream(stream, kLinePrefix, line);

@@ -91,7 +91,7 @@ bool LineReader::PairsAsUtf16() {
 }
 
 void LineReader::Utf16Scan::Take(unsigned char byte, bool bigEndian) {
-    if (byte == kUnitLineFeed || byte == kUnitCarriageReturn) byteLineEnd = true;
+    if (byte == '\n' || byte == '\r') byteLineEnd = true;
     if (bytes++ % 2 == 0) {
         first = byte;
         return;
