@@ -64,7 +64,10 @@ bool ConfigReader::IsDefined(const char* name) const {
     return definedIndex_.Find(definedNames_, name) >= 0;
 }
 
+// Only a #define has a name to fetch: any other word is passed over at its first letter.
 void ConfigReader::PrefetchDefinedName(const char* text) const {
+    const char first = *SkipBlanks(text, '\0');
+    if (first != 'd' && first != 'D') return;
     const Directive directive = ReadDirective(text);
     if (directive.word != DirectiveWord::kDefine) return;
     char name[kWordSize];
