@@ -1,8 +1,9 @@
 // Fuzzes ConfigReader::Load. Besides the sanitizers' findings it checks what
-// must hold for every file: the stored entries are exactly what the entries
-// seen by OnEntry make of them (a '+' key appends, any other key replaces the
-// value of its first equal key in place), every key and value fits its buffer
-// and holds no control character, and the computer's name is defined first.
+// must hold for every file: it is refused whole exactly when it is no text file;
+// the stored entries are exactly what the entries seen by OnEntry make of them (a
+// '+' key appends, any other key replaces the value of its first equal key in
+// place), every key and value fits its buffer and holds no control character,
+// and the computer's name is defined first.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,13 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     LogSink sink;
     RecordingReader reader(sink);
+    const bool noText = IsNoTextFile(data, size);
     if (reader.Load(path.c_str()) != 1) {
-        // Only a file that is no text file is refused once it opened: a NUL byte, and no UTF-16 mark.
-        const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
-        if (utf16 || std::memchr(data, 0, size) == nullptr) Fail("an existing text file was not read", path);
+        // Only a file that is no text file is refused once it opened.
+        if (!noText) Fail("an existing text file was not read", path);
         if (!reader.seen.empty() || reader.Keys().Count() != 0) Fail("a file refused whole gave entries", path);
         return 0;
     }
+    if (noText) Fail("a file that is no text file was read", path);
     for (const auto& [key, value] : reader.seen) {
         CheckText(key, kKeySize - 1, "key seen by OnEntry does not fit or holds a control character");
         CheckText(value, kValueSize - 1, "value seen by OnEntry does not fit or holds a control character");

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+
+#include "foundation/limits.h"
 
 namespace {
 // Plain storage: the removal at exit runs after static strings are gone.
@@ -40,4 +43,18 @@ const std::string& WriteFuzzInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     return path;
+}
+
+bool IsNoTextFile(const uint8_t* data, size_t size) {
+    const bool little = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    const bool big = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+    if (!little && !big) return std::memchr(data, 0, size) != nullptr;
+    if (size % 2 != 0) return true;
+    for (size_t i = 2; i + 1 < size; i += 2) {
+        const unsigned unit = little ? data[i] | (data[i + 1] << 8) : (data[i] << 8) | data[i + 1];
+        if (unit == '\n' || unit == '\r') return false;
+    }
+    const bool byteLineEnd =
+        std::memchr(data + 2, '\n', size - 2) != nullptr || std::memchr(data + 2, '\r', size - 2) != nullptr;
+    return byteLineEnd || size - 2 > 2 * static_cast<size_t>(kLineSize - 1);
 }

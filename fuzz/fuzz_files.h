@@ -13,3 +13,8 @@ const std::string& FuzzDirectory();
 std::string FuzzExecutablePath();
 // Writes the input to DIR/morvane.ini and returns that path.
 const std::string& WriteFuzzInput(const uint8_t* data, size_t size);
+// Whether the input, as a configuration file, is no text file, which the reader
+// refuses whole: a NUL byte without a UTF-16 byte-order mark; with one, bytes
+// that do not make UTF-16 lines (an odd length, or no line end as a UTF-16 unit
+// while a byte is a line end or the bytes are more than one line of UTF-16 can be).
+bool IsNoTextFile(const uint8_t* data, size_t size);

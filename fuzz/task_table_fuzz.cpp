@@ -69,9 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LogSink sink;
     TaskTable table(sink);
     if (!table.Load(path.c_str(), reload)) {
-        // Only a file that is no text file is refused once it opened: a NUL byte, and no UTF-16 mark.
-        const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
-        if (utf16 || std::memchr(data, 0, size) == nullptr) Fail("an existing text file was not loaded", 0);
+        // Only a file that is no text file is refused once it opened.
+        if (!IsNoTextFile(data, size)) Fail("an existing text file was not loaded", 0);
         return 0;
     }
     CheckTable(table, table.LoadTime(), reload);

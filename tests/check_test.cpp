@@ -18,6 +18,7 @@
 #include "platform/path_rules.h"
 #include "support/fake_file_access.h"
 #include "support/fake_platform.h"
+#include "support/fake_text_encoding.h"
 #include "support/relocated_file_system.h"
 #include "support/run_main.h"
 #include "support/test_files.h"
@@ -342,6 +343,63 @@ TEST_F(CheckTest, AMessageCountsOnceWhateverItsTextHolds) {
 
     EXPECT_EQ(output(), "Checking [" + missing + "] as host [TESTBOX]\nFile open error : " + missing +
                             "\nErrors [1] warnings [0]\n");
+    ExpectNoSideEffects();
+}
+
+// Text from the file or the command line reaches the terminal as the log shows it:
+// a control character, DEL and, where texts are UTF-8, a C1 control character such
+// as U+009B (which a terminal takes for the start of a control sequence) show as
+// '?'; under another code page the C1 bytes are letters and stay.
+TEST_F(CheckTest, ListingAndCheckLinesShowControlCharactersAsTheLogDoes) {
+    const std::string csi = "\xC2\x9B";
+    AddProgram("tool\x7F.exe");
+    AddProgram("x" + csi + "2J.exe");
+    AddProgram("tool.exe");
+    const std::string listing = "Unit is [60sec.]\nTask list\n";
+    const std::string found = "] exists [yes] regular file [yes] executable [yes]\n";
+    struct Case {
+        const char* name;
+        bool utf8;
+        std::string ini;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"DEL in a command", true, "+task=1,0,tool\x7F.exe\n",
+         Heading("host [TESTBOX]") + listing + Task(1, "interval[1unit] start after[0unit]", "tool?.exe") + "\n" +
+             "line 1: #1 program [" + Dir() + "tool?.exe" + found + "Errors [0] warnings [0]\n"},
+        {"U+009B in a command", true, "+task=1,0,x" + csi + "2J.exe\n",
+         Heading("host [TESTBOX]") + listing + Task(1, "interval[1unit] start after[0unit]", "x?2J.exe") + "\n" +
+             "line 1: #1 program [" + Dir() + "x?2J.exe" + found + "Errors [0] warnings [0]\n"},
+        {"U+009B under another code page", false, "+task=1,0,x" + csi + "2J.exe\n",
+         Heading("host [TESTBOX]") + listing + Task(1, "interval[1unit] start after[0unit]", "x" + csi + "2J.exe") +
+             "\n" + "line 1: #1 program [" + Dir() + "x" + csi + "2J.exe" + found + "Errors [0] warnings [0]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextsOfCodePage encoding(c.utf8);
+        ScopedTextEncoding scoped(encoding);
+        WriteFile(Ini(), c.ini);
+        EXPECT_EQ(Check({Ini()}), kClean);
+        EXPECT_EQ(output(), c.output);
+    }
+
+    TextsOfCodePage utf8(true);
+    ScopedTextEncoding scoped(utf8);
+    // A host that a condition names, in the heading.
+    WriteFile(Ini(), "#ifdef WEB" + csi + "\n+task=1,0,tool.exe\n#endif\n");
+    EXPECT_EQ(Check({Ini(), "--all-hosts", "--no-programs"}), kClean);
+    EXPECT_EQ(output(), Heading("host [WEB?]") + listing + Task(1, "interval[1unit] start after[0unit]", "tool.exe") +
+                            "\nErrors [0] warnings [0]\n\n" + Heading("any other host") + listing +
+                            "\nErrors [0] warnings [0]\n");
+    // The file's name, in the heading and in the message.
+    const std::string escape = dir_.File("absent\x1B[2J.ini");
+    const std::string shown = dir_.File("absent?[2J.ini");
+    EXPECT_EQ(Check({escape}), kErrors);
+    EXPECT_EQ(output(), "Checking [" + shown + "] as host [TESTBOX]\nFile open error : " + shown +
+                            "\nErrors [1] warnings [0]\n");
+    // A wrong word.
+    EXPECT_EQ(Check({"--bogus\x1B[2J" + csi}), kWrongWords);
+    EXPECT_EQ(output(), "check : unknown option [--bogus?[2J?]\n" + std::string(kCheckUsageLine));
     ExpectNoSideEffects();
 }
 

@@ -361,7 +361,7 @@ TEST_F(ConfigDirectivesTest, ConditionsSelectLines) {
             {"blanks before '#'", "  \t#if 0\na=1\n  #endif\nb=2\n", {"b"}, ""},
             {"defined without parentheses", "#define X\n#if defined X\na=1\n#endif\n", {"a"}, ""},
             {"a comment after the condition", "#if 1 // always\na=1\n#endif // end\n", {"a"}, ""},
-            {"text after #else and #endif", "#if 0\n#else all others\nb=2\n#endif WEB\n", {"b"}, ""},
+            {"comments after #else and #endif", "#if 0\n#else // all others\nb=2\n#endif // WEB\n", {"b"}, ""},
             {"either name", "#if defined(HOST0) || defined(HOST1)\na=1\n#endif\n", {"a"}, ""},
             {"either name, the first", "#if defined(HOST1)||defined(HOST0)\na=1\n#endif\n", {"a"}, ""},
             {"neither name", "#if defined(HOST0) || defined(HOST2)\na=1\n#endif\n", {}, ""},
@@ -483,13 +483,128 @@ TEST_F(ConfigDirectivesTest, RefusedDirectivesAreLoggedWithTheirLine) {
             {"#endif at depth 0", "#endif\na=1\n", {"a"}, "Ini perse error : #endif\n\n"},
             {"#else at depth 0", "#else\na=1\n", {"a"}, "Ini perse error : #else\n\n"},
             {"#elif at depth 0", "#elif 1\na=1\n", {"a"}, "Ini perse error : #elif 1\n\n"},
-            {"words match case", "#IF 1\na=1\n", {"a"}, "Ini perse error : #IF 1\n\n"},
-            {"blank after '#'", "# if 0\na=1\n", {"a"}, "Ini perse error : # if 0\n\n"},
+            {"an unknown word", "#iff 1\na=1\n", {"a"}, "Ini perse error : #iff 1\n\n"},
+            {"an unknown word after blanks", "#  bogus\na=1\n", {"a"}, "Ini perse error : #  bogus\n\n"},
+            {"'#' alone", "#\na=1\n#\t\n", {"a"}, "Ini perse error : #\n\nIni perse error : #\t\n\n"},
+            {"a known word in another case at depth 0", "#ENDIF\na=1\n", {"a"}, "Ini perse error : #ENDIF\n\n"},
             {"text from '#' on", "   #endif\n", {}, "Ini perse error : #endif\n\n"},
             {"no line feed at the end", "#endif", {}, "Ini perse error : #endif\n"},
             {"refused inside a skipped section", "#if 0\n#bogus\n#endif\n", {}, "Ini perse error : #bogus\n\n"},
             {"one #endif too many", "#if 1\n#endif\n#endif\na=1\n", {"a"}, "Ini perse error : #endif\n\n"},
         });
+}
+
+// Blanks between the '#' and the word are passed over, as C passes them over.
+TEST_F(ConfigDirectivesTest, BlanksAfterTheHashAreReadAsInC) {
+    platform_.computerName = "WEB07";
+    ExpectDirectives(
+        {
+            {"a block for another computer is skipped", "#  if defined(PROD)\nprod=1\n#  endif\nd=4\n", {"d"}, ""},
+            {"a block for this computer is read", "#  if defined(WEB07)\nweb=1\n#endif\nd=4\n", {"web", "d"}, ""},
+            {"tabs and blanks in every directive",
+             "#\tifdef PROD\na=1\n# \telif defined(WEB07)\nb=2\n#   else\nc=3\n#\t endif\nd=4\n", {"b", "d"}, ""},
+            {"#ifndef", "# ifndef PROD\na=1\n# endif\n", {"a"}, ""},
+            {"#define", "#  define PROD\n#if defined(PROD)\na=1\n#endif\n", {"a"}, ""},
+            {"a refused condition shows its blanks", "#  if PROD\na=1\n#  endif\nd=4\n", {"d"},
+             "Condition error : #  if PROD\n"},
+            {"a cut #if skips its block", "#  if 1" + Repeat(' ', 1018) + "\na=1\n#else\nb=2\n#endif\nd=4\n", {"d"},
+             "Line too long error : #  if 1" + Repeat(' ', 33) + "...\n"},
+        });
+}
+
+// A directive word in another case is refused as a condition that does not read,
+// never passed over: its whole block is skipped on every computer, also where
+// the condition would hold, and its #endif, in any case, closes it.
+TEST_F(ConfigDirectivesTest, AKnownWordInAnotherCaseIsRefusedWithItsBlock) {
+    platform_.computerName = "WEB07";
+    ExpectDirectives(
+        {
+            {"#IF of another computer", "#IF defined(PROD)\nprod=1\n#endif\nd=4\n", {"d"},
+             "Condition error : #IF defined(PROD)\n"},
+            {"#IF of this computer", "#IF defined(WEB07)\nweb=1\n#endif\nd=4\n", {"d"},
+             "Condition error : #IF defined(WEB07)\n"},
+            {"blanks and another case", "#  If defined(PROD)\nprod=1\n#endif\nd=4\n", {"d"},
+             "Condition error : #  If defined(PROD)\n"},
+            {"every branch of its block", "#IFDEF WEB07\na=1\n#elif 1\nb=2\n#else\nc=3\n#endif\nd=4\n", {"d"},
+             "Condition error : #IFDEF WEB07\n"},
+            {"#Ifndef", "#Ifndef PROD\na=1\n#endif\nd=4\n", {"d"}, "Condition error : #Ifndef PROD\n"},
+            {"its #endif in its own case closes it", "#IF 1\na=1\n#ENDIF\nd=4\n", {"d"},
+             "Condition error : #IF 1\nCondition error : #ENDIF\n"},
+            {"an inner level stays skipped", "#IF 1\n#if 1\na=1\n#endif\nb=2\n#Endif\nd=4\n", {"d"},
+             "Condition error : #IF 1\nCondition error : #Endif\n"},
+            {"#ELIF skips the rest of the level", "#if defined(PROD)\na=1\n#ELIF defined(WEB07)\nb=2\n#else\nc=3\n#endif\nd=4\n",
+             {"d"}, "Condition error : #ELIF defined(WEB07)\n"},
+            {"#ELSE is no part of the branch before it", "#if defined(WEB07)\na=1\n#ELSE\nb=2\n#endif\nd=4\n",
+             {"a", "d"}, "Condition error : #ELSE\n"},
+            {"#ELSE is no branch of its own", "#if defined(PROD)\na=1\n#ELSE\nb=2\n#endif\nd=4\n", {"d"},
+             "Condition error : #ELSE\n"},
+            {"#ENDIF still closes an ordinary level", "#if 0\na=1\n#ENDIF\nd=4\n", {"d"}, "Condition error : #ENDIF\n"},
+            {"#DEFINE defines nothing", "#DEFINE PROD\n#ifdef PROD\na=1\n#endif\nd=4\n", {"d"},
+             "Condition error : #DEFINE PROD\n"},
+            {"refused inside a skipped section", "#if 0\n#IF 1\n#endif\n#endif\nd=4\n", {"d"},
+             "Condition error : #IF 1\n"},
+            {"a cut #IF skips its block", "#IF 1" + Repeat(' ', 1019) + "\na=1\n#endif\nd=4\n", {"d"},
+             "Line too long error : #IF 1" + Repeat(' ', 35) + "...\n"},
+            {"left open", "#IF defined(PROD)\nprod=1\n", {},
+             "Condition error : #IF defined(PROD)\n"
+             "Condition not closed error : no #endif for the level opened at line 1\n"},
+        });
+}
+
+// What a level holds after its #else, besides blanks and a comment, is an error
+// of its own line; the rest of the level is skipped, as after a condition refused.
+TEST_F(ConfigDirectivesTest, AnElseChainThatCannotBeReadIsAnErrorOfItsLine) {
+    platform_.computerName = "WEB07";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> keys;
+        std::vector<RecordedMessage> messages;
+    };
+    const auto error = [](int line, const std::string& text) {
+        return RecordedMessage{MessageKind::kReader, line, text};
+    };
+    const std::vector<Case> cases = {
+        {"a second #else, a branch taken before",
+         "#if defined(WEB07)\na=1\n#else\nb=2\n#else\nc=3\n#endif\nd=4\n", {"a", "d"},
+         {error(5, "Condition order error : #else after the #else of line 3\n")}},
+        {"a second #else, the first #else taken", "#if defined(PROD)\na=1\n#else\nb=2\n#else\nc=3\n#endif\nd=4\n",
+         {"b", "d"}, {error(5, "Condition order error : #else after the #else of line 3\n")}},
+        {"a third #else", "#ifdef PROD\n#else\nb=2\n#else\nc=3\n#else\ne=5\n#endif\n", {"b"},
+         {error(4, "Condition order error : #else after the #else of line 2\n"),
+          error(6, "Condition order error : #else after the #else of line 2\n")}},
+        {"#elif after #else", "#if defined(PROD)\na=1\n#else\nb=2\n#elif defined(WEB07)\nc=3\n#endif\nd=4\n",
+         {"b", "d"}, {error(5, "Condition order error : #elif defined(WEB07) after the #else of line 3\n")}},
+        {"#elif after #else, shown without its comment's line end",
+         "#if 0\n#else\n#elif 1 // web\r\nc=3\r\n#endif\r\n", {},
+         {error(3, "Condition order error : #elif 1 // web after the #else of line 2\n")}},
+        {"text after #else", "#if defined(PROD)\na=1\n#else all others\nb=2\n#endif\nd=4\n", {"d"},
+         {error(3, "Condition error : #else all others\n")}},
+        {"text after #else is still the level's #else", "#if 0\n#else x\n#else\nc=3\n#endif\n", {},
+         {error(2, "Condition error : #else x\n"), error(3, "Condition order error : #else after the #else of line 2\n")}},
+        {"text after #endif", "#if defined(WEB07)\na=1\n#endif WEB07\nd=4\n", {"a", "d"},
+         {error(3, "Condition error : #endif WEB07\n")}},
+        {"comments after #else and #endif", "#if 0\na=1\n#else   // the rest\nb=2\n#endif\t// done\nd=4\n",
+         {"b", "d"}, {}},
+        {"an inner level's #else is its own",
+         "#if 1\n#if 0\n#else\na=1\n#endif\n#if 0\n#else\nb=2\n#endif\n#else\nc=3\n#endif\n", {"a", "b"}, {}},
+        {"inside a skipped section", "#if 0\n#if 1\n#else\n#else\n#endif\n#endif\nd=4\n", {"d"},
+         {error(4, "Condition order error : #else after the #else of line 3\n")}},
+        {"in a refused block", "#if web\n#else\n#elif 1\n#endif\nd=4\n", {"d"},
+         {error(1, "Condition error : #if web\n"),
+          error(3, "Condition order error : #elif 1 after the #else of line 2\n")}},
+        {"at depth 0 as before", "#else x\n#endif x\nd=4\n", {"d"},
+         {error(1, "Ini perse error : #else x\n\n"), error(2, "Ini perse error : #endif x\n\n")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigReader reader(sink_);
+        const size_t before = sink_.messages.size();
+        LoadInto(reader, c.content);
+        EXPECT_EQ(NamesOf(reader.Keys()), c.keys);
+        EXPECT_EQ(std::vector<RecordedMessage>(sink_.messages.begin() + static_cast<long>(before), sink_.messages.end()),
+                  c.messages);
+    }
 }
 
 std::string Lines(const std::string& line, int count) {
@@ -849,7 +964,6 @@ TEST_F(ConfigLinesTest, Utf16FilesOfEitherOrderReadAsText) {
                 {"conditions", Utf16(u"#if defined(OTHER) || 1\na=1\n#else\nb=2\n#endif\n", big), {{"a", "1"}}, ""},
                 {"characters beyond ASCII", Utf16(u"k=caf\u00e9\n", big), {{"k", "caf" + kAcute}}, ""},
                 {"the mark alone", Utf16(u"", big), {}, ""},
-                {"an odd last byte is dropped", Utf16(u"k=v\n", big) + "x", {{"k", "v"}}, ""},
                 {"a line too long once converted", Utf16(u"k=" + std::u16string(1022, u'v') + u"\nn=1\n", big),
                  {{"n", "1"}}, "Line too long error : k=" + Repeat('v', 38) + "...\n"},
                 {"a NUL character refuses its line", Utf16(std::u16string(u"a=x") + u'\0' + u"y\nn=1\n", big),
@@ -901,6 +1015,42 @@ TEST_F(ConfigLinesTest, ALoneSurrogateRefusesItsLine) {
 }
 #endif
 
+// DEL and the C1 control characters are control characters inside quotes too,
+// where the log masks them: the C1 ones where the system's texts are UTF-8, since
+// under another code page their bytes are letters. Outside quotes they stay.
+TEST_F(ConfigLinesTest, DelAndC1InsideQuotesRefuseTheLineWhereTheLogMasksThem) {
+    const std::string refused = "Control character in quotes error : ";
+    struct Case {
+        bool utf8;
+        LineCase line;
+    };
+    const std::vector<Case> cases = {
+        {true, {"DEL", "+task=I,0,\"/bin/g\x7Fh\"\nk=1\n", {{"k", "1"}}, refused + "+task=I,0,\"/bin/g?h\"\n"}},
+        {true, {"U+0085", "a=\"x\xC2\x85y\"\nk=1\n", {{"k", "1"}}, refused + "a=\"x?y\"\n"}},
+        {true, {"U+009B", "a=\"x\xC2\x9B" "2J\"\n", {}, refused + "a=\"x?2J\"\n"}},
+        {true, {"U+0080", "a=\"\xC2\x80\"\n", {}, refused + "a=\"?\"\n"}},
+        {true, {"U+009F", "a=\"\xC2\x9F\"\n", {}, refused + "a=\"?\"\n"}},
+        {true, {"U+00A0 is no control character", "a=\"x\xC2\xA0y\"\n", {{"a", "x\xC2\xA0y"}}, ""}},
+        {true, {"DEL inside a quoted key", "\"a\x7F\"=1\nk=1\n", {{"k", "1"}}, refused + "\"a?\"=1\n"}},
+        {true, {"DEL outside quotes stays", "a=x\x7Fy\n", {{"a", "x\x7Fy"}}, ""}},
+        {true, {"C1 outside quotes stays", "a=x\xC2\x9By\n", {{"a", "x\xC2\x9By"}}, ""}},
+        {false, {"DEL under any code page", "a=\"x\x7Fy\"\n", {}, refused + "a=\"x?y\"\n"}},
+        {false, {"C1 bytes are letters under another code page", "a=\"x\xC2\x85y\xC2\x9B\"\n",
+                 {{"a", "x\xC2\x85y\xC2\x9B"}}, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8 ? "UTF-8" : "another code page");
+        TextsOfCodePage encoding(c.utf8);
+        ScopedTextEncoding scoped(encoding);
+        ExpectLines({c.line});
+    }
+#if !defined(_WIN32)
+    // From UTF-16 the same character arrives in its UTF-8 form.
+    ExpectLines({{"U+009B from UTF-16", Utf16(u"a=\"x\u009By\"\nk=1\n", false), {{"k", "1"}},
+                  refused + "a=\"x?y\"\n"}});
+#endif
+}
+
 // A file with a NUL byte that is no UTF-16 file is no text file: nothing of it is read.
 TEST_F(ConfigReaderTest, AFileWithNulBytesIsRefusedWhole) {
     const std::string path = dir_.File("morvane.ini");
@@ -913,6 +1063,50 @@ TEST_F(ConfigReaderTest, AFileWithNulBytesIsRefusedWhole) {
         EXPECT_EQ(sink_.Text().substr(before.size()), "Not a text file error : " + path + "\n");
         EXPECT_EQ(EntriesOf(reader), std::vector<Entry>{});
         EXPECT_NE(reader.RefusalCode(), 0u);
+    }
+}
+
+// A file whose mark says UTF-16 but whose bytes do not pair up into UTF-16 lines
+// is refused whole, as a file with NUL bytes is: a file in a single-byte code page
+// that begins with "ÿþ" (0xFF 0xFE in Windows-1252) has its line ends as single
+// bytes. Without a line end, a UTF-16 file is one line, and one line is read.
+TEST_F(ConfigReaderTest, AFileMarkedUtf16ThatIsNoUtf16IsRefusedWhole) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool read;
+        std::vector<Entry> entries;
+        std::string log;
+    };
+    const std::string tasks = "+task=1,0,prod.exe\r\n+task=1,0,web.exe\r\n";
+    const std::vector<Case> cases = {
+        {"a single-byte file beginning with \"\xFF\xFE\"", "\xFF\xFE" + tasks, false, {}, ""},
+        {"the same beginning with \"\xFE\xFF\"", "\xFE\xFF" + tasks, false, {}, ""},
+        {"line feeds alone", "\xFF\xFE" "a=1\nb=2\n", false, {}, ""},
+        {"one line with its line end", "\xFF\xFE" "+task=1,0,x.exe\r\n", false, {}, ""},
+        {"an odd last byte", Utf16(u"k=v\n", false) + "x", false, {}, ""},
+        {"an odd last byte, big endian", Utf16(u"k=v\n", true) + "x", false, {}, ""},
+        {"an odd length without a line end", "\xFF\xFE" "abc", false, {}, ""},
+        {"no line end in more than one line's bytes", Utf16(u"k=" + std::u16string(1022, u'v'), false), false, {},
+         ""},
+        {"one line without its line end", Utf16(u"k=v", false), true, {{"k", "v"}}, ""},
+        {"one line of 1023 characters without its line end", Utf16(u"k=" + std::u16string(1021, u'v'), true), true,
+         {{"k", Repeat('v', 1021)}}, ""},
+        {"the mark alone", Utf16(u"", false), true, {}, ""},
+        {"the first line end in the second chunk read",
+         Utf16(u"//" + std::u16string(2100, u'c') + u"\nk=1\n", false), true, {{"k", "1"}},
+         "Line too long error : //" + Repeat('c', 38) + "...\n"},
+    };
+    const std::string path = dir_.File("morvane.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.content);
+        ConfigReader reader(sink_);
+        const size_t before = sink_.messages.size();
+        EXPECT_EQ(reader.Load(path.c_str()), c.read ? 1 : 0);
+        EXPECT_EQ(LoggedFrom(before), c.read ? c.log : "Not a text file error : " + path + "\n");
+        EXPECT_EQ(EntriesOf(reader), c.entries);
+        EXPECT_EQ(reader.RefusalCode() != 0, !c.read);
     }
 }
 

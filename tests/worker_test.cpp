@@ -19,6 +19,7 @@
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
+#include "support/fake_text_encoding.h"
 #include "support/recording_sink.h"
 #include "support/test_files.h"
 
@@ -810,6 +811,81 @@ TEST_F(WorkerTest, AFileWithNulBytesFailsTheStartAndKeepsTheScheduleAtAReload) {
     EXPECT_NE(log_.Text().find("Not a text file error : " + ini_ + "\n", log.size()), std::string::npos);
 }
 
+
+// A task for one computer starts on that computer alone, however its block's
+// directives are written: blanks after the '#' are read as in C; a word in
+// another case refuses its whole block on every computer, as does a branch after
+// the level's #else.
+TEST_F(WorkerTest, ATaskForOneComputerNeverStartsOnAnother) {
+    const std::string ini =
+        "unit=60\n"
+        "#  if defined(PROD)\n+task=I,0,prod-blanks\n#  endif\n"
+        "#IF defined(PROD)\n+task=I,0,prod-case\n#ENDIF\n"
+        "#if defined(PROD)\n+task=I,0,prod\n#else\n+task=I,0,other\n#else\n+task=I,0,second-else\n#endif\n"
+        "+task=I,0,everywhere\n";
+    const std::vector<std::string> names = {"prod-blanks", "prod-case", "prod", "other", "second-else", "everywhere"};
+    const struct {
+        const char* computer;
+        std::vector<std::string> started;
+    } cases[] = {
+        {"WEB07", {"other", "everywhere"}},
+        {"PROD", {"prod-blanks", "prod", "everywhere"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.computer);
+        Restart();
+        const std::string before = log_.Text();
+        fake_.computerName = c.computer;
+        WriteOldIni(ini);
+        Run(2 * kMinute);
+        std::vector<std::string> started;
+        for (const std::string& name : names) {
+            if (Starts(name) == std::vector<int64_t>{0}) started.push_back(name);
+        }
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(fake_.started.size(), c.started.size());
+        EXPECT_EQ(log_.Text().substr(before.size()),
+                  "Condition error : #IF defined(PROD)\nCondition error : #ENDIF\n"
+                  "Condition order error : #else after the #else of line 10\n");
+    }
+}
+
+// A file whose mark says UTF-16 but which is none fails the start as a file with
+// NUL bytes does: never an empty schedule.
+TEST_F(WorkerTest, AFileMarkedUtf16ThatIsNoneFailsTheStart) {
+    std::string oddUtf16 = "\xFF\xFE";
+    for (char c : std::string("+task=I,0,x\n")) oddUtf16 += std::string{c, '\0'};
+    oddUtf16 += "!";
+    for (const std::string& content : {std::string("\xFF\xFE+task=I,0,x\r\n+task=1,0,y\r\n"), oddUtf16}) {
+        Restart();
+        const std::string before = log_.Text();
+        WriteOldIni(content);
+        // A schedule that loaded would run until its first wait.
+        clock_.onWait = [](int64_t, int64_t*) {
+            RequestStop();
+            return WakeReason::kStopped;
+        };
+        EXPECT_EQ(RunWorker(0, nullptr), InvalidDataErrorCode());
+        clock_.onWait = nullptr;
+        EXPECT_TRUE(fake_.started.empty());
+        EXPECT_EQ(log_.Text().substr(before.size()),
+                  "Not a text file error : " + ini_ + "\nini file load error : [" + ini_ + "]\n");
+    }
+}
+
+// The console shows a command as the log would: DEL, and where texts are UTF-8
+// U+009B (a terminal's control sequence introducer), as '?'.
+TEST_F(WorkerTest, ConsoleLinesShowACommandsControlCharactersAsTheLogDoes) {
+    TextsOfCodePage utf8(true);
+    ScopedTextEncoding encoding(utf8);
+    WriteOldIni("+task=1,0,x\x7F\xC2\x9B" "2J\n");
+    ScopedConsole console;
+    Run(500);
+    ASSERT_EQ(fake_.started, std::vector<std::string>{Command("x\x7F\xC2\x9B" "2J")});
+    const std::string shown = console.Text();
+    EXPECT_NE(shown.find("ocommand [" + Command("x??2J") + "]\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Exec [" + Command("x??2J") + "]\n"), std::string::npos) << shown;
+}
 }  // namespace
 
 namespace {

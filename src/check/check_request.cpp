@@ -15,7 +15,7 @@ bool Refuse(const char* format, ...) MORVANE_PRINTF(1, 2);
 bool Refuse(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(ConsoleStream(), format, arguments);
+    PrintMaskedToStreamV(ConsoleStream(), format, arguments);
     va_end(arguments);
     ConsolePrint(kUsageCheck, kProgramName);
     return false;

@@ -90,8 +90,8 @@ void CheckTask(int number, int line, const char* commandLine, FILE* stream, Chec
     bool quoted = false;
     FindProgram(commandLine, SystemPathStyle(), &probe, &quoted);
     PrintToStream(stream, kLinePrefix, line);
-    PrintToStream(stream, kProgramFormat, number, probe.path, YesNo(probe.exists), YesNo(probe.regularFile),
-                  YesNo(probe.executable));
+    PrintMaskedToStream(stream, kProgramFormat, number, probe.path, YesNo(probe.exists), YesNo(probe.regularFile),
+                        YesNo(probe.executable));
     if (!IsFile(probe) || !probe.executable) ++counts->errors;
     if (!quoted && HoldsBlank(probe.path)) {
         PrintToStream(stream, kLinePrefix, line);

@@ -144,7 +144,7 @@ void PrintVariants(const char* file, const Variants& variants) {
         first = false;
         Text hosts;
         DescribeHosts(variants, i, &hosts);
-        ConsolePrint(kHeadingFormat, file, hosts.CStr());
+        ConsolePrintMasked(kHeadingFormat, file, hosts.CStr());
         std::fputs(variants.bodies.CStr(i), ConsoleStream());
         std::fflush(ConsoleStream());
     }

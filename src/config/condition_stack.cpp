@@ -47,7 +47,16 @@ bool ConditionStack::Pop() {
     const uint32_t kept = (1u << (depth_ + 1)) - 1u;
     skipMask_ &= kept;
     takenMask_ &= kept;
+    elseMask_ &= kept;
     return true;
+}
+
+void ConditionStack::NoteElse() {
+    if (refusedDepth_ == 0 && depth_ > 0) elseMask_ |= 1u << depth_;
+}
+
+bool ConditionStack::HasElse() const {
+    return refusedDepth_ == 0 && depth_ > 0 && (elseMask_ & (1u << depth_)) != 0;
 }
 
 bool ConditionStack::IsTaken() const {

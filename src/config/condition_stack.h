@@ -19,6 +19,10 @@ public:
     bool SetRefused();
     bool Pop();
     bool IsTaken() const;
+    // The #else of the open level: after it, the level has no branch left. Levels
+    // refused past kMaxDepth keep no such note.
+    void NoteElse();
+    bool HasElse() const;
     // Lines are skipped while any open level skips, or inside a refused level.
     bool Skipping() const { return skipMask_ != 0 || refusedDepth_ > 0; }
 
@@ -30,6 +34,8 @@ private:
     int32_t depth_ = 0;
     uint32_t skipMask_ = 0;
     uint32_t takenMask_ = 0;
+    // Bit d: level d has had its #else.
+    uint32_t elseMask_ = 0;
     // Levels refused beyond kMaxDepth that are still open.
     int32_t refusedDepth_ = 0;
 };

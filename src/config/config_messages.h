@@ -13,9 +13,13 @@ constexpr char kReferenceLoopError[] = "Reference loop error : key [%s] : [%s]\n
 // than a line read: none of that line is read.
 constexpr char kLineTooLongError[] = "Line too long error : %s...\n";
 constexpr int kCutLineShown = 40;
-// A condition that cannot be read to its end: the line from its '#' on, without
-// its line feed. Its whole block is skipped.
+// A condition that cannot be read to its end, a directive word in another case,
+// or text after #else or #endif: the line from its '#' on, without its line
+// feed. Its whole block (of an #else, its branch) is skipped; an #endif still closes its level.
 constexpr char kConditionError[] = "Condition error : #%s\n";
+// An #elif or another #else after the #else of its level: the line from its '#'
+// on, without its line feed, and the line of that #else. The rest of the level is skipped.
+constexpr char kBranchAfterElseError[] = "Condition order error : #%s after the #else of line %d\n";
 // The file ends inside a level: the line of its #if, once for each level still open.
 constexpr char kUnclosedConditionError[] = "Condition not closed error : no #endif for the level opened at line %d\n";
 // A tab or another control character inside quotes: the line after its leading

@@ -131,15 +131,15 @@ void ConfigReader::RefuseUnconvertibleLine(const char* line, ConditionStack& sta
     RefuseConditionOf(shown, stack);
 }
 
+// The word is read as any directive's is: after blanks, and in any case.
 void ConfigReader::RefuseConditionOf(const char* line, ConditionStack& stack) {
     if (*line != '#') return;
-    char word[kWordSize];
-    ReadToken(line + 1, word, kWordSize, '\0');
-    if (std::strcmp(word, "elif") == 0 || std::strcmp(word, "else") == 0) {
+    const DirectiveWord word = ReadDirective(line + 1).word;
+    if (word == DirectiveWord::kElif || word == DirectiveWord::kElse) {
         stack.SetRefused();
-    } else if (std::strcmp(word, "endif") == 0) {
+    } else if (word == DirectiveWord::kEndif) {
         stack.Pop();
-    } else if (std::strcmp(word, "if") == 0 || std::strcmp(word, "ifdef") == 0 || std::strcmp(word, "ifndef") == 0) {
+    } else if (OpensLevel(word)) {
         if (stack.PushRefused()) openLines_[stack.Depth()] = line_;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "config/condition_expression.h"
 #include "config/condition_stack.h"
+#include "config/directive_word.h"
 #include "config/entry_lines.h"
 #include "config/key_index.h"
 #include "config/load_settings.h"
@@ -38,7 +39,9 @@ public:
 
     static const char* ReadToken(const char* source, char* destination, int size, char stop);
     // ReadToken that also sets *controlInQuotes (when not null) when reading
-    // stopped inside quotes at a control character other than the line's end.
+    // stopped inside quotes at a control character other than the line's end:
+    // then DEL, and the C1 control characters where the system's texts are
+    // UTF-8, stop it inside quotes as well.
     static const char* ReadQuotedToken(const char* source, char* destination, int size, char stop,
                                        bool* controlInQuotes);
     static const char* SkipBlanks(const char* text, char extra);
@@ -78,7 +81,13 @@ private:
     void NoteUnresolvedReferences(const char* value);
     void NoteEntryLine(const char* line, TextList* entries) const;
     void ReportControlInQuotes(const char* line);
-    bool ProcessCondition(const char* text, const char* rest, bool opens, ConditionForm form, ConditionStack& stack);
+    // Each directive, from the text after its '#'; false, for an Ini perse error,
+    // when the levels do not allow it.
+    bool ProcessCondition(const char* text, const Directive& directive, ConditionStack& stack);
+    bool ProcessElse(const char* text, const Directive& directive, ConditionStack& stack);
+    bool ProcessEndif(const char* text, const Directive& directive, ConditionStack& stack);
+    bool ProcessDefine(const char* text, const Directive& directive, ConditionStack& stack);
+    bool RefuseAfterElse(const char* text, ConditionStack& stack);
     void ReportRefusedCondition(const char* text);
     void ProcessLine(const char* line, ConditionStack& stack);
     // Starts fetching the index slot that processing line will probe.
@@ -106,4 +115,6 @@ private:
     int line_ = 0;
     // The line of the #if that opened each level, by depth.
     int openLines_[ConditionStack::kMaxDepth + 1] = {};
+    // The line of the #else of each level that has had one, by depth.
+    int elseLines_[ConditionStack::kMaxDepth + 1] = {};
 };

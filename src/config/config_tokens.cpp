@@ -2,6 +2,7 @@
 #include "config/config_reader.h"
 
 #include "foundation/ascii.h"
+#include "foundation/control_mask.h"
 
 namespace {
 
@@ -14,13 +15,25 @@ bool EndsToken(char c) {
     return static_cast<unsigned char>(c) < 0x20;
 }
 
+constexpr unsigned char kDelete = 0x7f;
+constexpr unsigned char kC1LeadByte = 0xc2;
+
+// DEL, or a C1 control character where the system's texts are UTF-8: control
+// characters the log masks, which end no token but have no place inside quotes.
+bool IsControlAboveC0(const char* p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c != kDelete && c != kC1LeadByte) return false;
+    return ControlCharacterBytes(p, c == kC1LeadByte && TextsHoldUtf8Controls()) > 0;
+}
+
 }  // namespace
 
 const char* ConfigReader::ReadToken(const char* source, char* destination, int size, char stop) {
     return ReadQuotedToken(source, destination, size, stop, nullptr);
 }
 
-// The line's own end (or the text's) is no character inside the quotes.
+// The line's own end (or the text's) is no character inside the quotes. Asked
+// about control characters inside quotes, it stops at DEL and the C1 ones too.
 const char* ConfigReader::ReadQuotedToken(const char* source, char* destination, int size, char stop,
                                           bool* controlInQuotes) {
     const char* p = source;
@@ -29,6 +42,7 @@ const char* ConfigReader::ReadQuotedToken(const char* source, char* destination,
     while (!EndsToken(*p)) {
         char c = *p;
         if (quoted) {
+            if (controlInQuotes && IsControlAboveC0(p)) break;
             if (c == kQuote) {
                 quoted = false;
                 ++p;

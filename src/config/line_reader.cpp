@@ -13,6 +13,9 @@ constexpr uint16_t kUnitCarriageReturn = 0x000D;
 // A UTF-16 unit may take this many bytes of the program's text (UTF-8: 3; a
 // surrogate pair, two units, 4).
 constexpr int kBytesPerUnit = 3;
+// A UTF-16 file without a line end is one line: at most a line's characters,
+// each of at least one unit of two bytes.
+constexpr int64_t kMaxUnmarkedLineBytes = 2 * (kLineSize - 1);
 
 bool StartsWith(const unsigned char* bytes, int length, const unsigned char* mark, int markLength) {
     return length >= markLength && std::memcmp(bytes, mark, static_cast<size_t>(markLength)) == 0;
@@ -56,16 +59,46 @@ void LineReader::Start() {
 
 bool LineReader::IsText() {
     Start();
-    if (encoding_ != Encoding::kBytes) return true;
-    bool text = true;
-    do {
-        if (std::memchr(chunk_ + position_, '\0', static_cast<size_t>(length_ - position_))) text = false;
-    } while (text && Fill());
+    const bool text = encoding_ == Encoding::kBytes ? HoldsNoNul() : PairsAsUtf16();
     // Back to the first line, the mark passed over again.
     std::rewind(file_);
     position_ = length_ = 0;
+    pendingUnit_ = -1;
     Start();
     return text;
+}
+
+bool LineReader::HoldsNoNul() {
+    do {
+        if (std::memchr(chunk_ + position_, '\0', static_cast<size_t>(length_ - position_))) return false;
+    } while (Fill());
+    return true;
+}
+
+// A file in a single-byte code page may begin with the mark's two bytes ("\xFF\xFE"
+// is "ÿþ" in Windows-1252): read as UTF-16 it would be one line of other
+// characters. Its line ends are single bytes, where UTF-16 has none; and it may
+// have an odd length, which UTF-16 never has.
+bool LineReader::PairsAsUtf16() {
+    Utf16Scan scan;
+    do {
+        for (int i = position_; i < length_; ++i) scan.Take(chunk_[i], encoding_ == Encoding::kUtf16Big);
+        position_ = length_;
+    } while (Fill());
+    if (scan.bytes % 2 != 0) return false;
+    if (scan.unitLineEnd) return true;
+    return !scan.byteLineEnd && scan.bytes <= kMaxUnmarkedLineBytes;
+}
+
+void LineReader::Utf16Scan::Take(unsigned char byte, bool bigEndian) {
+    if (byte == '\n' || byte == '\r') byteLineEnd = true;
+    if (bytes++ % 2 == 0) {
+        first = byte;
+        return;
+    }
+    const unsigned char high = bigEndian ? first : byte;
+    const unsigned char low = bigEndian ? byte : first;
+    if (high == 0 && (low == kUnitLineFeed || low == kUnitCarriageReturn)) unitLineEnd = true;
 }
 
 bool LineReader::Next(char* line, int size, LineFlags* flags) {

@@ -24,8 +24,11 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // false when the file holds a NUL byte and is no UTF-16 file: no text file
-    // at all. Reads the whole file; call it before the first line.
+    // false when the file is no text file at all: it holds a NUL byte and is
+    // no UTF-16 file; or it begins with a UTF-16 byte-order mark but is no UTF-16
+    // file: its length is odd, or it has no line end in UTF-16 while its bytes
+    // hold a line feed or carriage return, or are more than one line can be.
+    // Reads the whole file; call it before the first line.
     bool IsText();
 
     // The next line into line, size bytes, stored as fgets stores it: at most
@@ -36,6 +39,18 @@ public:
 
 private:
     enum class Encoding { kBytes, kUtf16Little, kUtf16Big };
+
+    // What IsText learns of a file with a UTF-16 mark, byte by byte after the mark.
+    struct Utf16Scan {
+        void Take(unsigned char byte, bool bigEndian);
+        int64_t bytes = 0;
+        unsigned char first = 0;  // the first byte of the unit being read
+        bool unitLineEnd = false;
+        bool byteLineEnd = false;
+    };
+
+    bool HoldsNoNul();
+    bool PairsAsUtf16();
 
     // The next byte without taking it, or EOF.
     int Peek();

@@ -1,6 +1,7 @@
 // Console mode: when set, messages and listings are also written to standard output.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "foundation/format.h"
@@ -18,3 +19,9 @@ void ConsoleEcho(const char* text);
 void ConsolePrint(const char* format, ...) MORVANE_PRINTF(1, 2);
 // Writes to stream and flushes, as the console is written.
 void PrintToStream(FILE* stream, const char* format, ...) MORVANE_PRINTF(2, 3);
+// The same, with the control characters of the formatted line shown as the log
+// shows them (MaskControlCharacters, line feeds kept): for lines that carry text
+// from a file or from the command line.
+void PrintMaskedToStream(FILE* stream, const char* format, ...) MORVANE_PRINTF(2, 3);
+void ConsolePrintMasked(const char* format, ...) MORVANE_PRINTF(1, 2);
+void PrintMaskedToStreamV(FILE* stream, const char* format, va_list arguments) MORVANE_PRINTF(2, 0);

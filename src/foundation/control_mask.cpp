@@ -1,5 +1,6 @@
 #include "foundation/control_mask.h"
 
+#include "foundation/ascii.h"
 #include "foundation/foundation_texts.h"
 #include "platform/text_encoding.h"
 
@@ -9,28 +10,37 @@ constexpr unsigned char kC1LeadByte = 0xc2;
 constexpr unsigned char kC1First = 0x80;
 constexpr unsigned char kC1Last = 0x9f;
 
-bool IsC0Masked(unsigned char c, ControlMask mask) {
-    if (c == '\t') return false;
-    if (c == '\n') return mask == ControlMask::kLineFeedsToo;
-    return c < 0x20 || c == 0x7f;
-}
-
 bool IsUtf8C1(const char* at) {
     unsigned char second = static_cast<unsigned char>(at[1]);
     return static_cast<unsigned char>(at[0]) == kC1LeadByte && second >= kC1First && second <= kC1Last;
 }
+
+bool StaysUnmasked(char c, ControlMask mask) {
+    return c == '\t' || (c == '\n' && mask == ControlMask::kKeepLineFeeds);
+}
 }  // namespace
 
+bool TextsHoldUtf8Controls() {
+    return CurrentTextEncoding().TextsAreUtf8();
+}
+
+int ControlCharacterBytes(const char* text, bool utf8) {
+    if (*text == '\0') return 0;
+    if (IsControlCharacter(*text)) return 1;
+    return utf8 && IsUtf8C1(text) ? 2 : 0;
+}
+
 void MaskControlCharacters(char* text, ControlMask mask) {
-    bool utf8 = CurrentTextEncoding().TextsAreUtf8();
+    const bool utf8 = TextsHoldUtf8Controls();
     char* out = text;
-    for (const char* in = text; *in; ++in) {
-        if (utf8 && IsUtf8C1(in)) {
-            *out++ = kMaskedControlCharacter;
-            ++in;
+    for (const char* in = text; *in;) {
+        const int bytes = ControlCharacterBytes(in, utf8);
+        if (bytes == 0 || (bytes == 1 && StaysUnmasked(*in, mask))) {
+            *out++ = *in++;
             continue;
         }
-        *out++ = IsC0Masked(static_cast<unsigned char>(*in), mask) ? kMaskedControlCharacter : *in;
+        *out++ = kMaskedControlCharacter;
+        in += bytes;
     }
     *out = '\0';
 }

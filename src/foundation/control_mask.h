@@ -12,3 +12,12 @@ enum class ControlMask {
 // C1 control character in its UTF-8 form (U+0080 to U+009F, two bytes become one).
 // Under another code page those bytes are letters and stay.
 void MaskControlCharacters(char* text, ControlMask mask);
+
+// True when the system's texts are UTF-8, so that the C1 control characters are
+// two bytes of their own (ControlCharacterBytes).
+bool TextsHoldUtf8Controls();
+// The bytes of the control character that text begins with, as the masking reads
+// them: 1 for a C0 control character (tab and line feed included) or DEL, 2 for a
+// C1 control character in its UTF-8 form when utf8 (TextsHoldUtf8Controls); 0 for
+// any other character and at the end of the text.
+int ControlCharacterBytes(const char* text, bool utf8);

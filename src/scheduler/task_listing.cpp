@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/console.h"
 #include "scheduler/task_table.h"
 
 namespace {
@@ -39,7 +40,8 @@ void PrintListedTask(FILE* stream, int number, bool runOnce, int intervalUnits, 
         std::fprintf(stream, "interval[%dunit] ", intervalUnits);
     }
     std::fprintf(stream, "start after[%dunit]\no", startAfterUnits);
-    std::fprintf(stream, "command [%s]", command);
+    // The command comes from a file: its control characters show as the log shows them.
+    PrintMaskedToStream(stream, "command [%s]", command);
     EndLine(stream);
 }
 

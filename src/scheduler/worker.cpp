@@ -132,7 +132,7 @@ bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
     if (LaunchCommand(command, &error)) {
         table->Flags(i) |= TaskTable::kHasRun;
         table->LastStart(i) = now;
-        if (ConsoleMode()) ConsolePrint(kConsoleExecLine, command);
+        if (ConsoleMode()) ConsolePrintMasked(kConsoleExecLine, command);
         CurrentWorkerEvents().TaskStarted(table->Line(i));
         return true;
     }

@@ -21,6 +21,20 @@ public:
     }
 };
 
+// The system's own conversion, with the texts said to be UTF-8 or not as a test
+// says: the C1 control characters are two bytes of their own only in UTF-8.
+class TextsOfCodePage : public TextEncoding {
+public:
+    explicit TextsOfCodePage(bool utf8) : utf8_(utf8) {}
+    bool TextsAreUtf8() override { return utf8_; }
+    int FromUtf16(const uint16_t* units, int count, char* out, int size, bool* lost) override {
+        return SystemTextEncoding().FromUtf16(units, count, out, size, lost);
+    }
+
+private:
+    bool utf8_;
+};
+
 inline TextEncoding* PutInPlace(TextEncoding* replacement) {
     return SetTextEncoding(replacement);
 }
