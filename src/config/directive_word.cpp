@@ -37,12 +37,23 @@ bool FoldShortWord(const char* word, char (&block)[kWordBlock], bool* folded) {
     return true;
 }
 
+// A comment right after the word ends it, as in C: "#else// all others" is an
+// #else, never an unknown word whose line would be passed over.
+void EndWordAtComment(const char* start, char* word, Directive* directive) {
+    char* comment = std::strstr(word, "//");
+    if (comment == nullptr || comment == word || std::memchr(word, '"', comment - word) != nullptr) return;
+    *comment = '\0';
+    directive->rest = start + (comment - word);
+}
+
 }  // namespace
 
 Directive ReadDirective(const char* text) {
     char word[kWordSize];
     Directive directive;
-    directive.rest = ConfigReader::ReadToken(ConfigReader::SkipBlanks(text, '\0'), word, kWordSize, '\0');
+    const char* start = ConfigReader::SkipBlanks(text, '\0');
+    directive.rest = ConfigReader::ReadToken(start, word, kWordSize, '\0');
+    EndWordAtComment(start, word, &directive);
     char block[kWordBlock];
     bool folded = false;
     if (!FoldShortWord(word, block, &folded)) return directive;
