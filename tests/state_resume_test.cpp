@@ -162,10 +162,14 @@ TEST_F(StateResumeTest, PeriodicTaskResumesItsRememberedPlace) {
 
 // A schedule with a splay resumes only from a state of the same splay: a changed
 // splay, or a state without one, restarts the task, which then waits its delay and
-// its offset on TESTBOX.
+// its offset, on a computer whose offset for it is not 0.
 TEST_F(StateResumeTest, PeriodicTaskResumesOnlyUnderTheSameSplay) {
     const std::string command = dir_.File("job");
-    const int64_t offset = SplayOffset("TESTBOX", TaskKey{TaskKind::kPeriodic, 10, 5, command.c_str()}, 4);
+    const TaskKey job{TaskKind::kPeriodic, 10, 5, command.c_str()};
+    for (int i = 0; SplayOffset(fake_.computerName.c_str(), job, 4) == 0; ++i) {
+        fake_.computerName = "HOST" + std::to_string(i);
+    }
+    const int64_t offset = SplayOffset(fake_.computerName.c_str(), job, 4);
     const std::vector<int64_t> restarted = {5 + offset, 15 + offset};
     struct Case {
         const char* name;
