@@ -85,7 +85,9 @@ TEST(SplayOffsetTest, TenThousandComputersSpreadEvenlyOverTenBuckets) {
     for (const TaskKey& task : tasks) {
         SCOPED_TRACE(task.command);
         std::vector<int> buckets(10, 0);
-        for (int i = 0; i < 10000; ++i) ++buckets[static_cast<size_t>(SplayOffset(HostName(i).c_str(), task, 600) / 60)];
+        for (int i = 0; i < 10000; ++i) {
+            ++buckets[static_cast<size_t>(SplayOffset(HostName(i).c_str(), task, 600) / 60)];
+        }
         for (size_t b = 0; b < buckets.size(); ++b) {
             EXPECT_GE(buckets[b], 900) << "bucket " << b;
             EXPECT_LE(buckets[b], 1100) << "bucket " << b;

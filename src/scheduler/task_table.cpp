@@ -90,12 +90,19 @@ int32_t ReadSplayEntry(const SplayEntry& entry, int32_t unit, const TextList& co
     return splay;
 }
 
-// Where the offsets come from: the computer's shaped name, when the load names one.
+// Where the offsets come from: the splay, and the computer's shaped name when the load names one.
 struct SplayBasis {
     char computerName[kComputerNameSize] = "";
     bool known = true;
     int32_t seconds = 0;
 };
+
+// The name is asked for only when there is a splay to spread over.
+void ReadSplayBasis(const SplayEntry& entry, int32_t unit, const TextList& commands, const AcceptedTasks& accepted,
+                    const LoadSettings* settings, MessageSink& sink, SplayBasis* splay) {
+    splay->seconds = ReadSplayEntry(entry, unit, commands, accepted, sink);
+    if (splay->seconds > 0) splay->known = SplayComputerName(settings, splay->computerName, sizeof splay->computerName);
+}
 
 // Next-run times, flags and lines of the accepted tasks, allocated at their exact count.
 struct TaskArrays {
@@ -235,10 +242,7 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     SplayEntry splayEntry;
     SplayBasis splay;
     bool built = accepted && ReadEntries(reader, reload, sink_, &next.unit, &next.commands, accepted, &splayEntry);
-    if (built) {
-        splay.seconds = ReadSplayEntry(splayEntry, next.unit, next.commands, *accepted, sink_);
-        splay.known = SplayComputerName(settings, splay.computerName, sizeof splay.computerName);
-    }
+    if (built) ReadSplayBasis(splayEntry, next.unit, next.commands, *accepted, settings, sink_, &splay);
     next.splay = splay.seconds;
     next.offsetsKnown = splay.known;
     next.loadTime = ScheduleSeconds();

@@ -95,7 +95,10 @@ state_holds_the_start() {
 
 # Waits for the first start of copy $1 and for the state written after it.
 await_first_start() {
-    wait_until $((splay + 60)) has_lines "$work/$1/started.txt" 1 || { plain "$work/$1/out.txt"; fail "copy $1 never started its task"; }
+    wait_until $((splay + 60)) has_lines "$work/$1/started.txt" 1 || {
+        plain "$work/$1/out.txt"
+        fail "copy $1 never started its task"
+    }
     wait_until 30 state_holds_the_start "$1" || { plain "$work/$1/$state"; fail "copy $1's state shows no start"; }
 }
 
