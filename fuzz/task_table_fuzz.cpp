@@ -1,10 +1,10 @@
 // Fuzzes the task table built from a file's entries, and the worker running
 // it through the fake platform (simulated time, no real process). Besides the
 // sanitizers' findings it checks the table's own rules for every file: at most
-// 1024 tasks, a unit of 1 to 86400 seconds, intervals and delays within a week,
-// run-once tasks with interval 0, flags only of the run-once and has-run bits;
-// and that the worker starts only the table's commands, each task at most once
-// a pass, across a reload.
+// 1024 tasks, a unit of 1 to 86400 seconds, intervals, delays and the splay within
+// a week, each offset within the splay, run-once tasks with interval 0, flags only
+// of the run-once and has-run bits; and that the worker starts only the table's
+// commands, each task at most once a pass, across a reload.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +32,13 @@ void Fail(const char* what, long long detail) {
 void CheckTable(TaskTable& table, int64_t loadTime, bool reload) {
     if (table.Count() < 0 || table.Count() > kMaxTasks) Fail("task count out of range", table.Count());
     if (table.Unit() < 1 || table.Unit() > 86400) Fail("unit out of range", table.Unit());
+    if (table.Splay() < 0 || table.Splay() > kWeek) Fail("splay out of range", table.Splay());
     for (int i = 0; i < table.Count(); ++i) {
         int32_t interval = table.Commands().Value(i);
         int32_t flags = table.Flags(i);
-        int64_t delay = table.NextRun(i) - loadTime;
+        int32_t offset = table.Offset(i);
+        if (offset < 0 || (offset > 0 && offset >= table.Splay())) Fail("offset outside the splay", offset);
+        int64_t delay = table.NextRun(i) - offset - loadTime;
         if (interval < 0 || interval > kWeek) Fail("interval out of range", interval);
         if (flags != TaskTable::kPeriodic && flags != TaskTable::kPending && !(reload && flags == TaskTable::kSpent)) {
             Fail("flags of a fresh load", flags);

@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "platform/computer_name.h"
 #include "platform/path_rules.h"
+#include "scheduler/task_splay.h"
 #include "support/fake_file_access.h"
 #include "support/fake_platform.h"
 #include "support/fake_text_encoding.h"
@@ -497,6 +498,44 @@ TEST_F(CheckTest, AllHostsJoinsANamedHostWithEveryOtherComputerWhenTheyAgree) {
                             Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" + Program(1, 2, "tool.exe") +
                             "Errors [0] warnings [0]\n\n" + Heading("host [BETA]") + body + "\n" +
                             "Errors [0] warnings [0]\n");
+    ExpectNoSideEffects();
+}
+
+// With a splay every host is a variant of its own, each task listed with that host's
+// offset; any other computer gets the range. A splay longer than an interval warns.
+TEST_F(CheckTest, EachHostIsShownWithItsOwnOffsets) {
+    AddProgram("tool.exe");
+    WriteFile(Ini(), "unit=1\nsplay=100000\n#if defined(ALPHA) || defined(BETA)\n+task=60,0,tool.exe\n#endif\n"
+                     "+task=B,0,tool.exe\n");
+    const std::string command = Dir() + "tool.exe";
+    auto body = [&](const char* computer) {
+        std::string periodic = " splay[0-99999sec.]";
+        std::string boot = periodic;
+        if (computer) {
+            periodic = " splay[" +
+                       std::to_string(SplayOffset(computer, {TaskKind::kPeriodic, 60, 0, command.c_str()}, 100000)) +
+                       "sec.]";
+            boot = " splay[" +
+                   std::to_string(SplayOffset(computer, {TaskKind::kBoot, 0, 0, command.c_str()}, 100000)) + "sec.]";
+        }
+        // Only the named hosts read the periodic task that the splay is longer than.
+        std::string text = computer ? "line 2: warning : the splay [100000]sec is longer than the shortest interval "
+                                      "[60]sec : a first start may wait longer than its interval\n"
+                                    : "";
+        text += "Unit is [1sec.]\nTask list\n";
+        if (computer) text += Task(1, "interval[60unit] start after[0unit]" + periodic, "tool.exe");
+        text += Task(computer ? 2 : 1, "exec once only. start after[0unit]" + boot, "tool.exe") + "\n";
+        if (computer) text += Program(1, 4, "tool.exe");
+        return text + Program(computer ? 2 : 1, 6, "tool.exe") + "Errors [0] warnings [" + (computer ? "1" : "0") +
+               "]\n";
+    };
+
+    EXPECT_EQ(Check({Ini(), "--all-hosts"}), kClean);
+    EXPECT_EQ(output(), Heading("host [ALPHA]") + body("ALPHA") + "\n" + Heading("host [BETA]") + body("BETA") +
+                            "\n" + Heading("any other host") + body(nullptr));
+
+    EXPECT_EQ(Check({Ini(), "--as-host", "beta.example.org"}), kClean);
+    EXPECT_EQ(output(), Heading("host [BETA]") + body("BETA"));
     ExpectNoSideEffects();
 }
 

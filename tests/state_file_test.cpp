@@ -158,6 +158,58 @@ TEST(StateFileTest, RefusesAMalformedFileWhole) {
     }
 }
 
+// kGoodLines as a schedule with a splay writes them: the splay after the unit, and
+// each task's offset after the task.
+std::vector<std::string> SplayLines() {
+    std::vector<std::string> lines = kGoodLines;
+    lines.insert(lines.begin() + 4, "splay 600");
+    lines.insert(lines.begin() + 9, "offset 599");
+    lines.insert(lines.begin() + 11, "offset 0");
+    lines.insert(lines.begin() + 13, "offset 17");
+    return lines;
+}
+
+TEST(StateFileTest, ReadsTheSplayAndEachTasksOffset) {
+    StateRecord record;
+    ASSERT_EQ(Parse(Join(SplayLines()), &record), 0) << Join(SplayLines());
+    EXPECT_EQ(record.header.unit, 60);
+    EXPECT_EQ(record.header.splay, 600);
+    ASSERT_EQ(record.Count(), 3);
+    EXPECT_EQ(record.Task(0).offset, 599);
+    EXPECT_EQ(record.Task(1).offset, 0);
+    EXPECT_EQ(record.Task(2).offset, 17);
+    EXPECT_STREQ(record.Command(0), "/opt/my tools/backup.sh --all, now");
+
+    ASSERT_EQ(Parse(Join(kGoodLines), &record), 0);
+    EXPECT_EQ(record.header.splay, 0);
+    EXPECT_EQ(record.Task(0).offset, 0);
+}
+
+TEST(StateFileTest, RefusesASplayOrAnOffsetOutOfItsPlaceOrRange) {
+    struct Case {
+        const char* name;
+        int at;  // the line of SplayLines() replaced, from 1
+        std::string replacement;
+    };
+    const std::vector<Case> cases = {
+        {"a splay in the unit's place", 4, "splay 600"},
+        {"splay over a week", 5, "splay 604801"},
+        {"splay negative", 5, "splay -1"},
+        {"splay not a number", 5, "splay ten"},
+        {"an offset before any task", 8, "offset 3"},
+        {"offset of a week", 10, "offset 604800"},
+        {"offset with more after it", 10, "offset 1 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = SplayLines();
+        lines[static_cast<size_t>(c.at - 1)] = c.replacement;
+        StateRecord record;
+        EXPECT_EQ(Parse(Join(lines), &record), c.at);
+        EXPECT_EQ(record.Count(), 0);
+    }
+}
+
 class StateFileOnDiskTest : public ::testing::Test {
 protected:
     StateFileOnDiskTest() : scoped_(fake_) {
@@ -219,6 +271,50 @@ TEST_F(StateFileOnDiskTest, WhatIsWrittenFromAScheduleReadsBack) {
     }
     EXPECT_EQ(record.Task(0).interval, 60);
     EXPECT_EQ(record.Task(0).lastStart, 1797790000 - 5 + 100);
+}
+
+// A schedule with a splay writes it after the unit and each offset after its task;
+// one without writes neither line, as before.
+TEST_F(StateFileOnDiskTest, TheSplayAndTheOffsetsAreWrittenOnlyWithASplay) {
+    const std::string ini = dir_.File("morvane.ini");
+    const std::string tasks = "+task=2,1,job.exe\n+task=B,3,boot.exe\n";
+    fake_.now = 1797790000;
+    for (const std::string& head : {std::string("unit=30\n"), std::string("unit=30\nsplay=20\n")}) {
+        SCOPED_TRACE(head);
+        WriteFile(ini, head + tasks);
+        RecordingSink sink;
+        TaskTable table(sink);
+        ASSERT_TRUE(table.Load(ini.c_str(), false));
+        StateHeader header;
+        header.unit = table.Unit();
+        header.splay = table.Splay();
+        Text text;
+        ASSERT_TRUE(FormatState(table, ini.c_str(), header, 0, &text));
+        const std::string written = text.CStr();
+        const std::string task0 = "task P 60 30 - never " + std::to_string(table.NextRun(0)) + " " +
+                                  table.Commands().CStr(0) + "\n";
+        const std::string task1 = "task B 0 90 pending never " + std::to_string(table.NextRun(1)) + " " +
+                                  table.Commands().CStr(1) + "\n";
+        if (table.Splay() == 0) {
+            EXPECT_NE(written.find("unit 30\nloaded "), std::string::npos) << written;
+            EXPECT_NE(written.find(task0 + task1 + "end\n"), std::string::npos) << written;
+            EXPECT_EQ(written.find("splay"), std::string::npos) << written;
+            EXPECT_EQ(written.find("offset"), std::string::npos) << written;
+        } else {
+            EXPECT_EQ(table.Splay(), 600);
+            EXPECT_NE(written.find("unit 30\nsplay 600\nloaded "), std::string::npos) << written;
+            EXPECT_NE(written.find(task0 + "offset " + std::to_string(table.Offset(0)) + "\n" + task1 + "offset " +
+                                   std::to_string(table.Offset(1)) + "\nend\n"),
+                      std::string::npos)
+                << written;
+        }
+        StateRecord record;
+        ASSERT_EQ(ParseState(written.data(), static_cast<int>(written.size()), &record), 0);
+        EXPECT_EQ(record.header.splay, table.Splay());
+        ASSERT_EQ(record.Count(), 2);
+        EXPECT_EQ(record.Task(0).offset, table.Offset(0));
+        EXPECT_EQ(record.Task(1).offset, table.Offset(1));
+    }
 }
 
 // Missing is told apart from unreadable (a directory in its place, opened as the

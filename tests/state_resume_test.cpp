@@ -14,6 +14,7 @@
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
 #include "scheduler/state_reader.h"
+#include "scheduler/task_splay.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -71,10 +72,12 @@ protected:
         fake_.fileTimes[ini_] = FileTimes{stamp, stamp, stamp, content.size()};
     }
 
-    // A state file as an earlier run wrote it; times in seconds after kStart.
-    void WriteState(int unit, const std::vector<std::string>& tasks) {
+    // A state file as an earlier run wrote it; times in seconds after kStart. A
+    // splay (seconds) other than 0 gets its line after the unit.
+    void WriteState(int unit, const std::vector<std::string>& tasks, int splay = 0) {
+        std::string splayLine = splay ? "\nsplay " + std::to_string(splay) : "";
         std::string text = "morvane state 1\nschedule " + ini_ + "\nstamps 1 1 1\nunit " + std::to_string(unit) +
-                           "\nloaded " + std::to_string(kStart - 100000) + "\nwriter 7 service\ntasks " +
+                           splayLine + "\nloaded " + std::to_string(kStart - 100000) + "\nwriter 7 service\ntasks " +
                            std::to_string(tasks.size()) + "\n";
         for (const std::string& task : tasks) text += task + "\n";
         WriteFile(state_, text + "end\n");
@@ -151,6 +154,41 @@ TEST_F(StateResumeTest, PeriodicTaskResumesItsRememberedPlace) {
         std::filesystem::remove(state_);
         if (c.unit) WriteState(c.unit, c.remembered);
         WriteIni("unit=1\n+task=10,5,job\n");
+        Run(20, 1);
+        EXPECT_EQ(StartsOf("job"), c.starts);
+        ClearStop();
+    }
+}
+
+// A schedule with a splay resumes only from a state of the same splay: a changed
+// splay, or a state without one, restarts the task, which then waits its delay and
+// its offset, on a computer whose offset for it is not 0.
+TEST_F(StateResumeTest, PeriodicTaskResumesOnlyUnderTheSameSplay) {
+    const std::string command = dir_.File("job");
+    const TaskKey job{TaskKind::kPeriodic, 10, 5, command.c_str()};
+    for (int i = 0; SplayOffset(fake_.computerName.c_str(), job, 4) == 0; ++i) {
+        fake_.computerName = "HOST" + std::to_string(i);
+    }
+    const int64_t offset = SplayOffset(fake_.computerName.c_str(), job, 4);
+    const std::vector<int64_t> restarted = {5 + offset, 15 + offset};
+    struct Case {
+        const char* name;
+        std::string ini;
+        int splay;  // of the state
+        std::vector<int64_t> starts;
+    };
+    const std::vector<Case> cases = {
+        {"the same splay", "unit=1\nsplay=4\n+task=10,5,job\n", 4, {4, 14}},
+        {"another splay", "unit=1\nsplay=4\n+task=10,5,job\n", 5, restarted},
+        {"a state without a splay", "unit=1\nsplay=4\n+task=10,5,job\n", 0, restarted},
+        {"a state with a splay, a schedule without", "unit=1\n+task=10,5,job\n", 4, {5, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.starts.clear();
+        fake_.now = kStart;
+        WriteState(1, {Periodic(10, 5, -6, 4, "job")}, c.splay);
+        WriteIni(c.ini);
         Run(20, 1);
         EXPECT_EQ(StartsOf("job"), c.starts);
         ClearStop();

@@ -108,6 +108,33 @@ TEST_F(StatusTest, ShowsTheServiceTheScheduleTheWriterAndEveryTask) {
     EXPECT_EQ(fake_.stateQueries, std::vector<std::string>{"Morvane"});
 }
 
+// A state with a splay: each task's listing shows its offset after its first delay,
+// and its next start is the one the state holds, the offset in it.
+TEST_F(StatusTest, ShowsEachTasksOffsetWhenTheScheduleHasASplay) {
+    WriteFile(state_, "morvane state 1\nschedule " + ini_ + "\nstamps 7 8 90\nunit 60\nsplay 600\nloaded " +
+                          std::to_string(kLoaded) + "\nwriter 2718 service\ntasks 2\n"
+                          "task P 3600 60 - never " + std::to_string(kLoaded + 60 + 437) + " " +
+                          Command("backup.sh") + "\noffset 437\n"
+                          "task B 0 0 pending never " + std::to_string(kLoaded + 5) + " " + Command("boot.sh") +
+                          "\noffset 5\nend\n");
+    SetService(kServiceRunning);
+    ScopedConsole console;
+    EXPECT_EQ(Status(), 0);
+    const std::string expected =
+        "Unit is [60sec.]\n"
+        "Task list\n"
+        "#1 interval[60unit] start after[1unit] splay[437sec.]\n"
+        "ocommand [" + Command("backup.sh") + "]\n"
+        "last [never] next [" + Local(kLoaded + 497) + "]\n"
+        "#2 exec once only. start after[0unit] splay[5sec.]\n"
+        "ocommand [" + Command("boot.sh") + "]\n"
+        "last [never] next [" + Local(kLoaded + 5) + "] pending\n"
+        "\n";
+    const std::string& text = console.Text();
+    ASSERT_NE(text.find("Unit is"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find("Unit is")), expected);
+}
+
 // status starts nothing, writes no file and logs nothing, whatever it finds.
 TEST_F(StatusTest, StartsNothingAndChangesNothing) {
     WriteFile(state_, GoodState());

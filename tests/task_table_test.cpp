@@ -631,6 +631,7 @@ public:
         ran_.resize(keys_.size(), false);
     }
     int32_t Unit() const override { return unit_; }
+    int32_t Splay() const override { return 0; }
     int Count() const override { return static_cast<int>(keys_.size()); }
     TaskKey Key(int i) const override { return keys_[static_cast<size_t>(i)]; }
     int64_t NextRun(int i) const override { return nextRuns_[static_cast<size_t>(i)]; }

@@ -67,14 +67,15 @@ void PrintTaskTimes(const StateTask& task) {
 }
 
 // The listing as a console run prints it, each task's first start counted by its
-// delay, then each task's times.
+// delay (and its offset beside it), then each task's times.
 void PrintTasks(const StateRecord& record) {
     FILE* stream = ConsoleStream();
     int32_t unit = record.header.unit;
     PrintListingHead(stream, unit);
     for (int i = 0; i < record.Count(); ++i) {
         const StateTask& task = record.Task(i);
-        PrintListedTask(stream, i + 1, task.kind != kStateKindPeriodic, task.interval / unit, task.delay / unit,
+        const ListedOffset offset{record.header.splay, task.offset, true};
+        PrintListedTask(stream, i + 1, task.kind != kStateKindPeriodic, task.interval / unit, task.delay / unit, offset,
                         record.Command(i));
         PrintTaskTimes(task);
     }

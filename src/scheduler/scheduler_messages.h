@@ -9,6 +9,7 @@
 // The configuration keys the table reads (case matters).
 constexpr char kTaskKey[] = "task";
 constexpr char kUnitKey[] = "unit";
+constexpr char kSplayKey[] = "splay";
 
 constexpr int32_t kMinUnitSeconds = 1;
 constexpr int32_t kMaxUnitSeconds = 86400;
@@ -16,6 +17,10 @@ constexpr int32_t kMinIntervalSeconds = 1;
 constexpr int32_t kMaxIntervalSeconds = 604800;  // one week
 constexpr int32_t kMinDelaySeconds = 0;
 constexpr int32_t kMaxDelaySeconds = 604800;
+// The splay: the span over which each task's first start moves, one offset per
+// computer and task; 0 for none.
+constexpr int32_t kMinSplaySeconds = 0;
+constexpr int32_t kMaxSplaySeconds = 604800;
 // A resolved command, quotes and terminating zero included, fits a path of the
 // system's (SystemPathSize(), at most this buffer).
 constexpr int kResolvedCommandSize = kLongPathSize;
@@ -30,4 +35,13 @@ constexpr char kMsgCommandTooLong[] = "Command path too long : in command [%s]\n
 // The command line, resolved, is longer than the launcher takes (kCommandLineSize).
 constexpr char kMsgCommandLineTooLong[] = "Command line too long : in command [%s]\n";
 constexpr char kMsgUnitError[] = "Unit time error : [%d]sec : in command [%s]\n";
+constexpr char kMsgSplayError[] = "Splay time error : [%d]sec : in command [%s]\n";
+// What only a check shows: a splay longer than the shortest periodic interval.
+constexpr char kSplayLongerWarning[] =
+    "warning : the splay [%d]sec is longer than the shortest interval [%d]sec : a first start may wait longer than "
+    "its interval\n";
+// The listing's form of a task's offset (after "start after[..unit]"): the offset, or,
+// for a load that names no computer, the range it lies in.
+constexpr char kListedOffsetFormat[] = " splay[%dsec.]";
+constexpr char kListedOffsetRangeFormat[] = " splay[0-%dsec.]";
 constexpr char kMsgOutOfMemory[] = "Task list load error : out of memory\n";

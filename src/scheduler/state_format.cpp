@@ -49,7 +49,8 @@ bool AppendTask(const TaskTable& table, int i, int64_t wallOffset, Text* out) {
     }
     return AppendFormatted(out, kStateTaskFormat, KindOf(table, i), table.Commands().Value(i), table.Delay(i),
                            PendingOf(table, i), last, static_cast<long long>(table.NextRun(i) + wallOffset),
-                           table.Commands().CStr(i));
+                           table.Commands().CStr(i)) &&
+           (table.Splay() == 0 || AppendFormatted(out, kStateOffsetFormat, table.Offset(i)));
 }
 
 bool AppendHeader(const char* schedulePath, const StateHeader& header, int count, Text* out) {
@@ -60,6 +61,7 @@ bool AppendHeader(const char* schedulePath, const StateHeader& header, int count
                            static_cast<unsigned long long>(header.lastWrite),
                            static_cast<unsigned long long>(header.size)) &&
            AppendFormatted(out, kStateUnitFormat, header.unit) &&
+           (header.splay == 0 || AppendFormatted(out, kStateSplayFormat, header.splay)) &&
            AppendFormatted(out, kStateLoadedFormat, static_cast<long long>(header.loadTime)) &&
            AppendFormatted(out, kStateWriterFormat, static_cast<unsigned long>(header.writerId), mode) &&
            AppendFormatted(out, kStateTasksFormat, count);

@@ -75,7 +75,7 @@ void StateKeeper::ResumePrepared(TaskTable* table) {
     RememberedTask* tasks = new (std::nothrow) RememberedTask[kMaxTasks];
     if (!tasks) return;
     int count = CollectPeriodic(record, WallClockOffset(), tasks);
-    table->ResumePrepared(record.header.unit, tasks, count, TaskClockNow());
+    table->ResumePrepared(record.header.unit, record.header.splay, tasks, count, TaskClockNow());
     delete[] tasks;
 }
 
@@ -98,6 +98,7 @@ void StateKeeper::Write(const TaskTable& table) {
     if (!BuildPath()) return;
     int64_t offset = WallClockOffset();
     header_.unit = table.Unit();
+    header_.splay = table.Splay();
     header_.loadTime = table.LoadTime() + offset;
     Text text;
     uint32_t error = OutOfMemoryErrorCode();

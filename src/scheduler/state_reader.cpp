@@ -165,6 +165,8 @@ private:
         if (Is(word, kStateSchedule)) return Take(Expect::kSchedule) && SchedulePath(fields);
         if (Is(word, kStateStamps)) return Take(Expect::kStamps) && ReadStamps(fields, &record_->header);
         if (Is(word, kStateUnit)) return Take(Expect::kUnit) && Unit(fields);
+        if (Is(word, kStateSplay)) return expect_ == Expect::kLoaded && Splay(fields);
+        if (Is(word, kStateOffset)) return AfterATask() && Offset(fields);
         if (Is(word, kStateLoaded)) return Take(Expect::kLoaded) && Loaded(fields);
         if (Is(word, kStateWriter)) return Take(Expect::kWriter) && ReadWriter(fields, &record_->header);
         if (Is(word, kStateTasks)) return Take(Expect::kTasks) && TaskCount(fields);
@@ -186,6 +188,22 @@ private:
         int64_t unit = 0;
         if (!fields->Signed(kMinUnitSeconds, kMaxUnitSeconds, &unit) || !fields->AtEnd()) return false;
         record_->header.unit = static_cast<int32_t>(unit);
+        return true;
+    }
+    bool Splay(FieldReader* fields) {
+        int64_t splay = 0;
+        if (!fields->Signed(kMinSplaySeconds, kMaxSplaySeconds, &splay) || !fields->AtEnd()) return false;
+        record_->header.splay = static_cast<int32_t>(splay);
+        return true;
+    }
+    // An offset line belongs to the task line before it.
+    bool AfterATask() const {
+        return record_->Count() > 0 && (expect_ == Expect::kTask || expect_ == Expect::kEnd);
+    }
+    bool Offset(FieldReader* fields) {
+        int64_t offset = 0;
+        if (!fields->Signed(0, kMaxSplaySeconds - 1, &offset) || !fields->AtEnd()) return false;
+        record_->SetOffset(record_->Count() - 1, static_cast<int32_t>(offset));
         return true;
     }
     bool Loaded(FieldReader* fields) {

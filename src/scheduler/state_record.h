@@ -20,6 +20,7 @@ struct StateTask {
     bool started;      // lastStart holds a time
     int64_t lastStart;
     int64_t nextStart;
+    int32_t offset;  // seconds within the schedule's splay; 0 without one
 };
 
 // Who wrote the file and what it loaded.
@@ -28,6 +29,7 @@ struct StateHeader {
     uint64_t lastWrite = 0;
     uint64_t size = 0;
     int32_t unit = 0;
+    int32_t splay = 0;  // seconds; 0 for none
     int64_t loadTime = 0;
     uint32_t writerId = 0;
     bool serviceMode = false;
@@ -45,6 +47,7 @@ public:
     bool AddTask(const StateTask& task, const char* command);
     int Count() const { return commands_.Count(); }
     const StateTask& Task(int i) const { return tasks_[i]; }
+    void SetOffset(int i, int32_t offset) { tasks_[i].offset = offset; }
     const char* Command(int i) const { return commands_.CStr(i); }
 
     Text schedulePath;

@@ -120,3 +120,12 @@ int32_t ReadUnit(const char* value, EntryMessages messages) {
     }
     return static_cast<int32_t>(seconds);
 }
+
+int32_t ReadSplay(const char* value, int32_t unit, EntryMessages messages) {
+    int64_t seconds = LeadingNumber(value) * unit;
+    if (!InRange(seconds, kMinSplaySeconds, kMaxSplaySeconds)) {
+        Refuse(messages, kMsgSplayError, ClampToInt32(seconds), value);
+        return 0;
+    }
+    return static_cast<int32_t>(seconds);
+}

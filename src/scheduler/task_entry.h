@@ -1,4 +1,4 @@
-// One "task" or "unit" value of the configuration, read and checked. A refused
+// One "task", "unit" or "splay" value of the configuration, read and checked. A refused
 // value gives exactly one message, sent to the sink the caller names.
 #pragma once
 
@@ -29,3 +29,7 @@ bool ReadTaskEntry(const char* value, int32_t unit, bool reload, EntryMessages m
 
 // The unit a "unit" value sets: its number of seconds, or the default unit when out of range.
 int32_t ReadUnit(const char* value, EntryMessages messages);
+
+// The splay a "splay" value sets, counted in unit (seconds): its number of seconds,
+// or 0 (none) when out of range.
+int32_t ReadSplay(const char* value, int32_t unit, EntryMessages messages);

@@ -39,11 +39,11 @@ int64_t NextPlaceAfterStart(int64_t due, int32_t interval, int64_t now) {
     return due + (missed + 1) * interval;
 }
 
-bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t unit, int64_t serviceStart, int64_t* nextRun,
+bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t offset, const LoadBasis& load, int64_t* nextRun,
                int* paired) {
     const KnownPlaces& known = pairing->Known();
     if (paired) *paired = -1;
-    if (task.kind == TaskKind::kPeriodic && known.Unit() != unit) return false;
+    if (task.kind == TaskKind::kPeriodic && (known.Unit() != load.unit || known.Splay() != load.splay)) return false;
     int match = pairing->Pair(task);
     if (paired) *paired = match;
     if (match < 0) return false;
@@ -52,6 +52,6 @@ bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t unit, int64_t
         return true;
     }
     if (known.HasRun(match)) return false;
-    *nextRun = serviceStart + task.delay;
+    *nextRun = load.serviceStart + task.delay + offset;
     return true;
 }

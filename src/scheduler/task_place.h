@@ -9,11 +9,11 @@
 //  - a periodic task whose interval, first delay and command all equal those of a
 //    known periodic task keeps that task's next start; duplicates pair up in order,
 //    each known task with at most one task. A task that pairs with none counts its
-//    first delay from the load. Places count only under the same unit: a caller
-//    whose unit changed pairs nothing.
+//    first delay from the load. Places count only under the same unit and splay: a
+//    caller whose unit or splay changed pairs nothing.
 //  - a B task pairs with a known B task by its command alone; when the known one has
 //    not run yet, the new one stays pending, due at the service's start plus its own
-//    (new) delay: at once when that time has passed.
+//    (new) delay and offset: at once when that time has passed.
 //  - an I task never pairs: it starts after every load.
 //  - a periodic task that starts moves to the first time of its own grid (its due
 //    time plus whole intervals) after now: after a gap it starts once, not once
@@ -43,8 +43,9 @@ struct TaskKey {
 class KnownPlaces {
 public:
     virtual ~KnownPlaces() = default;
-    // The unit (seconds) the known tasks were loaded under.
+    // The unit and the splay (seconds) the known tasks were loaded under.
     virtual int32_t Unit() const = 0;
+    virtual int32_t Splay() const = 0;
     virtual int Count() const = 0;
     virtual TaskKey Key(int i) const = 0;
     virtual int64_t NextRun(int i) const = 0;
@@ -69,13 +70,21 @@ private:
     bool paired_[kMaxTasks] = {};
 };
 
+// What a new load brings to the rule: its unit and splay (seconds), and when the
+// service started, on the scheduler's clock.
+struct LoadBasis {
+    int32_t unit;
+    int32_t splay;
+    int64_t serviceStart;
+};
+
 // The rule for one task of a new load, in the order of the load: true, with its
-// next-run time in *nextRun, when it keeps a known task's place. unit: the new load's;
-// serviceStart: when the service started, on the scheduler's clock. A B task that
-// keeps a place is pending (run-once, not run); one that pairs with a B task that ran
-// is not given a place (it stays as the load made it). *paired (when not null): the
-// known task it paired with, or -1, so that the caller can carry more of it over.
-bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t unit, int64_t serviceStart, int64_t* nextRun,
+// next-run time in *nextRun, when it keeps a known task's place. offset: the task's
+// offset within the new load's splay (seconds). A B task that keeps a place is
+// pending (run-once, not run); one that pairs with a B task that ran is not given a
+// place (it stays as the load made it). *paired (when not null): the known task it
+// paired with, or -1, so that the caller can carry more of it over.
+bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t offset, const LoadBasis& load, int64_t* nextRun,
                int* paired = nullptr);
 
 // The next start of a periodic task of interval seconds that starts now for its

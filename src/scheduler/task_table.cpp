@@ -12,6 +12,7 @@
 #include "scheduler/task_entry.h"
 #include "scheduler/task_listing.h"
 #include "scheduler/task_place.h"
+#include "scheduler/task_splay.h"
 
 namespace {
 
@@ -47,9 +48,15 @@ bool AddTask(const char* value, int32_t unit, bool reload, EntryMessages message
     return true;
 }
 
+// The "splay" entry of a load, read once the unit is known: none when value is null.
+struct SplayEntry {
+    const char* value = nullptr;
+    int line = 0;
+};
+
 // Walks the entries in the reader's order, so a unit applies to the tasks after it.
 bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int32_t* unit, TextList* commands,
-                 AcceptedTasks* accepted) {
+                 AcceptedTasks* accepted, SplayEntry* splay) {
     const TextList& keys = reader.Keys();
     const TextList& values = reader.Values();
     for (int i = 0; i < keys.Count(); ++i) {
@@ -59,13 +66,47 @@ bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int
             if (!AddTask(value, *unit, reload, messages, commands, accepted)) return false;
         } else if (keys.At(i).Equals(kUnitKey)) {
             *unit = ReadUnit(value, messages);
+        } else if (keys.At(i).Equals(kSplayKey)) {
+            *splay = SplayEntry{value, messages.line};
         }
     }
     return true;
 }
 
+// The splay of a load, in its unit's seconds; a refused value gives none. A splay
+// longer than the shortest periodic interval is what only a check warns of.
+int32_t ReadSplayEntry(const SplayEntry& entry, int32_t unit, const TextList& commands, const AcceptedTasks& accepted,
+                       MessageSink& sink) {
+    if (!entry.value) return 0;
+    int32_t splay = ReadSplay(entry.value, unit, EntryMessages{sink, entry.line});
+    int32_t shortest = 0;
+    for (int i = 0; i < accepted.count; ++i) {
+        int32_t interval = commands.Value(i);
+        if (accepted.kinds[i] == TaskKind::kPeriodic && (shortest == 0 || interval < shortest)) shortest = interval;
+    }
+    if (shortest > 0 && splay > shortest) {
+        ReportMessage(sink, MessageKind::kCheckWarning, entry.line, kSplayLongerWarning, splay, shortest);
+    }
+    return splay;
+}
+
+// Where the offsets come from: the splay, and the computer's shaped name when the load names one.
+struct SplayBasis {
+    char computerName[kComputerNameSize] = "";
+    bool known = true;
+    int32_t seconds = 0;
+};
+
+// The name is asked for only when there is a splay to spread over.
+void ReadSplayBasis(const SplayEntry& entry, int32_t unit, const TextList& commands, const AcceptedTasks& accepted,
+                    const LoadSettings* settings, MessageSink& sink, SplayBasis* splay) {
+    splay->seconds = ReadSplayEntry(entry, unit, commands, accepted, sink);
+    if (splay->seconds > 0) splay->known = SplayComputerName(settings, splay->computerName, sizeof splay->computerName);
+}
+
 // Next-run times, flags and lines of the accepted tasks, allocated at their exact count.
 struct TaskArrays {
+    int32_t* offsets = nullptr;
     int64_t* nextRun = nullptr;
     int32_t* flags = nullptr;
     int32_t* lines = nullptr;
@@ -74,21 +115,25 @@ struct TaskArrays {
     TaskKind* kinds = nullptr;
 };
 
-bool BuildArrays(const AcceptedTasks& accepted, int64_t loadTime, TaskArrays* arrays) {
+bool BuildArrays(const AcceptedTasks& accepted, const TextList& commands, const SplayBasis& splay, int64_t loadTime,
+                 TaskArrays* arrays) {
     if (accepted.count == 0) return true;
     size_t count = static_cast<size_t>(accepted.count);
+    arrays->offsets = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
     arrays->nextRun = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
     arrays->flags = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
     arrays->lines = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
     arrays->delays = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
     arrays->lastStart = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
     arrays->kinds = static_cast<TaskKind*>(std::malloc(sizeof(TaskKind) * count));
-    if (!arrays->nextRun || !arrays->flags || !arrays->lines || !arrays->delays || !arrays->lastStart ||
-        !arrays->kinds) {
+    if (!arrays->offsets || !arrays->nextRun || !arrays->flags || !arrays->lines || !arrays->delays ||
+        !arrays->lastStart || !arrays->kinds) {
         return false;
     }
     for (int i = 0; i < accepted.count; ++i) {
-        arrays->nextRun[i] = loadTime + accepted.delays[i];
+        const TaskKey key{accepted.kinds[i], commands.Value(i), accepted.delays[i], commands.CStr(i)};
+        arrays->offsets[i] = splay.known ? SplayOffset(splay.computerName, key, splay.seconds) : 0;
+        arrays->nextRun[i] = loadTime + accepted.delays[i] + arrays->offsets[i];
         arrays->flags[i] = accepted.flags[i];
         arrays->lines[i] = accepted.lines[i];
         arrays->delays[i] = accepted.delays[i];
@@ -106,8 +151,10 @@ bool ReportOutOfMemory(MessageSink& sink) {
 // The periodic tasks of an earlier run, as known places to pair with.
 class RememberedPlaces : public KnownPlaces {
 public:
-    RememberedPlaces(int32_t unit, const RememberedTask* tasks, int count) : unit_(unit), tasks_(tasks), count_(count) {}
+    RememberedPlaces(int32_t unit, int32_t splay, const RememberedTask* tasks, int count)
+        : unit_(unit), splay_(splay), tasks_(tasks), count_(count) {}
     int32_t Unit() const override { return unit_; }
+    int32_t Splay() const override { return splay_; }
     int Count() const override { return count_; }
     TaskKey Key(int i) const override {
         return TaskKey{TaskKind::kPeriodic, tasks_[i].interval, tasks_[i].delay, tasks_[i].command};
@@ -117,6 +164,7 @@ public:
 
 private:
     int32_t unit_;
+    int32_t splay_;
     const RememberedTask* tasks_;
     int count_;
 };
@@ -139,6 +187,8 @@ TaskTable::~TaskTable() {
 
 void TaskTable::Free(Schedule* schedule) {
     schedule->commands.Clear();
+    std::free(schedule->offsets);
+    schedule->offsets = nullptr;
     std::free(schedule->nextRun);
     schedule->nextRun = nullptr;
     std::free(schedule->flags);
@@ -152,6 +202,8 @@ void TaskTable::Free(Schedule* schedule) {
     std::free(schedule->kinds);
     schedule->kinds = nullptr;
     schedule->unit = kDefaultUnit;
+    schedule->splay = 0;
+    schedule->offsetsKnown = true;
 }
 
 void TaskTable::Clear() {
@@ -187,11 +239,17 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     Schedule& next = Prepared();
     TaskArrays arrays;
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
-    bool built = accepted && ReadEntries(reader, reload, sink_, &next.unit, &next.commands, accepted);
+    SplayEntry splayEntry;
+    SplayBasis splay;
+    bool built = accepted && ReadEntries(reader, reload, sink_, &next.unit, &next.commands, accepted, &splayEntry);
+    if (built) ReadSplayBasis(splayEntry, next.unit, next.commands, *accepted, settings, sink_, &splay);
+    next.splay = splay.seconds;
+    next.offsetsKnown = splay.known;
     next.loadTime = ScheduleSeconds();
     next.firstLoad = !reload;
-    built = built && BuildArrays(*accepted, next.loadTime, &arrays);
+    built = built && BuildArrays(*accepted, next.commands, splay, next.loadTime, &arrays);
     delete accepted;
+    next.offsets = arrays.offsets;
     next.nextRun = arrays.nextRun;
     next.flags = arrays.flags;
     next.lines = arrays.lines;
@@ -215,6 +273,7 @@ class TaskTable::PlacesOf : public KnownPlaces {
 public:
     explicit PlacesOf(const Schedule& schedule) : schedule_(schedule) {}
     int32_t Unit() const override { return schedule_.unit; }
+    int32_t Splay() const override { return schedule_.splay; }
     int Count() const override { return schedule_.commands.Count(); }
     TaskKey Key(int i) const override { return KeyOf(schedule_, i); }
     int64_t NextRun(int i) const override { return schedule_.nextRun[i]; }
@@ -230,12 +289,13 @@ private:
 void TaskTable::KeepPlaces(const Schedule& previous, Schedule* next) const {
     PlacesOf known(previous);
     PlacePairing pairing(known);
+    const LoadBasis load{next->unit, next->splay, serviceStart_};
     for (int i = 0; i < next->commands.Count(); ++i) {
         TaskKey key = KeyOf(*next, i);
         if (key.kind == TaskKind::kBoot && next->flags[i] != kSpent) continue;
         int64_t place = 0;
         int match = -1;
-        bool kept = KeepPlace(&pairing, key, next->unit, serviceStart_, &place, &match);
+        bool kept = KeepPlace(&pairing, key, next->offsets[i], load, &place, &match);
         if (match >= 0) next->lastStart[i] = previous.lastStart[match];
         if (!kept) continue;
         next->nextRun[i] = place;
@@ -257,16 +317,18 @@ void TaskTable::TakePrepared() {
     if (ConsoleMode()) PrintTaskListing(ConsoleStream(), *this, InUse().loadTime);
 }
 
-void TaskTable::ResumePrepared(int32_t rememberedUnit, const RememberedTask* remembered, int count, int64_t now) {
-    if (!prepared_ || rememberedUnit != Prepared().unit) return;
+void TaskTable::ResumePrepared(int32_t rememberedUnit, int32_t rememberedSplay, const RememberedTask* remembered,
+                               int count, int64_t now) {
+    if (!prepared_ || rememberedUnit != Prepared().unit || rememberedSplay != Prepared().splay) return;
     Schedule& next = Prepared();
-    RememberedPlaces known(rememberedUnit, remembered, count);
+    RememberedPlaces known(rememberedUnit, rememberedSplay, remembered, count);
     PlacePairing pairing(known);
+    const LoadBasis load{next.unit, next.splay, serviceStart_};
     for (int i = 0; i < next.commands.Count(); ++i) {
         if (next.kinds[i] != TaskKind::kPeriodic) continue;
         int64_t place = 0;
         int match = -1;
-        if (!KeepPlace(&pairing, KeyOf(next, i), next.unit, serviceStart_, &place, &match)) continue;
+        if (!KeepPlace(&pairing, KeyOf(next, i), next.offsets[i], load, &place, &match)) continue;
         next.nextRun[i] = ResumedNextRun(place, next.commands.Value(i), now);
         next.lastStart[i] = remembered[match].lastStart;
     }

@@ -48,17 +48,18 @@ public:
     // unchanged; false, with nothing prepared, when the file or memory failed.
     bool Prepare(const char* path, bool reload, const LoadSettings* settings = nullptr);
     // The prepared schedule replaces the one in use and, in console mode, is listed.
-    // Tasks keep their places by the rule of task_place.h: under the same unit, an
-    // unchanged periodic task keeps the next-run time (and last start) of the task it
+    // Tasks keep their places by the rule of task_place.h: under the same unit and
+    // splay, an unchanged periodic task keeps the next-run time (and last start) of the task it
     // pairs with; a B task that a reload spent stays pending when the B task of the
     // same command it pairs with had not run yet, due at the service's start plus its
-    // own delay.
+    // own delay and offset.
     void TakePrepared();
     // At the first load, before the prepared schedule is taken: each periodic task
-    // equal to a remembered one of the same unit (interval, first delay and command;
-    // duplicates pair up in order) takes that task's place. A place later than one
-    // interval from now is brought back to now plus one interval.
-    void ResumePrepared(int32_t rememberedUnit, const RememberedTask* remembered, int count, int64_t now);
+    // equal to a remembered one of the same unit and splay (interval, first delay and
+    // command; duplicates pair up in order) takes that task's place. A place later
+    // than one interval from now is brought back to now plus one interval.
+    void ResumePrepared(int32_t rememberedUnit, int32_t rememberedSplay, const RememberedTask* remembered, int count,
+                        int64_t now);
     // Frees the prepared schedule; the one in use runs on.
     void DropPrepared();
     bool IsDue(int i, int64_t now) const;
@@ -68,6 +69,13 @@ public:
 
     int Count() const { return Commands().Count(); }
     int32_t Unit() const { return InUse().unit; }
+    // The span (seconds) over which the first starts move; 0 for none.
+    int32_t Splay() const { return InUse().splay; }
+    // Task i's offset (seconds) within the splay: its first start comes this much
+    // after its delay. 0 when OffsetsKnown() is false.
+    int32_t Offset(int i) const { return InUse().offsets[i]; }
+    // false for a load read as no named computer (a check as any other host).
+    bool OffsetsKnown() const { return InUse().offsetsKnown; }
     int64_t& NextRun(int i) { return InUse().nextRun[i]; }
     int32_t& Flags(int i) { return InUse().flags[i]; }
     int64_t NextRun(int i) const { return InUse().nextRun[i]; }
@@ -93,7 +101,10 @@ public:
 private:
     struct Schedule {
         int32_t unit = kDefaultUnit;
+        int32_t splay = 0;
+        bool offsetsKnown = true;
         int64_t* nextRun = nullptr;
+        int32_t* offsets = nullptr;
         int32_t* flags = nullptr;
         int32_t* lines = nullptr;
         int32_t* delays = nullptr;
