@@ -13,6 +13,7 @@
 #include "platform/process_identity.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/schedule_clock.h"
+#include "scheduler/state_read_patience.h"
 #include "scheduler/state_format.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/state_texts.h"
@@ -67,7 +68,7 @@ void StateKeeper::ResumePrepared(TaskTable* table) {
     if (remembered_ || !BuildPath()) return;
     remembered_ = true;
     StateRecord record;
-    StateReadResult result = ReadStateFile(statePath_.CStr(), &record);
+    StateReadResult result = ReadStateFileOnceFree(statePath_.CStr(), &record);
     if (result.outcome != StateOutcome::kRead) {
         ReportReadFailure(sink_, statePath_.CStr(), result);
         return;
@@ -104,6 +105,7 @@ void StateKeeper::Write(const TaskTable& table) {
     bool written = FormatState(table, schedulePath_.CStr(), header_, offset, &text) &&
                    CurrentFileSystem().ReplaceFile(statePath_.CStr(), text.CStr(), static_cast<size_t>(text.Length()),
                                                    &error);
+    writeHeld_ = !written && CurrentFileSystem().HeldByAnotherProcess(error);
     if (written || writeFailureReported_) return;
     writeFailureReported_ = true;
     char errorText[kErrorTextSize];

@@ -25,8 +25,11 @@ public:
     void ResumePrepared(TaskTable* table);
     // After every load taken into use. A failed write is reported once per load.
     void AfterLoad(const TaskTable& table, const char* schedulePath, const FileStamp& stamp);
-    // After a pass that started at least one task.
+    // After a pass that started at least one task, and after every pass while WriteHeld().
     void AfterStarts(const TaskTable& table);
+    // The last write was refused because another process holds the file open without
+    // sharing it: the next pass writes again.
+    bool WriteHeld() const { return writeHeld_; }
 
 private:
     bool BuildPath();
@@ -38,6 +41,7 @@ private:
     StateHeader header_;
     bool remembered_ = false;
     bool writeFailureReported_ = false;
+    bool writeHeld_ = false;
 };
 
 // The state file of the executable: the base path followed by ".state".
