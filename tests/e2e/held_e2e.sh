@@ -6,8 +6,8 @@
 #    error, and loads the file once the holder lets go.
 # 2. The state file held while the weekly task starts: the write after that start is
 #    refused (said once) and made again at a later pass, once the holder lets go.
-# 3. The state file held at a restart for a moment: read again, so the weekly task
-#    keeps its place and does not start again.
+# 3. The state file held at a restart until the run has started: read again, so the
+#    weekly task keeps its place and does not start again.
 #   held_e2e.sh PROGRAM MARKER HOLDER [RUNNER]    (RUNNER: the Windows build's wine-run)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
@@ -98,12 +98,14 @@ else
 fi
 stop_run_cleanly
 
-echo "== 3. the state file held for a moment at a restart"
+echo "== 3. the state file held at a restart until the run has started"
 printf 'unit=1\n+task=100,3,%s\n+task=1,0,"%s ticks.txt tick"\n' "$weekly" "$marker_name" >"$ini"
+touch -d '-1 minute' "$ini"  # an old file: the start loads it at once, without a settle wait
 hold "$state"
 $runner "./$name" -run >out.txt 2>err.txt </dev/null &
 pid=$!
-sleep 0.3
+# The run says it runs just before its first load, which reads the state file.
+wait_until 60 grep -q "^Running " out.txt || { plain out.txt; fail "the run did not start"; }
 let_go
 wait_until 60 has_lines ticks.txt 3 || { plain out.txt; fail "the tick task did not run"; }
 [ "$(count_of "State file read error" "$log")" -eq 0 ] || { plain "$log"; fail "the held state file was given up"; }
