@@ -71,7 +71,8 @@ pid=$!
 # Past the start's wait for the file: a run that does not wait has failed by now.
 sleep 4
 let_go
-wait_until 60 grep -q "Task list" out.txt || { plain out.txt; fail "the schedule was not loaded after the holder let go"; }
+wait_until 60 grep -q "Task list" out.txt ||
+    { plain out.txt; fail "the schedule was not loaded after the holder let go"; }
 ! ended "$pid" || { plain out.txt; fail "the run ended"; }
 [ "$(count_of "ini file load error" out.txt)" -eq 0 ] || { plain out.txt; fail "a load error was said"; }
 [ "$(count_of "File open error" out.txt)" -eq 0 ] || { plain out.txt; fail "an open error was said"; }
@@ -110,6 +111,7 @@ let_go
 wait_until 60 has_lines ticks.txt 3 || { plain out.txt; fail "the tick task did not run"; }
 [ "$(count_of "State file read error" "$log")" -eq 0 ] || { plain "$log"; fail "the held state file was given up"; }
 [ "$(wc -l <weekly.txt)" -eq 1 ] || fail "the weekly task started again after the restart"
-! grep -qF "#1 interval[100unit] start after[3unit]" <(plain out.txt) || { plain out.txt; fail "the weekly task counts its delay from the restart"; }
+! grep -qF "#1 interval[100unit] start after[3unit]" <(plain out.txt) ||
+    { plain out.txt; fail "the weekly task counts its delay from the restart"; }
 stop_run_cleanly
 echo "PASS"
