@@ -2,8 +2,10 @@
 # Another program holds the schedule or the state file open without sharing it (under
 # Wine, a Windows helper that opens the file with share mode 0; on Linux, where there
 # are no share modes, the same helper merely keeps the file open and nothing waits).
-# 1. The schedule held through the start: the run starts all the same, with no load
-#    error, and loads the file once the holder lets go.
+# 0. (Windows) The schedule held through the service's start: the service reaches
+#    RUNNING while it is held, and loads the file once the holder lets go.
+# 1. The schedule held through the start of a console run: it starts all the same,
+#    with no load error, and loads the file once the holder lets go.
 # 2. The state file held while the weekly task starts: the write after that start is
 #    refused (said once) and made again at a later pass, once the holder lets go.
 # 3. The state file held at a restart until the run has started: read again, so the
@@ -60,6 +62,30 @@ weekly_line() {
 weekly_started_in_state() {
     [ -f "$state" ] && weekly_line | grep -qvE "^task P 100 3 - never "
 }
+
+if [ -n "$runner" ]; then
+    echo "== 0. the service, its schedule held through its start"
+    not_installed || timeout 120 $runner "./$name" remove </dev/null >/dev/null 2>&1 || true
+    wait_until 30 not_installed || fail "an earlier registration could not be removed"
+    e2e_at_exit() {
+        [ -z "$holder_pid" ] || kill -KILL "$holder_pid" 2>/dev/null
+        timeout 120 $runner "$work/bin/$name" remove </dev/null >/dev/null 2>&1 || true
+    }
+    printf '+task=I,0,"%s \\"%s\\" load"\n' "$marker_name" "$(windows_path "$work/bin/service.txt")" >"$ini"
+    hold "$ini"
+    wine_do "./$name" install >/dev/null || fail "install failed"
+    wine_do sc start Morvane >/dev/null || true
+    wait_until 60 state_is RUNNING || fail "the service did not reach RUNNING (state $(service_state))"
+    ! ended "$holder_pid" || fail "the holder let go before the service ran"
+    [ ! -f service.txt ] || fail "the held schedule was loaded"
+    let_go
+    wait_until 30 has_lines service.txt 1 || { plain "$log"; fail "the service did not load its schedule once let go"; }
+    [ "$(count_of "ini file load error" "$log")" -eq 0 ] || { plain "$log"; fail "a load error was logged"; }
+    wine_do net stop Morvane >/dev/null || true
+    wait_until 60 state_is STOPPED || fail "the service did not stop (state $(service_state))"
+    wine_do "./$name" remove >/dev/null || fail "remove failed"
+    rm -f "$log" "$state" service.txt
+fi
 
 weekly="\"$marker_name weekly.txt weekly\""
 printf 'unit=1\n+task=100,3,%s\n' "$weekly" >"$ini"
