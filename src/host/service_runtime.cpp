@@ -11,10 +11,8 @@
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 
-// The wait hint of start-pending covers the worker's wait for its file to settle,
-// and for a state file that another process holds.
-static_assert(kFirstLoadPatienceMilliseconds + kSettleMilliseconds + kStateReadPatienceMilliseconds <=
-                  kStartPendingWaitHint,
+// The wait hint of start-pending covers the worker's wait for its file to settle.
+static_assert(kFirstLoadPatienceMilliseconds + kSettleMilliseconds <= kStartPendingWaitHint,
               "the start-pending wait hint covers the wait for the file and its load");
 
 namespace {

@@ -7,7 +7,7 @@
 #include "scheduler/worker_status.h"
 
 // The wait hint of every start-pending report, in milliseconds.
-constexpr uint32_t kStartPendingWaitHint = 4000;
+constexpr uint32_t kStartPendingWaitHint = 3000;
 
 void ServiceMain(int argc, char** argv);
 void ServiceControlHandler(uint32_t control);

@@ -64,11 +64,11 @@ bool StateKeeper::BuildPath() {
     return statePath_.Length() > 0 || BuildStatePath(&statePath_);
 }
 
-void StateKeeper::ResumePrepared(TaskTable* table) {
+void StateKeeper::ResumePrepared(TaskTable* table, int64_t heldReadUntil) {
     if (remembered_ || !BuildPath()) return;
     remembered_ = true;
     StateRecord record;
-    StateReadResult result = ReadStateFileOnceFree(statePath_.CStr(), &record);
+    StateReadResult result = ReadStateFileOnceFree(statePath_.CStr(), &record, heldReadUntil);
     if (result.outcome != StateOutcome::kRead) {
         ReportReadFailure(sink_, statePath_.CStr(), result);
         return;

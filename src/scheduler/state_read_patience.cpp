@@ -14,8 +14,7 @@ bool Held(const StateReadResult& result) {
 
 }  // namespace
 
-StateReadResult ReadStateFileOnceFree(const char* path, StateRecord* record) {
-    const int64_t giveUpAt = ScheduleMilliseconds() + kStateReadPatienceMilliseconds;
+StateReadResult ReadStateFileOnceFree(const char* path, StateRecord* record, int64_t giveUpAt) {
     for (;;) {
         StateReadResult result = ReadStateFile(path, record);
         int64_t left = giveUpAt - ScheduleMilliseconds();

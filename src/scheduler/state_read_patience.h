@@ -4,7 +4,7 @@
 
 #include "scheduler/state_reader.h"
 
-// ReadStateFile, tried again every kStateReadRetryMilliseconds for at most
-// kStateReadPatienceMilliseconds while the file is refused because another process
-// holds it open without sharing it; a stop ends the tries. The last result otherwise.
-StateReadResult ReadStateFileOnceFree(const char* path, StateRecord* record);
+// ReadStateFile, tried again every kStateReadRetryMilliseconds until giveUpAt
+// (milliseconds on the scheduler's clock) while the file is refused because another
+// process holds it open without sharing it; a stop ends the tries. The last result.
+StateReadResult ReadStateFileOnceFree(const char* path, StateRecord* record, int64_t giveUpAt);

@@ -95,7 +95,7 @@ void LoadSettledChange(WorkerState* state, int64_t now) {
         return;
     }
     // A first load made by a pass (the start found the file unsettled) resumes too.
-    if (!state->scheduleLoaded) state->keeper->ResumePrepared(table);
+    if (!state->scheduleLoaded) state->keeper->ResumePrepared(table, now + kStateReadPatienceMilliseconds);
     TakeLoad(table, path);
     state->watch->TakeSeen();
     state->scheduleLoaded = true;
@@ -225,6 +225,8 @@ enum class FirstLoad { kLoaded, kUnsettled, kFailed };
 FirstLoad LoadFirstSchedule(WorkerState* state) {
     ConfigWatch* watch = state->watch;
     const int64_t giveUpAt = ScheduleMilliseconds() + kFirstLoadPatienceMilliseconds;
+    // A held state file is read again within what is left of the start-pending wait.
+    const int64_t startPendingEnd = giveUpAt + kSettleMilliseconds;
     for (;;) {
         int64_t now = ScheduleMilliseconds();
         bool comparable = watch->Note(now);
@@ -232,7 +234,8 @@ FirstLoad LoadFirstSchedule(WorkerState* state) {
             if (!PrepareLoad(state->table, watch->Path(), false)) {
                 if (!HeldAfterFailedLoad(watch)) return FirstLoad::kFailed;
             } else if (!comparable || watch->StillAsSeen()) {
-                state->keeper->ResumePrepared(state->table);
+                int64_t heldReadUntil = Earlier(now + kStateReadPatienceMilliseconds, startPendingEnd);
+                state->keeper->ResumePrepared(state->table, heldReadUntil);
                 TakeLoad(state->table, watch->Path());
                 state->scheduleLoaded = true;
                 return FirstLoad::kLoaded;
