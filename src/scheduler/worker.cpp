@@ -171,8 +171,8 @@ int64_t Earlier(int64_t a, int64_t b) {
 }
 
 // Milliseconds until the earliest of: the next due start, the next look at an
-// unsettled change, a held file or a failed load, the fallback wake. A change of the file and a
-// stop end the wait earlier.
+// unsettled change, a held file or a failed load, the fallback wake. A change of the
+// file and a stop end the wait earlier.
 // The clock is read once: a wake-up with a thousand tasks none due stays cheap.
 int64_t NextWait(const WorkerState& state) {
     const TaskTable& table = *state.table;
