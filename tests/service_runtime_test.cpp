@@ -263,7 +263,9 @@ struct StartUpFailureCase {
 // A worker that cannot start stops the service with the system's code of the step
 // that failed; a normal stop keeps the code of an earlier error event.
 TEST_F(ServiceRuntimeTest, FinalStoppedReportCarriesTheStartUpFailuresCode) {
-    const uint32_t sharingViolation = 32;
+    // Stamps refused for good: the device is not ready. (A file that another process
+    // holds is no failure: it is waited for, and the service runs meanwhile.)
+    const uint32_t notReady = 21;
     const std::vector<StartUpFailureCase> cases = {
         {"no schedule",
          [](StatusPlatform& p, const std::string& ini) {
@@ -275,15 +277,18 @@ TEST_F(ServiceRuntimeTest, FinalStoppedReportCarriesTheStartUpFailuresCode) {
          [](StatusPlatform&, const std::string& ini) { std::remove(ini.c_str()); },
          {kStartPendingFirst, kStartPendingSecond, Stopped(OutOfMemoryErrorCode())}},
         {"schedule's stamps unreadable",
-         [sharingViolation](StatusPlatform& p, const std::string&) { p.Fail(FakeCall::ReadFileTimes, sharingViolation); },
-         {kStartPendingFirst, kStartPendingSecond, Stopped(sharingViolation)}},
+         [notReady](StatusPlatform& p, const std::string&) { p.Fail(FakeCall::ReadFileTimes, notReady); },
+         {kStartPendingFirst, kStartPendingSecond, Stopped(notReady)}},
+        {"schedule held by another process: running, with an empty schedule",
+         [](StatusPlatform& p, const std::string&) { p.Fail(FakeCall::ReadFileTimes, kFakeSharingViolation); },
+         {kStartPendingFirst, kStartPendingSecond, kRunning, Stopped(0)}},
         // The code is taken after the message is logged: the failed log leaves it as it was.
         {"schedule's stamps unreadable, the log failing too",
-         [sharingViolation](StatusPlatform& p, const std::string&) {
-             p.Fail(FakeCall::ReadFileTimes, sharingViolation);
+         [notReady](StatusPlatform& p, const std::string&) {
+             p.Fail(FakeCall::ReadFileTimes, notReady);
              p.Fail(FakeCall::OpenLogFile, kAccessDenied);
          },
-         {kStartPendingFirst, kStartPendingSecond, Stopped(sharingViolation)}},
+         {kStartPendingFirst, kStartPendingSecond, Stopped(notReady)}},
         {"running refused, event log failing too",
          [](StatusPlatform& p, const std::string&) {
              p.refuseReport = 3;

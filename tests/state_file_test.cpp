@@ -415,6 +415,49 @@ TEST_F(FileReplaceTest, ReplaceFailingAtTheRenameLeavesTheOldFile) {
     EXPECT_EQ(ReadFile(path_), "old state\n");
     EXPECT_FALSE(FileExists(temporary_));
 }
+
+// Another program holds the state file, or a temporary file left behind, open without
+// sharing what the replace needs: the replace fails with a refusal that the platform
+// calls held (the rename itself is refused as access denied), and the reader meets
+// the same hold. The old file stays.
+TEST_F(FileReplaceTest, ReplaceThatAHolderRefusesFailsAsHeld) {
+    struct Case {
+        const char* name;
+        bool holdTemporary;
+        DWORD share;
+        bool readRefused;
+    };
+    const std::vector<Case> cases = {
+        {"state file, sharing nothing", false, 0, true},
+        {"state file, sharing reading and writing but not deletion", false, FILE_SHARE_READ | FILE_SHARE_WRITE,
+         false},
+        {"leftover temporary file, sharing nothing", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t error = 0;
+        ASSERT_TRUE(Replace("old state\n", &error)) << error;
+        if (c.holdTemporary) WriteFile(temporary_, "leftover\n");
+        const std::string& held = c.holdTemporary ? temporary_ : path_;
+        HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        error = 0;
+        bool replaced = Replace("new state\n", &error);
+        StateRecord record;
+        StateReadResult read = ReadStateFile(path_.c_str(), &record);
+        CloseHandle(holder);
+        EXPECT_FALSE(replaced);
+        EXPECT_TRUE(SystemFileSystem().HeldByAnotherProcess(error)) << error;
+        EXPECT_EQ(read.outcome == StateOutcome::kUnreadable && SystemFileSystem().HeldByAnotherProcess(read.error),
+                  c.readRefused)
+            << read.error;
+        EXPECT_EQ(ReadFile(path_), "old state\n");
+        ASSERT_TRUE(Replace("new state\n", &error)) << error;
+        EXPECT_EQ(ReadFile(path_), "new state\n");
+        EXPECT_FALSE(FileExists(temporary_));
+    }
+}
 #endif
 
 }  // namespace

@@ -33,6 +33,8 @@ class ResumePlatform : public FakePlatform {
 public:
     std::vector<Start> starts;
     uint32_t stateOpenError = 0;
+    int stateOpenRefusals = -1;  // how many opens of the state file fail with stateOpenError; negative: all
+    int stateOpens = 0;
 
     bool StartProcess(char* commandLine, uint32_t* error) override {
         if (!FakePlatform::StartProcess(commandLine, error)) return false;
@@ -41,7 +43,10 @@ public:
     }
     FILE* OpenReadFile(const char* path, uint32_t* error) override {
         std::string name = path;
-        if (stateOpenError && name.size() > 6 && name.compare(name.size() - 6, 6, ".state") == 0) {
+        bool state = name.size() > 6 && name.compare(name.size() - 6, 6, ".state") == 0;
+        if (state) ++stateOpens;
+        if (state && stateOpenError && stateOpenRefusals != 0) {
+            if (stateOpenRefusals > 0) --stateOpenRefusals;
             SetError(error, stateOpenError);
             return nullptr;
         }
@@ -314,6 +319,90 @@ TEST_F(StateResumeTest, WriteFailureIsReportedOncePerLoadAndTheScheduleRunsOn) {
     EXPECT_GE(StartsOf("job").size(), 3u);  // at 0, 16 and 32 s, whatever the reload does
     const std::string message = "State file write error : file [" + state_ + "] : [Access is denied.]\n";
     EXPECT_EQ(log_.Text(), message + message);
+}
+
+// Another process (a virus scanner, a backup tool) holds the state file open without
+// sharing it. At the start the file is read again for a short while (here, on a clock
+// of whole seconds: once, a second later); a hold that lasts longer, or any other
+// refusal, gives it up with one line. The remembered job is due at 4 s; given up, it
+// counts its first delay from the load (5 s).
+TEST_F(StateResumeTest, StateFileHeldAtTheStartIsReadAgainForAShortWhile) {
+    struct Case {
+        const char* name;
+        uint32_t openError;
+        int refusals;
+        int opens;
+        std::vector<int64_t> starts;
+        std::string log;
+    };
+    const std::string held = "The process cannot access the file because it is being used by another process.";
+    const std::vector<Case> cases = {
+        {"held for one read: resumed", kFakeSharingViolation, 1, 2, {4, 14}, ""},
+        {"locked for one read: resumed", kFakeLockViolation, 1, 2, {4, 14}, ""},
+        {"held past the short while: given up", kFakeSharingViolation, -1, 2, {5, 15},
+         "State file read error : file [" + state_ + "] : [" + held + "]\n"},
+        {"access denied: given up at once", 5, 1, 1, {5, 15},
+         "State file read error : file [" + state_ + "] : [Access is denied.]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.starts.clear();
+        fake_.now = kStart;
+        WriteState(1, {Periodic(10, 5, -6, 4, "job")});
+        WriteIni("unit=1\n+task=10,5,job\n");
+        fake_.stateOpenError = c.openError;
+        fake_.stateOpenRefusals = c.refusals;
+        fake_.stateOpens = 0;
+        Run(20, 1);
+        EXPECT_EQ(fake_.stateOpens, c.opens);
+        EXPECT_EQ(StartsOf("job"), c.starts);
+        EXPECT_EQ(log_.Text(), c.log);
+        std::filesystem::remove(log_.Path());
+        ClearStop();
+    }
+}
+
+// A write that another process's hold refuses (the temporary file, or the rename over
+// the held file) is made again at the next pass, until one succeeds; other refusals
+// wait for the next start, as before. Either way the log says it once for the load,
+// and a write that succeeds later says nothing. The job starts at 5 and 15 s.
+TEST_F(StateResumeTest, WriteThatAHoldRefusesIsMadeAgainAtTheNextPass) {
+    struct Case {
+        const char* name;
+        uint32_t code;
+        int refusals;
+        std::vector<int> writes;  // before passes 1 to 9
+        std::string reason;
+    };
+    const std::string held = "The process cannot access the file because it is being used by another process.";
+    const std::vector<Case> cases = {
+        {"held for the load's write and the next: the pass at 1 s writes", kFakeSharingViolation, 2,
+         {2, 3, 3, 3, 3, 4, 4, 4, 4}, held},
+        {"held for four writes", kFakeSharingViolation, 4, {2, 3, 4, 5, 5, 6, 6, 6, 6}, held},
+        {"access denied: not before the next start", 5, 1, {1, 1, 1, 1, 1, 2, 2, 2, 2}, "Access is denied."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.starts.clear();
+        fake_.now = kStart;
+        fake_.replacedFiles.clear();
+        std::filesystem::remove(state_);
+        WriteIni("unit=1\n+task=10,5,job\n");
+        int before = fake_.Calls(FakeCall::ReplaceFile);
+        fake_.Fail(FakeCall::ReplaceFile, c.code, c.refusals);
+        std::vector<int> writes;
+        Run(10, 1, [&](int) { writes.push_back(fake_.Calls(FakeCall::ReplaceFile) - before); });
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(StartsOf("job"), (std::vector<int64_t>{5}));
+        EXPECT_EQ(log_.Text(), "State file write error : file [" + state_ + "] : [" + c.reason + "]\n");
+        StateRecord record;
+        Written(&record);
+        ASSERT_EQ(record.Count(), 1);
+        EXPECT_EQ(record.Task(0).lastStart, kStart + 5);
+        std::filesystem::remove(log_.Path());
+        fake_.Heal(FakeCall::ReplaceFile);
+        ClearStop();
+    }
 }
 
 // A state file that is missing says nothing; one that cannot be read or is

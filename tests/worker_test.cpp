@@ -98,8 +98,43 @@ public:
         return true;
     }
 
+    // Another process holds the file `held` open without sharing it from heldFrom to
+    // heldUntil (milliseconds after the start), or, when holdAtOpen is n, from the
+    // n-th open of that file for 500 ms: its captures and opens are refused meanwhile.
+    void Hold(const std::string& path, int64_t from, int64_t until, int atOpen) {
+        held = path;
+        heldFrom = from;
+        heldUntil = until;
+        holdAtOpen = atOpen;
+        opens_ = 0;
+    }
+    bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override {
+        if (Holds(path, error)) return false;
+        return FakePlatform::ReadFileTimes(path, times, error);
+    }
+    FILE* OpenReadFile(const char* path, uint32_t* error) override {
+        if (held == path && ++opens_ == holdAtOpen) {
+            heldFrom = clock_.now - kStartMs;
+            heldUntil = heldFrom + 500;
+        }
+        if (Holds(path, error)) return nullptr;
+        return FakePlatform::OpenReadFile(path, error);
+    }
+
 private:
+    std::string held;
+    int64_t heldFrom = -1, heldUntil = -1;
+    int holdAtOpen = 0;
+
+    bool Holds(const char* path, uint32_t* error) const {
+        int64_t at = clock_.now - kStartMs;
+        if (held != path || at < heldFrom || at >= heldUntil) return false;
+        SetError(error, kFakeSharingViolation);
+        return true;
+    }
+
     const FakeWakeClock& clock_;
+    int opens_ = 0;
 };
 
 // Something that happens at a time of the run (milliseconds after the start): the
@@ -137,7 +172,7 @@ protected:
     std::string Command(const std::string& name) const { return dir_.File(name); }
 
     // Runs the worker until untilMs after the start, the events happening on the way.
-    void Run(int64_t untilMs, std::vector<Event> events = {}) {
+    uint32_t Run(int64_t untilMs, std::vector<Event> events = {}) {
         size_t next = 0;
         clock_.onWait = [&](int64_t requested, int64_t* lasted) {
             int64_t elapsed = clock_.now - kStartMs;
@@ -156,8 +191,9 @@ protected:
             }
             return WakeReason::kTimeUp;
         };
-        RunWorker(0, nullptr);
+        uint32_t code = RunWorker(0, nullptr);
         clock_.onWait = nullptr;
+        return code;
     }
 
     // When the command name started, in milliseconds after the start.
@@ -473,6 +509,45 @@ TEST_F(WorkerTest, FirstLoadWaitsForTheFileToSettleWithinTheStartPendingWait) {
         EXPECT_EQ(Starts("whole"), c.wholeStarts);
     }
     EXPECT_EQ(log_.Text(), "");
+}
+
+// A file that another process holds open without sharing it (a virus scanner, a
+// backup tool) is waited for as one that has not settled: looked at every settle
+// period, loaded at the first look once it is let go. At the start the service runs
+// an empty schedule after its start-pending wait; at a reload the old one runs on.
+// Unit 60: a failed load would be tried again only 8 s later. The load task "old"
+// (or "new", of a save made under the hold) starts at each load.
+TEST_F(WorkerTest, FileHeldWithoutSharingIsWaitedForAsAnUnsettledOne) {
+    struct Case {
+        const char* name;
+        int64_t heldFrom, heldUntil;
+        int holdAtOpen;
+        std::vector<Event> events;
+        std::vector<int64_t> oldStarts, newStarts;
+        std::string log;
+    };
+    const std::string openError = "File open error : " + ini_ + "\n";
+    const std::vector<Case> cases = {
+        {"held through the start until 1.5 s: loaded within the start's wait", 0, 1500, 0, {}, {2000}, {}, ""},
+        {"held until 5.5 s: the service runs empty, then loads it", 0, 5500, 0, {}, {6000}, {}, ""},
+        {"held from 2 s to 6.5 s while saved: the old schedule runs on", 2000, 6500, 0,
+         {{2000, [&] { WriteIni("unit=60\n+task=I,0,new\n", 2); }}}, {0}, {7000}, ""},
+        {"held from the first load's open: that open's message only", -1, -1, 1, {}, {1000}, {}, openError},
+        {"held from a reload's open: looked at a second later", -1, -1, 2,
+         {{2000, [&] { WriteIni("unit=60\n+task=I,0,new\n", 2); }}}, {0}, {4000}, openError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteOldIni("unit=60\n+task=I,0,old\n");
+        TempDir logDir;
+        SetLogPath(logDir.File("case.log").c_str());
+        fake_.Hold(ini_, c.heldFrom, c.heldUntil, c.holdAtOpen);
+        EXPECT_EQ(Run(20 * kSecond, c.events), kNoError);
+        EXPECT_EQ(Starts("old"), c.oldStarts);
+        EXPECT_EQ(Starts("new"), c.newStarts);
+        EXPECT_EQ(ReadTextFile(logDir.File("case.log")), c.log);
+    }
 }
 
 // The stamps change but the file cannot be read: the old schedule runs on, and the

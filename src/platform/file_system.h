@@ -56,6 +56,10 @@ public:
     // Whether a writer holds the file open, asked in a way that never blocks and holds
     // nothing afterwards.
     virtual WriterState WriterOf(const char*) { return WriterState::kUnknown; }
+    // Whether error, given by a call above, says that another process holds the file
+    // open without sharing it (Windows' share modes): a refusal that ends when that
+    // process closes the file. Never, on a system without share modes (the default).
+    virtual bool HeldByAnotherProcess(uint32_t) { return false; }
 };
 
 constexpr char kReplaceTemporarySuffix[] = ".tmp";

@@ -30,6 +30,7 @@ public:
         return inner_.MillisecondsSinceChange(path, milliseconds);
     }
     WriterState WriterOf(const char* path) override { return inner_.WriterOf(path); }
+    bool HeldByAnotherProcess(uint32_t error) override { return inner_.HeldByAnotherProcess(error); }
 
 protected:
     FileSystem& inner_;

@@ -5,7 +5,12 @@
 
 bool ConfigWatch::Note(int64_t now) {
     FileStamp captured;
-    if (!captured.Capture(path_)) return false;
+    held_ = false;
+    if (!captured.Capture(path_)) {
+        held_ = CurrentFileSystem().HeldByAnotherProcess(captured.ErrorCode());
+        if (held_) recheckAt_ = now + kSettleMilliseconds;
+        return false;
+    }
     if (!noted_ || !captured.SameAs(seen_)) {
         seen_.CopyFrom(captured);
         seenSince_ = now;

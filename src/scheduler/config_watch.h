@@ -17,6 +17,10 @@ public:
     // differ from the last ones seen start the settling again. A failed capture
     // changes nothing: false then.
     bool Note(int64_t now);
+    // The last capture was refused because another process holds the file open
+    // without sharing it: like a change that has not settled, the file is looked at
+    // again at RecheckAt().
+    bool Held() const { return held_; }
     // The stamps seen differ from those of the schedule in use, or none is in use.
     bool ChangePending() const { return noted_ && (!loaded_.Valid() || !seen_.SameAs(loaded_)); }
     // The change seen has settled: the same stamps for the settle period, or a last
@@ -42,6 +46,7 @@ private:
     FileStamp loaded_;
     FileStamp seen_;
     bool noted_ = false;
+    bool held_ = false;
     int64_t seenSince_ = 0;
     int64_t recheckAt_ = 0;
     int64_t unsettledSince_ = -1;

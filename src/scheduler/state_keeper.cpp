@@ -14,6 +14,7 @@
 #include "scheduler/file_stamp.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/state_format.h"
+#include "scheduler/state_read_patience.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/state_texts.h"
 #include "scheduler/task_table.h"
@@ -63,11 +64,11 @@ bool StateKeeper::BuildPath() {
     return statePath_.Length() > 0 || BuildStatePath(&statePath_);
 }
 
-void StateKeeper::ResumePrepared(TaskTable* table) {
+void StateKeeper::ResumePrepared(TaskTable* table, int64_t heldReadUntil) {
     if (remembered_ || !BuildPath()) return;
     remembered_ = true;
     StateRecord record;
-    StateReadResult result = ReadStateFile(statePath_.CStr(), &record);
+    StateReadResult result = ReadStateFileOnceFree(statePath_.CStr(), &record, heldReadUntil);
     if (result.outcome != StateOutcome::kRead) {
         ReportReadFailure(sink_, statePath_.CStr(), result);
         return;
@@ -105,6 +106,7 @@ void StateKeeper::Write(const TaskTable& table) {
     bool written = FormatState(table, schedulePath_.CStr(), header_, offset, &text) &&
                    CurrentFileSystem().ReplaceFile(statePath_.CStr(), text.CStr(), static_cast<size_t>(text.Length()),
                                                    &error);
+    writeHeld_ = !written && CurrentFileSystem().HeldByAnotherProcess(error);
     if (written || writeFailureReported_) return;
     writeFailureReported_ = true;
     char errorText[kErrorTextSize];

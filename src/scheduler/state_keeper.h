@@ -21,12 +21,17 @@ public:
 
     // At the first load, before the prepared schedule is taken: its periodic tasks
     // resume their remembered places. The file is read once: a missing file is
-    // silent, an unreadable or malformed one is reported once and ignored.
-    void ResumePrepared(TaskTable* table);
+    // silent, an unreadable or malformed one is reported once and ignored. One that
+    // another process holds is read again until heldReadUntil (milliseconds on the
+    // scheduler's clock) at most.
+    void ResumePrepared(TaskTable* table, int64_t heldReadUntil);
     // After every load taken into use. A failed write is reported once per load.
     void AfterLoad(const TaskTable& table, const char* schedulePath, const FileStamp& stamp);
-    // After a pass that started at least one task.
+    // After a pass that started at least one task, and after every pass while WriteHeld().
     void AfterStarts(const TaskTable& table);
+    // The last write was refused because another process holds the file open without
+    // sharing it: the next pass writes again.
+    bool WriteHeld() const { return writeHeld_; }
 
 private:
     bool BuildPath();
@@ -38,6 +43,7 @@ private:
     StateHeader header_;
     bool remembered_ = false;
     bool writeFailureReported_ = false;
+    bool writeHeld_ = false;
 };
 
 // The state file of the executable: the base path followed by ".state".

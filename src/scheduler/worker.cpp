@@ -72,12 +72,20 @@ void DropLoad(TaskTable* table, const char* path) {
     CurrentWorkerEvents().LoadEnded(LoadOutcome{path, false, 0, 0});
 }
 
+// A load that another process's hold refused (it came after the capture that
+// found the file settled) is no failure: the file has not settled. A capture right
+// after the load tells it, as it tells why a first load failed.
+bool HeldAfterFailedLoad(ConfigWatch* watch) {
+    return !watch->Note(ScheduleMilliseconds()) && watch->Held();
+}
+
 // Loads the settled change and takes it when the file did not change meanwhile. A
 // failed load leaves the schedule in use and is tried again a retry later.
 void LoadSettledChange(WorkerState* state, int64_t now) {
     TaskTable* table = state->table;
     const char* path = state->watch->Path();
     if (!PrepareLoad(table, path, state->scheduleLoaded)) {
+        if (HeldAfterFailedLoad(state->watch)) return;
         state->loadRetryAt = now + RetrySeconds(table->Unit()) * kMillisecondsPerSecond;
         return;
     }
@@ -87,7 +95,7 @@ void LoadSettledChange(WorkerState* state, int64_t now) {
         return;
     }
     // A first load made by a pass (the start found the file unsettled) resumes too.
-    if (!state->scheduleLoaded) state->keeper->ResumePrepared(table);
+    if (!state->scheduleLoaded) state->keeper->ResumePrepared(table, now + kStateReadPatienceMilliseconds);
     TakeLoad(table, path);
     state->watch->TakeSeen();
     state->scheduleLoaded = true;
@@ -163,8 +171,8 @@ int64_t Earlier(int64_t a, int64_t b) {
 }
 
 // Milliseconds until the earliest of: the next due start, the next look at an
-// unsettled change or a failed load, the fallback wake. A change of the file and a
-// stop end the wait earlier.
+// unsettled change, a held file or a failed load, the fallback wake. A change of the
+// file and a stop end the wait earlier.
 // The clock is read once: a wake-up with a thousand tasks none due stays cheap.
 int64_t NextWait(const WorkerState& state) {
     const TaskTable& table = *state.table;
@@ -174,7 +182,9 @@ int64_t NextWait(const WorkerState& state) {
     for (int i = 0; i < table.Count(); ++i) {
         if ((table.Flags(i) & spent) != spent) wakeAt = Earlier(wakeAt, table.NextRun(i) * kMillisecondsPerSecond);
     }
-    if (state.watch->ChangePending()) {
+    if (state.watch->Held()) {
+        wakeAt = Earlier(wakeAt, state.watch->RecheckAt());
+    } else if (state.watch->ChangePending()) {
         wakeAt = Earlier(wakeAt, state.loadRetryAt >= 0 ? state.loadRetryAt : state.watch->RecheckAt());
     }
     return wakeAt > now ? wakeAt - now : 0;
@@ -183,7 +193,8 @@ int64_t NextWait(const WorkerState& state) {
 void RunPasses(WorkerState* state) {
     while (!StopRequested()) {
         ReloadWhenSettled(state);
-        if (StartDueTasks(state->table, *state->sink) > 0) state->keeper->AfterStarts(*state->table);
+        bool started = StartDueTasks(state->table, *state->sink) > 0;
+        if (started || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
         CurrentClock().Wait(NextWait(*state));
     }
 }
@@ -206,28 +217,35 @@ uint32_t LoadFailureCode(const char* path) {
 // The first load waits for the file to settle, within the start-pending wait: the
 // load of a file that settled is taken once the file did not change from before it
 // to after it. Stamps that cannot be captured cannot tell: that load is taken, and the
-// capture after it reports them. kUnsettled: the file did not settle in time, or a
+// capture after it reports them; a file that another process holds without sharing
+// it is waited for as one that has not settled. kUnsettled: the file did not settle in time, or a
 // stop came (the passes then load it once it settles, or stop before any).
 enum class FirstLoad { kLoaded, kUnsettled, kFailed };
 
 FirstLoad LoadFirstSchedule(WorkerState* state) {
     ConfigWatch* watch = state->watch;
     const int64_t giveUpAt = ScheduleMilliseconds() + kFirstLoadPatienceMilliseconds;
+    // A held state file is read again within what is left of the start-pending wait.
+    const int64_t startPendingEnd = giveUpAt + kSettleMilliseconds;
     for (;;) {
         int64_t now = ScheduleMilliseconds();
         bool comparable = watch->Note(now);
-        if (!comparable || watch->Settled(now)) {
-            if (!PrepareLoad(state->table, watch->Path(), false)) return FirstLoad::kFailed;
-            if (!comparable || watch->StillAsSeen()) {
-                state->keeper->ResumePrepared(state->table);
+        if (!watch->Held() && (!comparable || watch->Settled(now))) {
+            if (!PrepareLoad(state->table, watch->Path(), false)) {
+                if (!HeldAfterFailedLoad(watch)) return FirstLoad::kFailed;
+            } else if (!comparable || watch->StillAsSeen()) {
+                int64_t heldReadUntil = Earlier(now + kStateReadPatienceMilliseconds, startPendingEnd);
+                state->keeper->ResumePrepared(state->table, heldReadUntil);
                 TakeLoad(state->table, watch->Path());
                 state->scheduleLoaded = true;
                 return FirstLoad::kLoaded;
+            } else {
+                DropLoad(state->table, watch->Path());
+                now = ScheduleMilliseconds();
+                watch->Note(now);
+                watch->Settled(now);
             }
-            DropLoad(state->table, watch->Path());
             now = ScheduleMilliseconds();
-            watch->Note(now);
-            watch->Settled(now);
         }
         if (now >= giveUpAt) return FirstLoad::kUnsettled;
         int64_t wait = Earlier(watch->RecheckAt(), giveUpAt) - now;

@@ -16,6 +16,11 @@ constexpr int64_t kFallbackWakeMilliseconds = 60000;
 constexpr int64_t kKeepsChangingMilliseconds = 60000;
 // How long the start waits for the file to settle, within the start-pending wait hint.
 constexpr int64_t kFirstLoadPatienceMilliseconds = 2000;
+// How long a first load reads again a state file that another process holds without
+// sharing it, and how often, before it is given up; at the start, never past the
+// first load's patience and one settle period (the start-pending wait hint).
+constexpr int64_t kStateReadPatienceMilliseconds = 1000;
+constexpr int64_t kStateReadRetryMilliseconds = 100;
 // The system's text for a failed file-stamp capture is read into a buffer of this size.
 constexpr int kFileStampErrorTextSize = 256;
 

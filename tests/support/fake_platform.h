@@ -51,6 +51,11 @@ enum class FakeCall {
     QueryServiceState,
 };
 
+// The fake numbers errors as Windows does. Another process holds the file open
+// without sharing it: these two, and no other, say so.
+constexpr uint32_t kFakeSharingViolation = 32;
+constexpr uint32_t kFakeLockViolation = 33;
+
 // The machinery's error event has two strings, first and second, and the code it is
 // about; every other event one, its text (also in first, second empty).
 struct FakeEvent {
@@ -87,6 +92,7 @@ public:
         {2, "The system cannot find the file specified.\r\n"},
         {5, "Access is denied.\r\n"},
         {6, "The handle is invalid.\r\n"},
+        {32, "The process cannot access the file because it is being used by another process.\r\n"},
         {1063, "The service process could not connect to the service controller.\r\n"},
     };
     int64_t now = 1000000;
@@ -140,6 +146,9 @@ public:
     WriterState WriterOf(const char*) override {
         ++writerQueries;
         return writer;
+    }
+    bool HeldByAnotherProcess(uint32_t error) override {
+        return error == kFakeSharingViolation || error == kFakeLockViolation;
     }
     bool StartProcess(char* commandLine, uint32_t* error) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/error_codes.h"
+#include "platform/win32/win32_platform.h"
 
 uint32_t NameTooLongErrorCode() {
     return ERROR_FILENAME_EXCED_RANGE;
@@ -29,4 +30,9 @@ uint32_t InvalidDataErrorCode() {
 
 uint32_t AccessDeniedErrorCode() {
     return ERROR_ACCESS_DENIED;
+}
+
+// A share mode that refuses the access asked for, or a byte range locked by another process.
+bool Win32FileSystem::HeldByAnotherProcess(uint32_t error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }

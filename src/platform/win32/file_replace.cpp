@@ -37,6 +37,20 @@ DWORD WriteTemporary(const char* temporary, const char* bytes, size_t size) {
     return code;
 }
 
+// A rename over a file that another process holds open without delete sharing is
+// refused as access denied, as one that the access list refuses is. Opened for
+// deletion, sharing everything, the held file answers with a sharing violation.
+DWORD RenameRefusal(const char* path, DWORD code) {
+    if (code != ERROR_ACCESS_DENIED) return code;
+    HANDLE target = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target != INVALID_HANDLE_VALUE) {
+        CloseHandle(target);
+        return code;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION ? static_cast<DWORD>(ERROR_SHARING_VIOLATION) : code;
+}
+
 }  // namespace
 
 bool Win32FileSystem::ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) {
@@ -45,7 +59,7 @@ bool Win32FileSystem::ReplaceFile(const char* path, const char* bytes, size_t si
     bool fits = length > 0 && length < kTemporaryPathSize;
     DWORD code = fits ? WriteTemporary(temporary, bytes, size) : static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE);
     if (code == ERROR_SUCCESS && !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        code = GetLastError();
+        code = RenameRefusal(path, GetLastError());
     }
     if (code == ERROR_SUCCESS) return true;
     if (fits) DeleteFileA(temporary);

@@ -22,6 +22,7 @@ public:
     bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
     bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override;
     WriterState WriterOf(const char* path) override;
+    bool HeldByAnotherProcess(uint32_t error) override;
 };
 
 class Win32ProcessStarter : public ProcessStarter {
