@@ -303,6 +303,72 @@ TEST_F(CheckTest, WhoMayWriteTheFile) {
     ExpectNoSideEffects();
 }
 
+// A file named on the command line is judged as if it stood beside the
+// executable: the executable's directory decides, and a draft's own directory
+// that others may write is only warned of.
+TEST_F(CheckTest, ADraftElsewhereIsJudgedAsIfBesideTheExecutable) {
+    AddProgram("tool.exe");
+    TempDir drafts;
+    const std::string draft = drafts.File("draft.ini");
+    const std::string body = "+task=1,0,tool.exe\n";
+    WriteFile(draft, body);
+    WriteFile(Ini(), body);
+    WriteAccess rootOnly;
+    rootOnly.ownerIsSuperuser = true;
+    rootOnly.groupIsSuperuser = true;
+    WriteAccess open = rootOnly;
+    open.othersMayWrite = true;
+    const AccessModel modes = AccessModel::kOwnerAndModes;
+    const AccessModel lists = AccessModel::kAccessLists;
+    const std::string wide = "Everyone, Users or Authenticated Users may write ";
+    struct Case {
+        const char* name;
+        AccessModel model;
+        std::string file;
+        WriteAccess executableDirectory;
+        WriteAccess draftDirectory;
+        int status;
+        std::string message;  // before the listing; for a refusal, all there is
+    };
+    const std::vector<Case> cases = {
+        {"a draft in a directory anyone may write", modes, draft, rootOnly, open, kClean,
+         "File access warning : " + draft + " : others may write the directory it lies in now\n"},
+        {"a draft in a directory of root's", modes, draft, rootOnly, rootOnly, kClean, ""},
+        {"the executable's directory open to others still refuses", modes, draft, open, rootOnly, kErrors,
+         "File access error : " + draft + " : others may write its directory\n"},
+        {"both open: the refusal alone", modes, draft, open, open, kErrors,
+         "File access error : " + draft + " : others may write its directory\n"},
+        {"the file beside the executable, its directory open", modes, Ini(), open, rootOnly, kErrors,
+         "File access error : " + Ini() + " : others may write its directory\n"},
+        {"lists: a draft in a directory wide groups may write", lists, draft, rootOnly, open, kClean,
+         "File access warning : " + draft + " : " + wide + "the directory it lies in now\n"},
+        {"lists: the executable's directory open", lists, draft, open, rootOnly, kClean,
+         "File access warning : " + draft + " : " + wide + "its directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFileAccess access;
+        ScopedFileAccess scoped(access);
+        access.model = c.model;
+        access.file = rootOnly;
+        access.directories[dir_.Path()] = c.executableDirectory;
+        access.directories[drafts.Path()] = c.draftDirectory;
+        const std::string heading = "Checking [" + c.file + "] as host [TESTBOX]\n";
+        const std::string warnings = c.message.empty() ? "0" : "1";
+
+        EXPECT_EQ(Check({c.file}), c.status);
+
+        if (c.status == kErrors) {
+            EXPECT_EQ(output(), heading + c.message + "Errors [1] warnings [0]\n");
+        } else {
+            EXPECT_EQ(output(), heading + c.message + "Unit is [60sec.]\nTask list\n" +
+                                    Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" +
+                                    Program(1, 1, "tool.exe") + "Errors [0] warnings [" + warnings + "]\n");
+        }
+    }
+    ExpectNoSideEffects();
+}
+
 TEST_F(CheckTest, WithoutAFileTheServicesOwnFileIsChecked) {
     AddProgram("tool.exe");
     WriteFile(Ini(), "+task=1,0,tool.exe\n");

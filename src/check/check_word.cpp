@@ -8,6 +8,7 @@
 #include "check/task_reach.h"
 #include "platform/computer_name.h"
 #include "config/config_messages.h"
+#include "config/file_writers.h"
 #include "config/load_settings.h"
 #include "foundation/base_path.h"
 #include "foundation/console.h"
@@ -58,6 +59,7 @@ bool AddAllHosts(const char* file, const CheckOptions& options, Variants* varian
     TextList introduced;
     LoadSettings discovery;
     discovery.computerName = "";
+    discovery.writersDirectory = options.writersDirectory;
     discovery.testedNames = &tested;
     discovery.introducedNames = &introduced;
     Variants other;
@@ -67,6 +69,7 @@ bool AddAllHosts(const char* file, const CheckOptions& options, Variants* varian
         if (IsListed(introduced, name)) continue;
         LoadSettings host;
         host.computerName = name;
+        host.writersDirectory = options.writersDirectory;
         if (!AddVariant(file, host, options, name, false, variants)) return false;
     }
     return variants->hosts.Add(other.hosts.CStr(0), 1) &&
@@ -77,6 +80,7 @@ bool AddRequestedHost(const char* file, const CheckRequest& request, const Check
                       Variants* variants) {
     char name[kComputerNameSize] = "";
     LoadSettings settings;
+    settings.writersDirectory = options.writersDirectory;
     if (request.asHost) {
         ShapeComputerName(request.asHost, name, sizeof name);
         settings.computerName = request.asHost;
@@ -179,7 +183,12 @@ int RunCheck(int argc, char** argv) {
     CheckOptions options;
     options.probePrograms = !request.noPrograms;
     options.unreachableTasks = &unreachable;
-    bool checked = FindUnreachableTasks(file, &unreachable) &&
+    char executableDirectory[kLongPathSize];
+    if (request.file && ModuleBasePathKnown(&pathError)) {
+        DirectoryOf(ModuleBasePath(), executableDirectory, sizeof executableDirectory);
+        options.writersDirectory = executableDirectory;
+    }
+    bool checked = FindUnreachableTasks(file, options.writersDirectory, &unreachable) &&
                    (request.allHosts ? AddAllHosts(file, options, &variants)
                                      : AddRequestedHost(file, request, options, &variants));
     if (!checked) return kCheckFoundErrors;

@@ -77,13 +77,14 @@ bool AddInOrder(TextList* lines, int line) {
 
 }  // namespace
 
-bool FindUnreachableTasks(const char* file, TextList* lines) {
+bool FindUnreachableTasks(const char* file, const char* writersDirectory, TextList* lines) {
     TextList tested;
     TextList introduced;
     TextList read;
     TextList skipped;
     LoadSettings anyOther;
     anyOther.computerName = "";
+    anyOther.writersDirectory = writersDirectory;
     anyOther.testedNames = &tested;
     anyOther.introducedNames = &introduced;
     if (!ReadAs(file, anyOther, &read, &skipped)) return false;
@@ -91,6 +92,7 @@ bool FindUnreachableTasks(const char* file, TextList* lines) {
         if (Holds(introduced, tested.CStr(i))) continue;
         LoadSettings host;
         host.computerName = tested.CStr(i);
+        host.writersDirectory = writersDirectory;
         if (!ReadAs(file, host, &read, &skipped)) return false;
     }
     for (int i = 0; i < skipped.Count(); ++i) {

@@ -7,5 +7,6 @@
 #include "foundation/text_list.h"
 
 // The numbers of those lines, ascending, as the values of lines (texts empty).
-// false when memory ran out (lines is then incomplete).
-bool FindUnreachableTasks(const char* file, TextList* lines);
+// writersDirectory is the loads' (see LoadSettings). false when memory ran out
+// (lines is then incomplete).
+bool FindUnreachableTasks(const char* file, const char* writersDirectory, TextList* lines);

@@ -18,4 +18,8 @@ struct LoadSettings {
     // condition skipped.
     TextList* readEntries = nullptr;
     TextList* skippedEntries = nullptr;
+    // When set, the directory that the rule of who may write the file judges in
+    // place of the file's own: a check of a draft judges it as if it stood
+    // there. The file's own directory is then only warned of.
+    const char* writersDirectory = nullptr;
 };
