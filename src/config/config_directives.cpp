@@ -35,13 +35,19 @@ bool OpensLevel(const char* word) {
 // The reader's defined names, and the settings' list of the names tested.
 class ReaderNames : public ConditionNames {
 public:
-    ReaderNames(const ConfigReader& reader, TextList* tested) : reader_(reader), tested_(tested) {}
+    ReaderNames(const ConfigReader& reader, const LoadSettings* settings, int line)
+        : reader_(reader), settings_(settings), line_(line) {}
     bool IsDefined(const char* name) const override { return reader_.IsDefined(name); }
-    void NoteTested(const char* name) override { NoteName(tested_, name); }
+    void NoteTested(const char* name) override {
+        if (!settings_) return;
+        NoteName(settings_->testedNames, name);
+        if (settings_->lineNotes) settings_->lineNotes->Tested(line_, name);
+    }
 
 private:
     const ConfigReader& reader_;
-    TextList* tested_;
+    const LoadSettings* settings_;
+    int line_;
 };
 
 // The form of a condition word, false for any other word.
@@ -88,6 +94,7 @@ bool ConfigReader::ProcessDirective(const char* text, ConditionStack& stack) {
         if (settings_) {
             ToUpperCase(name);
             NoteName(settings_->introducedNames, name);
+            if (settings_->lineNotes && name[0] != '\0') settings_->lineNotes->Introduced(line_, name);
         }
         return true;
     }
@@ -97,7 +104,7 @@ bool ConfigReader::ProcessDirective(const char* text, ConditionStack& stack) {
 // An opened level remembers its line, so that a file ending inside it can name it.
 bool ConfigReader::ProcessCondition(const char* text, const char* rest, bool opens, ConditionForm form,
                                     ConditionStack& stack) {
-    ReaderNames names(*this, settings_ ? settings_->testedNames : nullptr);
+    ReaderNames names(*this, settings_, line_);
     bool holds = false;
     const bool read = ReadCondition(rest, form, names, &holds);
     bool placed;

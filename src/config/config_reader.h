@@ -8,6 +8,7 @@
 #include "config/condition_stack.h"
 #include "config/entry_lines.h"
 #include "config/key_index.h"
+#include "config/line_source.h"
 #include "config/load_settings.h"
 #include "foundation/text_list.h"
 
@@ -62,6 +63,8 @@ private:
     // sent, when it cannot be opened or is not a regular file.
     FILE* OpenFile(const char* fileName);
     void ReadLines(FILE* file);
+    void ReadSourceLines(LineSource& source);
+    void ProcessReadLine(const char* line, const LineFlags& flags, ConditionStack& stack);
     // false, with the message given, when the file may not be read: others may
     // write it, or it is no text file.
     bool MayBeRead(FILE* file, const char* fileName);
