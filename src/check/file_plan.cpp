@@ -1,8 +1,10 @@
 #include "check/file_plan.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "check/planned_lines.h"
+#include "config/config_messages.h"
 #include "config/config_reader.h"
 #include "foundation/message_sink.h"
 
@@ -49,8 +51,13 @@ bool FilePlan::Study(const char* file, LoadSettings settings) {
     return complete_ && store_.Complete();
 }
 
-void FilePlan::Tested(int, const char* name) {
-    const int chain = depth_ > 0 ? openChain_ : chainFirst_.Count();
+// A name on an #elif of the chain's own level belongs to the branch it opens;
+// a name on a top-level #if, to the chain's first branch; any other, to the branch it lies in.
+void FilePlan::Tested(int line, const char* name) {
+    char word[kWordSize];
+    ConfigReader::ReadToken(ConfigReader::SkipBlanks(store_.Line(line), '\0') + 1, word, kWordSize, '\0');
+    const bool opens = depth_ == 0 || (depth_ == 1 && std::strcmp(word, "elif") == 0);
+    const int branch = opens ? branchFirst_.Count() : branchFirst_.Count() - 1;
     int index = namesIndex_.Find(names_, name);
     if (index < 0) {
         if (!names_.Add(name, 0)) {
@@ -60,22 +67,27 @@ void FilePlan::Tested(int, const char* name) {
         index = names_.Count() - 1;
         namesIndex_.Note(names_, index);
     }
-    Check(AddMention(index, chain));
+    Check(AddMention(index, branch));
 }
 
-// Each name lists each chain once.
-bool FilePlan::AddMention(int name, int chain) {
+// Each name lists each branch once.
+bool FilePlan::AddMention(int name, int branch) {
     const int last = nameLast_.At(name);
-    if (last > 0 && mentionChain_.At(last - 1) == chain) return true;
-    const int mention = mentionChain_.Count();
-    if (!mentionChain_.Push(chain) || !mentionNext_.Push(0)) return false;
+    if (last > 0 && mentionBranch_.At(last - 1) == branch) return true;
+    const int mention = mentionBranch_.Count();
+    if (!mentionBranch_.Push(branch) || !mentionNext_.Push(0)) return false;
     const bool linked = last > 0 ? mentionNext_.Set(last - 1, mention + 1) : nameFirst_.Set(name, mention + 1);
     return linked && nameLast_.Set(name, mention + 1);
 }
 
+void FilePlan::Evaluated(int line, bool holds) {
+    evaluatedLine_ = line;
+    evaluatedHolds_ = holds;
+}
+
 void FilePlan::Introduced(int line, const char* name) {
     defineLine_ = line;
-    if (depth_ > 0) Check(chainFlags_.Set(openChain_, chainFlags_.At(openChain_) | kDefines));
+    if (depth_ > 0) Check(AddFlag(openChain_, kDefines));
     if (introducedIndex_.Find(introduced_, name) >= 0) return;
     if (!introduced_.Add(name, 0)) {
         Check(false);
@@ -84,16 +96,27 @@ void FilePlan::Introduced(int line, const char* name) {
     introducedIndex_.Note(introduced_, introduced_.Count() - 1);
 }
 
+// An #else holds unless a branch before it was taken: as a candidate it always holds.
+void FilePlan::OpenBranch(int line) {
+    const bool holds = evaluatedLine_ == line ? evaluatedHolds_ : true;
+    Check(branchFirst_.Push(line) && branchChain_.Push(openChain_) && branchHolds_.Push(holds ? 1 : 0));
+}
+
 void FilePlan::Processed(int line, int depth, bool skipping) {
     const int before = depth_;
+    const bool directive = IsDirective(store_.Line(line));
     if (before == 0 && depth > 0) {
         openChain_ = chainFirst_.Count();
-        Check(chainFirst_.Push(line) && chainLast_.Push(line) && chainFlags_.Push(0));
+        Check(chainFirst_.Push(line) && chainLast_.Push(line) && chainFlags_.Push(0) &&
+              chainBranch_.Push(branchFirst_.Count()));
+        OpenBranch(line);
+    } else if (before == 1 && depth == 1 && directive && defineLine_ != line) {
+        OpenBranch(line);
     }
     int32_t kept = defineLine_ == line ? kKeptDefine : kKeptLine;
     if (before > 0 || depth > 0) {
         Check(lineChain_.Set(line, openChain_ + 1));
-        if (skipping || (IsDirective(store_.Line(line)) && kept != kKeptDefine)) kept = 0;
+        if (skipping || (directive && kept != kKeptDefine)) kept = 0;
     }
     if (kept) Check(lineKept_.Set(line, kept));
     if (before > 0 && depth == 0) {
@@ -112,14 +135,18 @@ void FilePlan::NoteMessage(int line) {
 void FilePlan::Finish() {
     if (openChain_ >= 0) {
         Check(chainLast_.Set(openChain_, store_.Count()));
-        Check(chainFlags_.Set(openChain_, chainFlags_.At(openChain_) | kReadWhole));
+        Check(AddFlag(openChain_, kReadWhole));
     }
     for (int i = 0; i < messageLines_.Count(); ++i) {
         const int line = messageLines_.At(i);
         const int chain = lineChain_.At(line) - 1;
-        if (chain >= 0 && lineKept_.At(line) == 0) {
-            Check(chainFlags_.Set(chain, chainFlags_.At(chain) | kReadWhole));
-        }
+        if (chain >= 0 && lineKept_.At(line) == 0) Check(AddFlag(chain, kReadWhole));
+    }
+    for (int branch = branchFirst_.Count() - 1; branch >= 0; --branch) {
+        const int chain = branchChain_.At(branch);
+        const int next = chainHeld_.At(chain);
+        Check(nextHeld_.Set(branch, next));
+        if (branchHolds_.At(branch)) Check(chainHeld_.Set(chain, branch + 1));
     }
     for (int line = 1; line <= store_.Count(); ++line) {
         const int chain = lineChain_.At(line) - 1;
@@ -132,29 +159,59 @@ void FilePlan::Finish() {
     }
 }
 
-bool FilePlan::RangesFor(const char* host, bool definesOnly, NumberArray* ranges) {
-    ranges->Clear();
-    ++hostSerial_;
-    const int name = host ? namesIndex_.Find(names_, host) : -1;
-    NumberArray chains;
+int FilePlan::BranchLast(int branch) const {
+    const int chain = branchChain_.At(branch);
+    if (branch + 1 < branchFirst_.Count() && branchChain_.At(branch + 1) == chain) return branchFirst_.At(branch + 1) - 1;
+    return chainLast_.At(chain) - 1;
+}
+
+// The lines of chain that a host reads whose name branches[from..to) test: the
+// #if line, those branches up to the first other branch that held, that one, and the #endif.
+bool FilePlan::AddChainRanges(int chain, const NumberArray& branches, int from, int to, NumberArray* ranges) const {
+    if (ChainHas(chain, kReadWhole)) return AddRange(ranges, chainFirst_.At(chain), chainLast_.At(chain));
+    int held = chainHeld_.At(chain) - 1;
+    while (held >= 0 && branchMark_.At(held) == hostSerial_) held = nextHeld_.At(held) - 1;
+    const int first = chainBranch_.At(chain);
     bool kept = true;
+    if (branches.At(from) != first && held != first) kept = AddRange(ranges, chainFirst_.At(chain), chainFirst_.At(chain));
+    for (int i = from; kept && i < to && (held < 0 || branches.At(i) < held); ++i) {
+        kept = AddRange(ranges, branchFirst_.At(branches.At(i)), BranchLast(branches.At(i)));
+    }
+    if (kept && held >= 0) kept = AddRange(ranges, branchFirst_.At(held), BranchLast(held));
+    return kept && AddRange(ranges, chainLast_.At(chain), chainLast_.At(chain));
+}
+
+// The ranges of the chains that test name, in place of what the first load read there.
+bool FilePlan::AddRangesOfHost(int name, bool definesOnly, NumberArray* ranges) {
+    NumberArray branches;
     for (int m = name >= 0 ? nameFirst_.At(name) : 0; m > 0; m = mentionNext_.At(m - 1)) {
-        const int chain = mentionChain_.At(m - 1);
+        const int branch = mentionBranch_.At(m - 1);
         // A mention on a line that opened no chain (a stray #elif) changes nothing.
-        if (chain >= chainFirst_.Count()) continue;
+        if (branch >= branchFirst_.Count()) continue;
+        const int chain = branchChain_.At(branch);
         if (ChainHas(chain, kDefines)) return AddRange(ranges, 1, store_.Count() > 0 ? store_.Count() : 1);
-        kept = kept && chainMark_.Set(chain, hostSerial_);
-        if (definesOnly || !ChainHas(chain, kReadWhole)) kept = kept && chains.Push(chain);
+        if (!branches.Push(branch) || !branchMark_.Set(branch, hostSerial_) || !chainMark_.Set(chain, hostSerial_)) {
+            return false;
+        }
+    }
+    NumberArray own;
+    for (int from = 0; from < branches.Count();) {
+        const int chain = branchChain_.At(branches.At(from));
+        int to = from + 1;
+        while (to < branches.Count() && branchChain_.At(branches.At(to)) == chain) ++to;
+        const bool inCommon = !definesOnly && ChainHas(chain, kReadWhole);
+        if (!inCommon && !AddChainRanges(chain, branches, from, to, &own)) return false;
+        from = to;
     }
     const NumberArray& common = definesOnly ? commonDefines_ : common_;
     int i = 0;
     int j = 0;
-    while (kept && (i < common.Count() || j < chains.Count())) {
+    bool kept = true;
+    while (kept && (i < common.Count() || j < own.Count())) {
         const int commonFirst = i < common.Count() ? common.At(i) : INT32_MAX;
-        const int chain = j < chains.Count() ? chains.At(j) : -1;
-        if (chain >= 0 && chainFirst_.At(chain) < commonFirst) {
-            kept = AddRange(ranges, chainFirst_.At(chain), chainLast_.At(chain));
-            ++j;
+        if (j < own.Count() && own.At(j) < commonFirst) {
+            kept = AddRange(ranges, own.At(j), own.At(j + 1));
+            j += 2;
             continue;
         }
         const int owner = lineChain_.At(commonFirst) - 1;
@@ -164,4 +221,10 @@ bool FilePlan::RangesFor(const char* host, bool definesOnly, NumberArray* ranges
         i += 2;
     }
     return kept;
+}
+
+bool FilePlan::RangesFor(const char* host, bool definesOnly, NumberArray* ranges) {
+    ranges->Clear();
+    ++hostSerial_;
+    return AddRangesOfHost(host ? namesIndex_.Find(names_, host) : -1, definesOnly, ranges);
 }

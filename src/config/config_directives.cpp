@@ -107,6 +107,7 @@ bool ConfigReader::ProcessCondition(const char* text, const char* rest, bool ope
     ReaderNames names(*this, settings_, line_);
     bool holds = false;
     const bool read = ReadCondition(rest, form, names, &holds);
+    if (read && settings_ && settings_->lineNotes) settings_->lineNotes->Evaluated(line_, holds);
     bool placed;
     if (opens) {
         placed = read ? stack.Push(!holds) : stack.PushRefused();

@@ -215,15 +215,15 @@ void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
     NoteDroppedText(afterValue);
     ExpandReferences(key, value, kValueSize);
     NoteUnresolvedReferences(value);
-    if (settings_ && settings_->readEntries) settings_->readEntries->Add(key, line_);
+    if (settings_ && settings_->readEntries && !settings_->readEntries->Add(key, line_)) outOfMemory_ = true;
     OnEntry(key, value);
 }
 
 // The key of a skipped key=value line, with its line.
-void ConfigReader::NoteEntryLine(const char* line, TextList* entries) const {
+void ConfigReader::NoteEntryLine(const char* line, TextList* entries) {
     char key[kKeySize];
     const char* afterKey = SkipBlanks(ReadToken(line, key, kKeySize, '='), '\0');
-    if (*afterKey == '=') entries->Add(key, line_);
+    if (*afterKey == '=' && !entries->Add(key, line_)) outOfMemory_ = true;
 }
 
 // What the value's reading stopped before is dropped: a check says so. A

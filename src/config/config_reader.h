@@ -79,7 +79,7 @@ private:
     // The slips a check warns of and the log never shows.
     void NoteDroppedText(const char* afterValue);
     void NoteUnresolvedReferences(const char* value);
-    void NoteEntryLine(const char* line, TextList* entries) const;
+    void NoteEntryLine(const char* line, TextList* entries);
     void ReportControlInQuotes(const char* line);
     bool ProcessCondition(const char* text, const char* rest, bool opens, ConditionForm form, ConditionStack& stack);
     void ReportRefusedCondition(const char* text);

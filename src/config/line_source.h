@@ -24,6 +24,8 @@ class LineNotes {
 public:
     // A name (upper-cased) that the condition on line tests, at each mention.
     virtual void Tested(int line, const char* name) = 0;
+    // The condition of the #if or #elif on line was read to its end, and holds or not.
+    virtual void Evaluated(int line, bool holds) = 0;
     // The name (upper-cased) of the #define on line, read or skipped.
     virtual void Introduced(int line, const char* name) = 0;
     // Line was processed: depth is the number of open levels after it;
