@@ -39,7 +39,8 @@ for form in blocks or-pairs elif-chain; do
         status=0
         /usr/bin/time -f '%e %M' -o "$work/time.txt" timeout "$limit" \
             "$program" check "$file" --all-hosts --no-programs >"$work/out.txt" 2>&1 || status=$?
-        read -r seconds rss <"$work/time.txt" || { seconds=-; rss=-; }
+        # time's last line: before it, a line that tells of a status other than 0.
+        read -r seconds rss < <(tail -n 1 "$work/time.txt") || { seconds=-; rss=-; }
         if [ "$status" -eq 124 ]; then seconds=">$limit"; fi
         ratio_time=- ratio_rss=-
         if [ -n "$previous_time" ] && [ "$status" -ne 124 ]; then
