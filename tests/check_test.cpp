@@ -616,7 +616,9 @@ TEST_F(CheckTest, TheLoadAsAHostReadsOnlyWhatItsNameDecides) {
         blocks += "#if defined(H" + std::to_string(i) + ")\n+task=1,0,t" + std::to_string(i) + "\n#endif\n";
     }
     std::string chain = "unit=60\n#if defined(H0)\n+task=1,0,t0\n";
-    for (int i = 1; i < 5; ++i) chain += "#elif defined(H" + std::to_string(i) + ")\n+task=1,0,t" + std::to_string(i) + "\n";
+    for (int i = 1; i < 5; ++i) {
+        chain += "#elif defined(H" + std::to_string(i) + ")\n+task=1,0,t" + std::to_string(i) + "\n";
+    }
     chain += "#else\n+task=1,0,other\n#endif\n#define LATE\n";
     const std::string defining = "#if defined(H0)\n#define LOUD\n#endif\n#if defined(H1)\n+task=1,0,t1\n#endif\n";
     const std::vector<Case> cases = {

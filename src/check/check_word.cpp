@@ -45,7 +45,8 @@ bool KeepVariant(const char* host, bool anyOther, const Text& body, int errors, 
     const int earlier = variants->bodyIndex.Find(variants->bodies, body.CStr());
     const int leader = earlier >= 0 ? earlier : variant;
     const int previous = earlier >= 0 ? variants->lastAlike.At(leader) : -1;
-    if (!variants->hosts.Add(host, anyOther ? 1 : 0) || !variants->bodies.Add(earlier >= 0 ? "" : body.CStr(), errors) ||
+    const char* kept = earlier >= 0 ? "" : body.CStr();
+    if (!variants->hosts.Add(host, anyOther ? 1 : 0) || !variants->bodies.Add(kept, errors) ||
         !variants->leaders.Push(leader) || !variants->nextAlike.Push(0) || !variants->lastAlike.Set(leader, variant)) {
         return false;
     }

@@ -161,7 +161,8 @@ void FilePlan::Finish() {
 
 int FilePlan::BranchLast(int branch) const {
     const int chain = branchChain_.At(branch);
-    if (branch + 1 < branchFirst_.Count() && branchChain_.At(branch + 1) == chain) return branchFirst_.At(branch + 1) - 1;
+    const bool lastOfChain = branch + 1 >= branchFirst_.Count() || branchChain_.At(branch + 1) != chain;
+    if (!lastOfChain) return branchFirst_.At(branch + 1) - 1;
     return chainLast_.At(chain) - 1;
 }
 
@@ -173,7 +174,9 @@ bool FilePlan::AddChainRanges(int chain, const NumberArray& branches, int from, 
     while (held >= 0 && branchMark_.At(held) == hostSerial_) held = nextHeld_.At(held) - 1;
     const int first = chainBranch_.At(chain);
     bool kept = true;
-    if (branches.At(from) != first && held != first) kept = AddRange(ranges, chainFirst_.At(chain), chainFirst_.At(chain));
+    if (branches.At(from) != first && held != first) {
+        kept = AddRange(ranges, chainFirst_.At(chain), chainFirst_.At(chain));
+    }
     for (int i = from; kept && i < to && (held < 0 || branches.At(i) < held); ++i) {
         kept = AddRange(ranges, branchFirst_.At(branches.At(i)), BranchLast(branches.At(i)));
     }

@@ -292,7 +292,8 @@ void ConfigReader::DefineComputerName() {
 }
 
 bool ConfigReader::WritersAllowed(FILE* file, const char* fileName) {
-    const WritersVerdict verdict = JudgeWriters(file, fileName, settings_ ? settings_->writersDirectory : nullptr);
+    const char* standIn = settings_ ? settings_->writersDirectory : nullptr;
+    const WritersVerdict verdict = JudgeWriters(file, fileName, standIn);
     if (verdict.warning) ReportMessage(sink_, MessageKind::kReaderWarning, 0, kFileAccessWarning, fileName, verdict.warning);
     if (!verdict.refusal) return true;
     ReportMessage(sink_, MessageKind::kReader, 0, kFileAccessError, fileName, verdict.refusal);
