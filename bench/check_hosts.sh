@@ -5,11 +5,13 @@
 # name with an `#else`. Each name's task has a command of its own, so every
 # variant is distinct. Prints wall time and peak memory (RSS) of each run, and
 # the ratios from each size to the next (target: x10 names costs at most x12).
-#   check_hosts.sh BUILD [LIMIT_SECONDS]    (Linux build; a run past the limit is cut and shown as such)
+# Each size runs ROUNDS times (default 3) and shows its fastest run: the machine is shared.
+#   check_hosts.sh BUILD [LIMIT_SECONDS] [ROUNDS]   (Linux build; a run past the limit is cut and shown as such)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build=$1
 limit=${2:-600}
+rounds=${3:-3}
 program=$build/morvane
 [ -x "$program" ] || { echo "no $program" >&2; exit 2; }
 bench_make_work_dir check-hosts
@@ -36,12 +38,19 @@ for form in blocks or-pairs elif-chain; do
     for n in "${sizes[@]}"; do
         file=$work/$form-$n.ini
         write_form "$form" "$n" "$file"
-        status=0
-        /usr/bin/time -f '%e %M' -o "$work/time.txt" timeout "$limit" \
-            "$program" check "$file" --all-hosts --no-programs >"$work/out.txt" 2>&1 || status=$?
-        # time's last line: before it, a line that tells of a status other than 0.
-        read -r seconds rss < <(tail -n 1 "$work/time.txt") || { seconds=-; rss=-; }
-        if [ "$status" -eq 124 ]; then seconds=">$limit"; fi
+        seconds= rss=
+        for ((round = 0; round < rounds; ++round)); do
+            status=0
+            /usr/bin/time -f '%e %M' -o "$work/time.txt" timeout "$limit" \
+                "$program" check "$file" --all-hosts --no-programs >"$work/out.txt" 2>&1 || status=$?
+            [ "$status" -ne 124 ] || break
+            # time's last line: before it, a line that tells of a status other than 0.
+            read -r round_seconds round_rss < <(tail -n 1 "$work/time.txt")
+            if [ -z "$seconds" ] || awk -v a="$round_seconds" -v b="$seconds" 'BEGIN { exit !(a < b) }'; then
+                seconds=$round_seconds rss=$round_rss
+            fi
+        done
+        if [ "$status" -eq 124 ]; then seconds=">$limit" rss=-; fi
         ratio_time=- ratio_rss=-
         if [ -n "$previous_time" ] && [ "$status" -ne 124 ]; then
             ratio_time=$(awk -v a="$previous_time" -v b="$seconds" 'BEGIN { printf "%.1f", b / (a > 0.005 ? a : 0.005) }')
