@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "check/check_task.h"
+#include "check/file_plan.h"
+#include "check/number_array.h"
+#include "support/allocation_faults.h"
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/limits.h"
@@ -305,6 +308,72 @@ TEST_F(CheckTest, WhoMayWriteTheFile) {
     ExpectNoSideEffects();
 }
 
+// A file named on the command line is judged as if it stood beside the
+// executable: the executable's directory decides, and a draft's own directory
+// that others may write is only warned of.
+TEST_F(CheckTest, ADraftElsewhereIsJudgedAsIfBesideTheExecutable) {
+    AddProgram("tool.exe");
+    TempDir drafts;
+    const std::string draft = drafts.File("draft.ini");
+    const std::string body = "+task=1,0,tool.exe\n";
+    WriteFile(draft, body);
+    WriteFile(Ini(), body);
+    WriteAccess rootOnly;
+    rootOnly.ownerIsSuperuser = true;
+    rootOnly.groupIsSuperuser = true;
+    WriteAccess open = rootOnly;
+    open.othersMayWrite = true;
+    const AccessModel modes = AccessModel::kOwnerAndModes;
+    const AccessModel lists = AccessModel::kAccessLists;
+    const std::string wide = "Everyone, Users or Authenticated Users may write ";
+    struct Case {
+        const char* name;
+        AccessModel model;
+        std::string file;
+        WriteAccess executableDirectory;
+        WriteAccess draftDirectory;
+        int status;
+        std::string message;  // before the listing; for a refusal, all there is
+    };
+    const std::vector<Case> cases = {
+        {"a draft in a directory anyone may write", modes, draft, rootOnly, open, kClean,
+         "File access warning : " + draft + " : others may write the directory it lies in now\n"},
+        {"a draft in a directory of root's", modes, draft, rootOnly, rootOnly, kClean, ""},
+        {"the executable's directory open to others still refuses", modes, draft, open, rootOnly, kErrors,
+         "File access error : " + draft + " : others may write its directory\n"},
+        {"both open: the refusal alone", modes, draft, open, open, kErrors,
+         "File access error : " + draft + " : others may write its directory\n"},
+        {"the file beside the executable, its directory open", modes, Ini(), open, rootOnly, kErrors,
+         "File access error : " + Ini() + " : others may write its directory\n"},
+        {"lists: a draft in a directory wide groups may write", lists, draft, rootOnly, open, kClean,
+         "File access warning : " + draft + " : " + wide + "the directory it lies in now\n"},
+        {"lists: the executable's directory open", lists, draft, open, rootOnly, kClean,
+         "File access warning : " + draft + " : " + wide + "its directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFileAccess access;
+        ScopedFileAccess scoped(access);
+        access.model = c.model;
+        access.file = rootOnly;
+        access.directories[dir_.Path()] = c.executableDirectory;
+        access.directories[drafts.Path()] = c.draftDirectory;
+        const std::string heading = "Checking [" + c.file + "] as host [TESTBOX]\n";
+        const std::string warnings = c.message.empty() ? "0" : "1";
+
+        EXPECT_EQ(Check({c.file}), c.status);
+
+        if (c.status == kErrors) {
+            EXPECT_EQ(output(), heading + c.message + "Errors [1] warnings [0]\n");
+        } else {
+            EXPECT_EQ(output(), heading + c.message + "Unit is [60sec.]\nTask list\n" +
+                                    Task(1, "interval[1unit] start after[0unit]", "tool.exe") + "\n" +
+                                    Program(1, 1, "tool.exe") + "Errors [0] warnings [" + warnings + "]\n");
+        }
+    }
+    ExpectNoSideEffects();
+}
+
 TEST_F(CheckTest, WithoutAFileTheServicesOwnFileIsChecked) {
     AddProgram("tool.exe");
     WriteFile(Ini(), "+task=1,0,tool.exe\n");
@@ -537,6 +606,177 @@ TEST_F(CheckTest, EachHostIsShownWithItsOwnOffsets) {
     EXPECT_EQ(Check({Ini(), "--as-host", "beta.example.org"}), kClean);
     EXPECT_EQ(output(), Heading("host [BETA]") + body("BETA"));
     ExpectNoSideEffects();
+}
+
+// The variants --all-hosts printed: the hosts of each heading, and the lines under it.
+struct PrintedVariant {
+    std::vector<std::string> hosts;  // "" for any other host
+    std::string body;
+};
+
+std::vector<PrintedVariant> SplitVariants(const std::string& output, const std::string& file) {
+    const std::string start = "Checking [" + file + "] as ";
+    std::vector<PrintedVariant> variants;
+    size_t at = 0;
+    while (at < output.size() && output.compare(at, start.size(), start) == 0) {
+        const size_t headingEnd = output.find('\n', at);
+        std::string hosts = output.substr(at + start.size(), headingEnd - at - start.size());
+        size_t next = output.find("\n" + start, headingEnd);
+        next = next == std::string::npos ? output.size() : next + 1;
+        PrintedVariant variant;
+        // The blank line between two variants belongs to neither.
+        variant.body = output.substr(headingEnd + 1, next - headingEnd - 1 - (next < output.size() ? 1 : 0));
+        const std::string other = "any other host";
+        if (hosts.size() >= other.size() && hosts.compare(hosts.size() - other.size(), other.size(), other) == 0) {
+            variant.hosts.push_back("");
+        }
+        for (size_t open = hosts.find('['); open != std::string::npos; open = hosts.find('[', open + 1)) {
+            variant.hosts.push_back(hosts.substr(open + 1, hosts.find(']', open) - open - 1));
+        }
+        variants.push_back(variant);
+        at = next;
+    }
+    return variants;
+}
+
+// Every variant --all-hosts reports is what a check as each of its hosts alone
+// prints: the loads after the first read only some lines of the file, and
+// these files put each reason to read more in a chain that one host tests.
+TEST_F(CheckTest, EachVariantIsWhatACheckAsItsHostAlonePrints) {
+    struct Case {
+        const char* name;
+        std::string ini;
+        size_t variants;
+    };
+    const std::string longLine = "+task=1,0," + std::string(1100, 'x') + "\n";
+    const std::vector<Case> cases = {
+        {"an #elif chain with an #else, a host in two chains",
+         "unit=30\n#if defined(A)\n+task=1,0,a\n#elif defined(B)\n+task=2,0,b\n#elif defined(C)\n+task=3,0,c\n"
+         "#else\n+task=4,0,other\n#endif\n+task=5,0,all\n#ifdef B\n+task=6,0,b2\n#endif\n", 4},
+        {"a branch that #defines a name a later chain tests",
+         "#if defined(A)\n#define LOUD\n#elif defined(B)\n+task=1,0,b\n#endif\n#if defined(LOUD)\n+task=2,0,loud\n#endif\n",
+         3},
+        {"the branch the first load took is not a host's: it falls to the next that held",
+         "#if defined(Q)\n+task=1,0,q\n#elif !defined(A)\n+task=2,0,nota\n#elif 1\n+task=3,0,one\n#else\n"
+         "+task=4,0,else\n#endif\n", 3},
+        {"a host tested only inside a nested level",
+         "#if 1\n+task=1,0,one\n#if defined(A) && !defined(B)\n+task=2,0,a\n#endif\n#else\n+task=3,0,never\n#endif\n", 2},
+        {"a refused condition and a line too long in chains of their own",
+         "#if defined(A)\n+task=1,0,a\n#elif defined(X) | defined(Y)\n+task=2,0,x\n#endif\n#if defined(B)\n" +
+             longLine + "#else\n" + longLine + "#endif\n", 2},
+        {"a chain left open at the end", "+task=1,0,first\n#if defined(A)\n+task=2,0,a\n#else\n+task=3,0,b\n", 2},
+        {"keys and references set in a host's branch, a task replaced",
+         "d=all\n#if defined(A)\nd=a\ntask=9,0,replaced\nunit=5\n#endif\n+task=\"1,0,run %%d%%\"\n"
+         "#ifdef B\n+task=\"2,0,b %%d%% %%nothing%%\" tail\n#endif\n", 3},
+        {"a stray #elif, #endif and #else at the top, a host's name on one",
+         "#elif defined(A)\n+task=1,0,one\n#endif\n#if defined(A)\n+task=2,0,a\n#endif\n#else\n", 2},
+        {"a name the file #defines is no host, and a #define at the top",
+         "#define LOCAL\n#if defined(A) && defined(LOCAL)\n+task=1,0,a\n#elif defined(LOCAL)\n+task=2,0,local\n"
+         "#endif\n", 2},
+        {"directives after blanks and in another case, an #elif after the #else",
+         "#  if defined(A)\n+task=1,0,a\n#  else // rest\n+task=2,0,rest\n#endif\n#IF defined(B)\n+task=3,0,b\n"
+         "#Endif\n#ifdef C\n+task=4,0,c\n#else\n+task=5,0,notc\n#elif defined(D)\n+task=6,0,d\n#else\n#endif\n",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Ini(), c.ini);
+
+        const int status = Check({Ini(), "--all-hosts", "--no-programs"});
+
+        const std::string all = output();
+        const std::vector<PrintedVariant> variants = SplitVariants(all, Ini());
+        EXPECT_EQ(variants.size(), c.variants) << all;
+        int worst = kClean;
+        for (const PrintedVariant& variant : variants) {
+            for (const std::string& host : variant.hosts) {
+                SCOPED_TRACE("as " + (host.empty() ? std::string("a computer of no tested name") : host));
+                worst = std::max(worst, Check({Ini(), "--as-host", host.empty() ? "NOWHERE" : host, "--no-programs"}));
+                const std::string heading = Heading("host [" + (host.empty() ? std::string("NOWHERE") : host) + "]");
+                EXPECT_EQ(output(), heading + variant.body) << all;
+            }
+        }
+        EXPECT_EQ(status, worst);
+    }
+    ExpectNoSideEffects();
+}
+
+// The load as one host reads the lines outside the chains, and in each chain
+// that tests its name only the #if line, its branch, the branch that held in
+// the first load, and the #endif: nothing of the other hosts' blocks.
+TEST_F(CheckTest, TheLoadAsAHostReadsOnlyWhatItsNameDecides) {
+    struct Case {
+        const char* name;
+        std::string ini;
+        const char* host;  // null: any other computer
+        bool definesOnly;
+        std::vector<int> ranges;
+    };
+    std::string blocks = "unit=60\n";
+    for (int i = 0; i < 5; ++i) {
+        blocks += "#if defined(H" + std::to_string(i) + ")\n+task=1,0,t" + std::to_string(i) + "\n#endif\n";
+    }
+    std::string chain = "unit=60\n#if defined(H0)\n+task=1,0,t0\n";
+    for (int i = 1; i < 5; ++i) {
+        chain += "#elif defined(H" + std::to_string(i) + ")\n+task=1,0,t" + std::to_string(i) + "\n";
+    }
+    chain += "#else\n+task=1,0,other\n#endif\n#define LATE\n";
+    const std::string defining = "#if defined(H0)\n#define LOUD\n#endif\n#if defined(H1)\n+task=1,0,t1\n#endif\n";
+    const std::vector<Case> cases = {
+        {"one block per name: the first line and its own block", blocks, "H3", false, {1, 1, 11, 13}},
+        {"one block per name, any other computer: the first line", blocks, nullptr, false, {1, 1}},
+        {"only what decides the lines read: its own block", blocks, "H3", true, {11, 13}},
+        {"an #elif chain: the #if, its branch, the #else and the #endif", chain, "H3", false, {1, 2, 8, 9, 12, 15}},
+        {"the first branch is the host's own", chain, "H0", false, {1, 3, 12, 15}},
+        {"only the #define the first load read, and its chain", chain, "H2", true, {2, 2, 6, 7, 12, 15}},
+        {"a chain that #defines for the host: the whole file", defining, "H0", false, {1, 6}},
+        {"another host's chain that #defines is passed over", defining, "H1", false, {4, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Ini(), c.ini);
+        FilePlan plan;
+        ASSERT_TRUE(plan.Study(Ini().c_str(), LoadSettings{}));
+        NumberArray ranges;
+
+        ASSERT_TRUE(plan.RangesFor(c.host, c.definesOnly, &ranges));
+
+        std::vector<int> read;
+        for (int i = 0; i < ranges.Count(); ++i) read.push_back(ranges.At(i));
+        EXPECT_EQ(read, c.ranges);
+    }
+}
+
+// Wherever memory runs out, the check says so or gives its answer: it never
+// ends with an error and nothing said.
+TEST_F(CheckTest, OutOfMemoryIsSaid) {
+    WriteFile(Ini(), "#if defined(A)\n+task=1,0,a\n#elif defined(B)\n+task=2,0,b\n#endif\n"
+                     "#if defined(C) || defined(A)\n+task=3,0,c\n#endif\n#if 0\n+task=4,0,never\n#endif\n");
+    int allocations = 0;
+    {
+        AllocationFaults count(0);
+        ASSERT_EQ(Check({Ini(), "--all-hosts", "--no-programs"}), kClean);
+        allocations = count.Checked();
+    }
+    const std::string answer = output();
+    ASSERT_GT(allocations, 0);
+    int said = 0;
+    for (int failAt = 1; failAt <= allocations; ++failAt) {
+        SCOPED_TRACE("allocation " + std::to_string(failAt) + " of " + std::to_string(allocations));
+        int status;
+        {
+            AllocationFaults faults(failAt);
+            status = Check({Ini(), "--all-hosts", "--no-programs"});
+        }
+        if (status == kClean) {
+            EXPECT_EQ(output(), answer);
+            continue;
+        }
+        EXPECT_EQ(status, kErrors);
+        EXPECT_NE(output().find("out of memory"), std::string::npos) << output();
+        if (output() == "check : out of memory : the check is incomplete\n") ++said;
+    }
+    EXPECT_GT(said, 0);
 }
 
 struct WrongWordsCase {

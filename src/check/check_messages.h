@@ -26,6 +26,9 @@ constexpr char kNoOwnPath[] = "check : the program's own path cannot be had : [%
 // The check could not keep a variant's lines aside: the last error's text and code.
 constexpr char kScratchError[] = "check : no scratch file : %s\n";
 
+// Memory ran out: what was checked so far is no answer, and none is printed.
+constexpr char kOutOfMemory[] = "check : out of memory : the check is incomplete\n";
+
 // The heading of each variant: the file, then the hosts it stands for.
 constexpr char kHeadingFormat[] = "Checking [%s] as %s\n";
 constexpr char kOneHostFormat[] = "host [%s]";

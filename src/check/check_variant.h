@@ -13,6 +13,9 @@ class TextList;
 struct CheckOptions {
     bool probePrograms = true;                 // false: --no-programs
     const TextList* unreachableTasks = nullptr;  // the task lines no host reads (line numbers as values)
+    // A file named on the command line is judged as if it stood beside the
+    // executable: the executable's directory, or null for the file's own.
+    const char* writersDirectory = nullptr;
 };
 
 // Loads file through the task table as settings say and writes to stream the

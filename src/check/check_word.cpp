@@ -1,13 +1,19 @@
 #include "check/check_word.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "check/check_messages.h"
 #include "check/check_request.h"
 #include "check/check_variant.h"
+#include "check/file_plan.h"
+#include "check/number_array.h"
+#include "check/planned_lines.h"
 #include "check/task_reach.h"
 #include "platform/computer_name.h"
 #include "config/config_messages.h"
+#include "config/file_writers.h"
+#include "config/key_index.h"
 #include "config/load_settings.h"
 #include "foundation/base_path.h"
 #include "foundation/console.h"
@@ -21,11 +27,35 @@
 namespace {
 
 // The variants of one check, in the order they are reported. Each host's value
-// is 1 for the computer that matches no tested name; each body's value is its error count.
+// is 1 for the computer that matches no tested name; each body's value is its
+// error count. A body like an earlier one is kept once: the later variant
+// leads to the earlier, and each leader links the variants that follow it.
 struct Variants {
     TextList hosts;
     TextList bodies;
+    KeyIndex bodyIndex;
+    NumberArray leaders;
+    NumberArray nextAlike;  // 1 + the next variant of the same leader, 0 for none
+    NumberArray lastAlike;  // by leader: the last variant of its group
+    bool failureTold = false;
 };
+
+bool KeepVariant(const char* host, bool anyOther, const Text& body, int errors, Variants* variants) {
+    const int variant = variants->hosts.Count();
+    const int earlier = variants->bodyIndex.Find(variants->bodies, body.CStr());
+    const int leader = earlier >= 0 ? earlier : variant;
+    const int previous = earlier >= 0 ? variants->lastAlike.At(leader) : -1;
+    const char* kept = earlier >= 0 ? "" : body.CStr();
+    if (!variants->hosts.Add(host, anyOther ? 1 : 0) || !variants->bodies.Add(kept, errors) ||
+        !variants->leaders.Push(leader) || !variants->nextAlike.Push(0) || !variants->lastAlike.Set(leader, variant)) {
+        return false;
+    }
+    if (earlier < 0) {
+        variants->bodyIndex.Note(variants->bodies, variant);
+        return true;
+    }
+    return variants->nextAlike.Set(previous, variant + 1);
+}
 
 // Checks file as settings say into a scratch stream and keeps what it printed.
 bool AddVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, const char* host,
@@ -35,48 +65,44 @@ bool AddVariant(const char* file, const LoadSettings& settings, const CheckOptio
     if (!scratch) {
         char text[kLastErrorTextSize];
         ConsolePrint(kScratchError, LastErrorText(error, text, sizeof text));
+        variants->failureTold = true;
         return false;
     }
     CheckCounts counts = CheckVariant(file, settings, options, scratch);
     Text body;
-    ReadBack(scratch, &body);
+    const bool readBack = ReadBack(scratch, &body);
     std::fclose(scratch);
-    return variants->hosts.Add(host, anyOther ? 1 : 0) && variants->bodies.Add(body.CStr(), counts.errors);
-}
-
-bool IsListed(const TextList& list, const char* name) {
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.At(i).Equals(name)) return true;
-    }
-    return false;
+    return readBack && KeepVariant(host, anyOther, body, counts.errors, variants);
 }
 
 // One variant for each name a defined(NAME) tests, except the names the file
-// #defines itself, and one for a computer that matches none of them, reported last.
-bool AddAllHosts(const char* file, const CheckOptions& options, Variants* variants) {
-    TextList tested;
-    TextList introduced;
-    LoadSettings discovery;
-    discovery.computerName = "";
-    discovery.testedNames = &tested;
-    discovery.introducedNames = &introduced;
-    Variants other;
-    if (!AddVariant(file, discovery, options, kAnyOtherHost, true, &other)) return false;
-    for (int i = 0; i < tested.Count(); ++i) {
-        const char* name = tested.CStr(i);
-        if (IsListed(introduced, name)) continue;
-        LoadSettings host;
-        host.computerName = name;
-        if (!AddVariant(file, host, options, name, false, variants)) return false;
+// #defines itself, and one for a computer that matches none of them, reported
+// last. Each reads only the lines the plan gives it.
+bool AddAllHosts(const char* file, FilePlan& plan, const CheckOptions& options, Variants* variants) {
+    NumberArray ranges;
+    LoadSettings settings;
+    settings.writersDirectory = options.writersDirectory;
+    for (int i = 0; i < plan.NameCount(); ++i) {
+        const char* name = plan.Name(i);
+        if (plan.IsIntroduced(name)) continue;
+        if (!plan.RangesFor(name, false, &ranges)) return false;
+        PlannedLines lines(plan.Store(), ranges);
+        settings.computerName = name;
+        settings.lines = &lines;
+        if (!AddVariant(file, settings, options, name, false, variants)) return false;
     }
-    return variants->hosts.Add(other.hosts.CStr(0), 1) &&
-           variants->bodies.Add(other.bodies.CStr(0), other.bodies.Value(0));
+    if (!plan.RangesFor(nullptr, false, &ranges)) return false;
+    PlannedLines lines(plan.Store(), ranges);
+    settings.computerName = "";
+    settings.lines = &lines;
+    return AddVariant(file, settings, options, kAnyOtherHost, true, variants);
 }
 
 bool AddRequestedHost(const char* file, const CheckRequest& request, const CheckOptions& options,
                       Variants* variants) {
     char name[kComputerNameSize] = "";
     LoadSettings settings;
+    settings.writersDirectory = options.writersDirectory;
     if (request.asHost) {
         ShapeComputerName(request.asHost, name, sizeof name);
         settings.computerName = request.asHost;
@@ -86,68 +112,59 @@ bool AddRequestedHost(const char* file, const CheckRequest& request, const Check
     return AddVariant(file, settings, options, name, false, variants);
 }
 
-// The first variant with the same body as variant i (i itself when there is none).
-int FirstAlike(const Variants& variants, int i) {
-    for (int j = 0; j < i; ++j) {
-        if (variants.bodies.At(j).Equals(variants.bodies.CStr(i))) return j;
-    }
-    return i;
+// Room that doubles as the text fills: a text grows by small steps otherwise.
+bool AppendPiece(Text* text, const char* piece) {
+    const int length = static_cast<int>(std::strlen(piece));
+    if (text->Capacity() - text->Length() < length && !text->Grow(text->Capacity() + length)) return false;
+    return text->AppendCStr(piece);
 }
 
-void AppendOneHost(Text* text, const char* name) {
+bool AppendOneHost(Text* text, const char* name) {
     char piece[kHostPieceSize];
     std::snprintf(piece, sizeof piece, kOneHostFormat, name);
-    text->AppendCStr(piece);
+    return AppendPiece(text, piece);
 }
 
-void AppendHostItem(Text* text, const char* name) {
+bool AppendHostItem(Text* text, const char* name) {
     char piece[kHostPieceSize];
     std::snprintf(piece, sizeof piece, kHostItemFormat, name);
-    text->AppendCStr(piece);
+    return AppendPiece(text, piece);
 }
 
 // "host [A]", "hosts [A] [B]", "any other host" or "hosts [A] and any other host".
-void DescribeHosts(const Variants& variants, int leader, Text* hosts) {
+bool DescribeHosts(const Variants& variants, int leader, Text* hosts) {
     int named = 0;
     bool anyOther = false;
-    for (int i = leader; i < variants.bodies.Count(); ++i) {
-        if (FirstAlike(variants, i) != leader) continue;
-        if (variants.hosts.Value(i)) {
+    for (int i = leader + 1; i > 0; i = variants.nextAlike.At(i - 1)) {
+        if (variants.hosts.Value(i - 1)) {
             anyOther = true;
         } else {
             ++named;
         }
     }
-    if (named == 0) {
-        hosts->Assign(kAnyOtherHost);
-        return;
+    if (named == 0) return hosts->Assign(kAnyOtherHost);
+    if (named == 1 && !anyOther) return AppendOneHost(hosts, variants.hosts.CStr(leader));
+    bool kept = hosts->Assign(kManyHostsStart);
+    for (int i = leader + 1; kept && i > 0; i = variants.nextAlike.At(i - 1)) {
+        if (!variants.hosts.Value(i - 1)) kept = AppendHostItem(hosts, variants.hosts.CStr(i - 1));
     }
-    if (named == 1 && !anyOther) {
-        AppendOneHost(hosts, variants.hosts.CStr(leader));
-        return;
-    }
-    hosts->Assign(kManyHostsStart);
-    for (int i = leader; i < variants.bodies.Count(); ++i) {
-        if (FirstAlike(variants, i) == leader && !variants.hosts.Value(i)) {
-            AppendHostItem(hosts, variants.hosts.CStr(i));
-        }
-    }
-    if (anyOther) hosts->AppendCStr(kAndAnyOtherHost);
+    return kept && (!anyOther || hosts->AppendCStr(kAndAnyOtherHost));
 }
 
 // Each distinct variant once, under a heading that names all its hosts.
-void PrintVariants(const char* file, const Variants& variants) {
+bool PrintVariants(const char* file, const Variants& variants) {
     bool first = true;
     for (int i = 0; i < variants.bodies.Count(); ++i) {
-        if (FirstAlike(variants, i) != i) continue;
+        if (variants.leaders.At(i) != i) continue;
+        Text hosts;
+        if (!DescribeHosts(variants, i, &hosts)) return false;
         if (!first) ConsolePrint(kVariantSeparator);
         first = false;
-        Text hosts;
-        DescribeHosts(variants, i, &hosts);
         ConsolePrintMasked(kHeadingFormat, file, hosts.CStr());
         std::fputs(variants.bodies.CStr(i), ConsoleStream());
         std::fflush(ConsoleStream());
     }
+    return true;
 }
 
 bool AnyErrors(const Variants& variants) {
@@ -179,10 +196,19 @@ int RunCheck(int argc, char** argv) {
     CheckOptions options;
     options.probePrograms = !request.noPrograms;
     options.unreachableTasks = &unreachable;
-    bool checked = FindUnreachableTasks(file, &unreachable) &&
-                   (request.allHosts ? AddAllHosts(file, options, &variants)
-                                     : AddRequestedHost(file, request, options, &variants));
-    if (!checked) return kCheckFoundErrors;
-    PrintVariants(file, variants);
+    char executableDirectory[kLongPathSize];
+    if (request.file && ModuleBasePathKnown(&pathError)) {
+        DirectoryOf(ModuleBasePath(), executableDirectory, sizeof executableDirectory);
+        options.writersDirectory = executableDirectory;
+    }
+    FilePlan plan;
+    bool checked = FindUnreachableTasks(file, options.writersDirectory, &plan, &unreachable) &&
+                   (request.allHosts ? AddAllHosts(file, plan, options, &variants)
+                                     : AddRequestedHost(file, request, options, &variants)) &&
+                   PrintVariants(file, variants);
+    if (!checked) {
+        if (!variants.failureTold) ConsolePrint(kOutOfMemory);
+        return kCheckFoundErrors;
+    }
     return AnyErrors(variants) ? kCheckFoundErrors : kCheckClean;
 }

@@ -2,12 +2,18 @@
 
 #include <cstring>
 
+#include "check/file_plan.h"
+#include "check/number_array.h"
+#include "check/planned_lines.h"
 #include "config/config_reader.h"
 #include "config/load_settings.h"
 #include "foundation/message_sink.h"
 #include "scheduler/scheduler_messages.h"
 
 namespace {
+
+constexpr int32_t kRead = 1;
+constexpr int32_t kSkipped = 2;
 
 // The loads here only look at lines: their messages belong to the variants.
 class SilentSink : public MessageSink {
@@ -21,80 +27,55 @@ bool IsTaskKey(const char* key) {
     return std::strcmp(key, kTaskKey) == 0;
 }
 
-bool Holds(const TextList& list, const char* text) {
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.At(i).Equals(text)) return true;
+// Marks, by line, the task lines among entries.
+bool MarkTaskLines(const TextList& entries, int32_t mark, NumberArray* marks) {
+    for (int i = 0; i < entries.Count(); ++i) {
+        const int line = entries.Value(i);
+        if (IsTaskKey(entries.CStr(i)) && !marks->Set(line, marks->At(line) | mark)) return false;
     }
-    return false;
+    return true;
 }
 
-bool HoldsValue(const TextList& list, int value) {
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.Value(i) == value) return true;
-    }
-    return false;
-}
-
-// Reads file as settings say, adding the lines of the task entries read to
-// read and those skipped to skipped.
-bool ReadAs(const char* file, LoadSettings settings, TextList* read, TextList* skipped) {
-    TextList readEntries;
-    TextList skippedEntries;
-    settings.readEntries = &readEntries;
-    settings.skippedEntries = &skippedEntries;
+// Reads file as host, only the lines of ranges, marking the task lines read and skipped.
+bool ReadAs(const char* file, const char* host, const char* writersDirectory, FilePlan* plan,
+            const NumberArray& ranges, NumberArray* marks) {
+    PlannedLines lines(plan->Store(), ranges);
+    TextList read;
+    TextList skipped;
+    LoadSettings settings;
+    settings.computerName = host;
+    settings.skippedEntries = &skipped;
+    settings.writersDirectory = writersDirectory;
+    settings.lines = &lines;
+    settings.readEntries = &read;
     SilentSink sink;
     ConfigReader reader(sink);
     reader.UseSettings(&settings);
     if (!reader.Load(file)) return true;
-    for (int i = 0; i < readEntries.Count(); ++i) {
-        if (IsTaskKey(readEntries.CStr(i)) && !read->Add("", readEntries.Value(i))) return false;
-    }
-    for (int i = 0; i < skippedEntries.Count(); ++i) {
-        if (IsTaskKey(skippedEntries.CStr(i)) && !skipped->Add("", skippedEntries.Value(i))) return false;
-    }
-    return !reader.OutOfMemory();
-}
-
-// Adds line to lines in ascending order, once.
-bool AddInOrder(TextList* lines, int line) {
-    if (HoldsValue(*lines, line)) return true;
-    TextList sorted;
-    bool added = false;
-    for (int i = 0; i < lines->Count(); ++i) {
-        if (!added && lines->Value(i) > line) {
-            if (!sorted.Add("", line)) return false;
-            added = true;
-        }
-        if (!sorted.Add("", lines->Value(i))) return false;
-    }
-    if (!added && !sorted.Add("", line)) return false;
-    lines->Clear();
-    for (int i = 0; i < sorted.Count(); ++i) {
-        if (!lines->Add("", sorted.Value(i))) return false;
-    }
-    return true;
+    return MarkTaskLines(read, kRead, marks) && MarkTaskLines(skipped, kSkipped, marks) && !reader.OutOfMemory();
 }
 
 }  // namespace
 
-bool FindUnreachableTasks(const char* file, TextList* lines) {
-    TextList tested;
-    TextList introduced;
+bool FindUnreachableTasks(const char* file, const char* writersDirectory, FilePlan* plan, TextList* lines) {
     TextList read;
     TextList skipped;
-    LoadSettings anyOther;
-    anyOther.computerName = "";
-    anyOther.testedNames = &tested;
-    anyOther.introducedNames = &introduced;
-    if (!ReadAs(file, anyOther, &read, &skipped)) return false;
-    for (int i = 0; i < tested.Count(); ++i) {
-        if (Holds(introduced, tested.CStr(i))) continue;
-        LoadSettings host;
-        host.computerName = tested.CStr(i);
-        if (!ReadAs(file, host, &read, &skipped)) return false;
+    LoadSettings first;
+    first.writersDirectory = writersDirectory;
+    first.readEntries = &read;
+    first.skippedEntries = &skipped;
+    NumberArray marks;
+    bool kept = plan->Study(file, first) && MarkTaskLines(read, kRead, &marks) &&
+                MarkTaskLines(skipped, kSkipped, &marks);
+    NumberArray ranges;
+    for (int i = 0; kept && i < plan->NameCount(); ++i) {
+        const char* name = plan->Name(i);
+        if (plan->IsIntroduced(name)) continue;
+        kept = plan->RangesFor(name, true, &ranges) && ReadAs(file, name, writersDirectory, plan, ranges, &marks);
     }
-    for (int i = 0; i < skipped.Count(); ++i) {
-        if (!HoldsValue(read, skipped.Value(i)) && !AddInOrder(lines, skipped.Value(i))) return false;
+    for (int line = 1; kept && line < marks.Count(); ++line) {
+        // Skipped by some load and read by none.
+        if (marks.At(line) == kSkipped) kept = lines->Add("", line);
     }
-    return true;
+    return kept;
 }

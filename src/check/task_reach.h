@@ -6,6 +6,11 @@
 
 #include "foundation/text_list.h"
 
-// The numbers of those lines, ascending, as the values of lines (texts empty).
-// false when memory ran out (lines is then incomplete).
-bool FindUnreachableTasks(const char* file, TextList* lines);
+class FilePlan;
+
+// Studies file into plan (see FilePlan) with the first of those loads, then
+// reads as each host only what decides which lines it reads. The numbers of
+// those lines, ascending, as the values of lines (texts empty).
+// writersDirectory is the loads' (see LoadSettings). false when memory ran out
+// (lines is then incomplete).
+bool FindUnreachableTasks(const char* file, const char* writersDirectory, FilePlan* plan, TextList* lines);

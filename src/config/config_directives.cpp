@@ -27,13 +27,19 @@ void NoteName(TextList* list, const char* name) {
 // The reader's defined names, and the settings' list of the names tested.
 class ReaderNames : public ConditionNames {
 public:
-    ReaderNames(const ConfigReader& reader, TextList* tested) : reader_(reader), tested_(tested) {}
+    ReaderNames(const ConfigReader& reader, const LoadSettings* settings, int line)
+        : reader_(reader), settings_(settings), line_(line) {}
     bool IsDefined(const char* name) const override { return reader_.IsDefined(name); }
-    void NoteTested(const char* name) override { NoteName(tested_, name); }
+    void NoteTested(const char* name) override {
+        if (!settings_) return;
+        NoteName(settings_->testedNames, name);
+        if (settings_->lineNotes) settings_->lineNotes->Tested(line_, name);
+    }
 
 private:
     const ConfigReader& reader_;
-    TextList* tested_;
+    const LoadSettings* settings_;
+    int line_;
 };
 
 ConditionForm ConditionFormOf(DirectiveWord word) {
@@ -101,10 +107,11 @@ bool ConfigReader::ProcessDirective(const char* text, ConditionStack& stack) {
 bool ConfigReader::ProcessCondition(const char* text, const Directive& directive, ConditionStack& stack) {
     const bool opens = OpensLevel(directive.word);
     if (!opens && stack.HasElse()) return RefuseAfterElse(text, stack);
-    ReaderNames names(*this, settings_ ? settings_->testedNames : nullptr);
+    ReaderNames names(*this, settings_, line_);
     bool holds = false;
     const bool read =
         directive.exactCase && ReadCondition(directive.rest, ConditionFormOf(directive.word), names, &holds);
+    if (read && settings_ && settings_->lineNotes) settings_->lineNotes->Evaluated(line_, holds);
     bool placed;
     if (opens) {
         placed = read ? stack.Push(!holds) : stack.PushRefused();
@@ -145,6 +152,7 @@ bool ConfigReader::ProcessDefine(const char* text, const Directive& directive, C
     if (settings_) {
         ToUpperCase(name);
         NoteName(settings_->introducedNames, name);
+        if (settings_->lineNotes && name[0] != '\0') settings_->lineNotes->Introduced(line_, name);
     }
     return true;
 }

@@ -50,6 +50,10 @@ constexpr char kReasonDirectoryWritersUnknown[] = "who may write its directory c
 constexpr char kReasonWideGroupsMayWrite[] = "Everyone, Users or Authenticated Users may write it";
 constexpr char kReasonWideGroupsMayWriteDirectory[] =
     "Everyone, Users or Authenticated Users may write its directory";
+// A draft judged as if it stood beside the executable, whose own directory is open to others.
+constexpr char kReasonOthersMayWriteOwnDirectory[] = "others may write the directory it lies in now";
+constexpr char kReasonWideGroupsMayWriteOwnDirectory[] =
+    "Everyone, Users or Authenticated Users may write the directory it lies in now";
 
 // The bytes the reader takes from the file at a time.
 constexpr int kReadChunkSize = 4096;

@@ -47,7 +47,11 @@ int ConfigReader::Load(const char* fileName) {
     const bool readable = MayBeRead(file, fileName);
     if (readable) {
         DefineComputerName();
-        ReadLines(file);
+        if (settings_ && settings_->lines) {
+            ReadSourceLines(*settings_->lines);
+        } else {
+            ReadLines(file);
+        }
     }
     std::fclose(file);
     return readable ? 1 : 0;
@@ -56,10 +60,14 @@ int ConfigReader::Load(const char* fileName) {
 // Who may write the file, and whether it is text at all, are known before any of it is read.
 bool ConfigReader::MayBeRead(FILE* file, const char* fileName) {
     if (!WritersAllowed(file, fileName)) return false;
-    LineReader lines(file);
-    if (lines.IsText()) {
-        std::rewind(file);
-        return true;
+    if (settings_ && settings_->lines) {
+        if (settings_->lines->Begin(file)) return true;
+    } else {
+        LineReader lines(file);
+        if (lines.IsText()) {
+            std::rewind(file);
+            return true;
+        }
     }
     ReportMessage(sink_, MessageKind::kReader, 0, kNotTextError, fileName);
     refusalCode_ = InvalidDataErrorCode();
@@ -82,17 +90,36 @@ void ConfigReader::ReadLines(FILE* file) {
         const bool nextRead = lines.Next(line[next], kLineSize, &flags[next]);
         if (nextRead) PrefetchIndexSlot(line[next]);
         ++line_;
-        if (flags[current].cut) {
-            RefuseCutLine(line[current], stack);
-        } else if (flags[current].unconvertible) {
-            RefuseUnconvertibleLine(line[current], stack);
-        } else {
-            ProcessLine(line[current], stack);
-        }
+        ProcessReadLine(line[current], flags[current], stack);
         current = next;
         more = nextRead;
     }
     ReportOpenLevels(stack);
+}
+
+void ConfigReader::ReadSourceLines(LineSource& source) {
+    ConditionStack stack;
+    line_ = 0;
+    int number = 0;
+    const char* text = nullptr;
+    LineFlags flags;
+    while (source.Next(&number, &text, &flags)) {
+        line_ = number;
+        ProcessReadLine(text, flags, stack);
+    }
+    ReportOpenLevels(stack);
+}
+
+void ConfigReader::ProcessReadLine(const char* line, const LineFlags& flags, ConditionStack& stack) {
+    const bool skipping = stack.Skipping();
+    if (flags.cut) {
+        RefuseCutLine(line, stack);
+    } else if (flags.unconvertible) {
+        RefuseUnconvertibleLine(line, stack);
+    } else {
+        ProcessLine(line, stack);
+    }
+    if (settings_ && settings_->lineNotes) settings_->lineNotes->Processed(line_, stack.Depth(), skipping);
 }
 
 // Reads the line as ProcessLine will, as far as the name it looks up; the
@@ -188,15 +215,15 @@ void ConfigReader::ProcessLine(const char* line, ConditionStack& stack) {
     NoteDroppedText(afterValue);
     ExpandReferences(key, value, kValueSize);
     NoteUnresolvedReferences(value);
-    if (settings_ && settings_->readEntries) settings_->readEntries->Add(key, line_);
+    if (settings_ && settings_->readEntries && !settings_->readEntries->Add(key, line_)) outOfMemory_ = true;
     OnEntry(key, value);
 }
 
 // The key of a skipped key=value line, with its line.
-void ConfigReader::NoteEntryLine(const char* line, TextList* entries) const {
+void ConfigReader::NoteEntryLine(const char* line, TextList* entries) {
     char key[kKeySize];
     const char* afterKey = SkipBlanks(ReadToken(line, key, kKeySize, '='), '\0');
-    if (*afterKey == '=') entries->Add(key, line_);
+    if (*afterKey == '=' && !entries->Add(key, line_)) outOfMemory_ = true;
 }
 
 // What the value's reading stopped before is dropped: a check says so. A
@@ -265,7 +292,8 @@ void ConfigReader::DefineComputerName() {
 }
 
 bool ConfigReader::WritersAllowed(FILE* file, const char* fileName) {
-    const WritersVerdict verdict = JudgeWriters(file, fileName);
+    const char* standIn = settings_ ? settings_->writersDirectory : nullptr;
+    const WritersVerdict verdict = JudgeWriters(file, fileName, standIn);
     if (verdict.warning) ReportMessage(sink_, MessageKind::kReaderWarning, 0, kFileAccessWarning, fileName, verdict.warning);
     if (!verdict.refusal) return true;
     ReportMessage(sink_, MessageKind::kReader, 0, kFileAccessError, fileName, verdict.refusal);

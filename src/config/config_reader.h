@@ -9,6 +9,7 @@
 #include "config/directive_word.h"
 #include "config/entry_lines.h"
 #include "config/key_index.h"
+#include "config/line_source.h"
 #include "config/load_settings.h"
 #include "foundation/text_list.h"
 
@@ -65,6 +66,8 @@ private:
     // sent, when it cannot be opened or is not a regular file.
     FILE* OpenFile(const char* fileName);
     void ReadLines(FILE* file);
+    void ReadSourceLines(LineSource& source);
+    void ProcessReadLine(const char* line, const LineFlags& flags, ConditionStack& stack);
     // false, with the message given, when the file may not be read: others may
     // write it, or it is no text file.
     bool MayBeRead(FILE* file, const char* fileName);
@@ -79,7 +82,7 @@ private:
     // The slips a check warns of and the log never shows.
     void NoteDroppedText(const char* afterValue);
     void NoteUnresolvedReferences(const char* value);
-    void NoteEntryLine(const char* line, TextList* entries) const;
+    void NoteEntryLine(const char* line, TextList* entries);
     void ReportControlInQuotes(const char* line);
     // Each directive, from the text after its '#'; false, for an Ini perse error,
     // when the levels do not allow it.

@@ -6,10 +6,6 @@
 #include "platform/file_access.h"
 #include "platform/path_rules.h"
 
-namespace {
-
-// The directory part of path without its last separator: "/" for a file at
-// the root, "." for a bare name.
 void DirectoryOf(const char* path, char* directory, int size) {
     const char* last = std::strrchr(path, '/');
     if (SystemPathStyle() == PathStyle::kWindows) {
@@ -24,6 +20,8 @@ void DirectoryOf(const char* path, char* directory, int size) {
     std::snprintf(directory, static_cast<size_t>(size), "%.*s", length, path);
 }
 
+namespace {
+
 const char* OwnerRefusal(const WriteAccess& file) {
     if (!file.ownerIsSuperuser) return kReasonNotOwnedByRoot;
     if (file.groupMayWrite && !file.groupIsSuperuser) return kReasonGroupMayWrite;
@@ -31,7 +29,20 @@ const char* OwnerRefusal(const WriteAccess& file) {
     return nullptr;
 }
 
-WritersVerdict JudgeModes(FILE* file, const char* directory) {
+// Whether others may write directory; false when the system cannot tell.
+bool OthersMayWriteDirectory(const char* directory) {
+    WriteAccess writers;
+    uint32_t error = 0;
+    return CurrentFileAccess().DirectoryWriters(directory, &writers, &error) && writers.othersMayWrite;
+}
+
+// The directories a verdict looks at: the one judged, and the file's own when it is another.
+struct Directories {
+    const char* judged;
+    const char* ownElsewhere;  // null: the file lies in the judged one
+};
+
+WritersVerdict JudgeModes(FILE* file, const Directories& directories) {
     FileAccess& access = CurrentFileAccess();
     WritersVerdict verdict;
     if (!access.RunsAsSuperuser()) return verdict;
@@ -44,36 +55,39 @@ WritersVerdict JudgeModes(FILE* file, const char* directory) {
     verdict.refusal = OwnerRefusal(writers);
     if (verdict.refusal) return verdict;
     WriteAccess directoryWriters;
-    if (!access.DirectoryWriters(directory, &directoryWriters, &error)) {
+    if (!access.DirectoryWriters(directories.judged, &directoryWriters, &error)) {
         verdict.refusal = kReasonDirectoryWritersUnknown;
     } else if (directoryWriters.othersMayWrite) {
         verdict.refusal = kReasonOthersMayWriteDirectory;
+    } else if (directories.ownElsewhere && OthersMayWriteDirectory(directories.ownElsewhere)) {
+        verdict.warning = kReasonOthersMayWriteOwnDirectory;
     }
     return verdict;
 }
 
 // What cannot be told is not warned of: the rule only warns.
-WritersVerdict JudgeLists(FILE* file, const char* directory) {
+WritersVerdict JudgeLists(FILE* file, const Directories& directories) {
     FileAccess& access = CurrentFileAccess();
     WritersVerdict verdict;
     WriteAccess writers;
     uint32_t error = 0;
     if (access.FileWriters(file, &writers, &error) && writers.othersMayWrite) {
         verdict.warning = kReasonWideGroupsMayWrite;
-        return verdict;
-    }
-    WriteAccess directoryWriters;
-    if (access.DirectoryWriters(directory, &directoryWriters, &error) && directoryWriters.othersMayWrite) {
+    } else if (OthersMayWriteDirectory(directories.judged)) {
         verdict.warning = kReasonWideGroupsMayWriteDirectory;
+    } else if (directories.ownElsewhere && OthersMayWriteDirectory(directories.ownElsewhere)) {
+        verdict.warning = kReasonWideGroupsMayWriteOwnDirectory;
     }
     return verdict;
 }
 
 }  // namespace
 
-WritersVerdict JudgeWriters(FILE* file, const char* path) {
-    char directory[kLongPathSize];
-    DirectoryOf(path, directory, sizeof directory);
-    if (CurrentFileAccess().Model() == AccessModel::kOwnerAndModes) return JudgeModes(file, directory);
-    return JudgeLists(file, directory);
+WritersVerdict JudgeWriters(FILE* file, const char* path, const char* standIn) {
+    char own[kLongPathSize];
+    DirectoryOf(path, own, sizeof own);
+    Directories directories{own, nullptr};
+    if (standIn && std::strcmp(standIn, own) != 0) directories = Directories{standIn, own};
+    if (CurrentFileAccess().Model() == AccessModel::kOwnerAndModes) return JudgeModes(file, directories);
+    return JudgeLists(file, directories);
 }

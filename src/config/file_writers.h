@@ -12,5 +12,11 @@ struct WritersVerdict {
     const char* warning = nullptr;  // what to warn of; null: nothing
 };
 
+// The directory part of path without its last separator: "/" for a file at
+// the root, "." for a bare name.
+void DirectoryOf(const char* path, char* directory, int size);
+
 // The verdict on the open file at path, by the rules of the system's access model.
-WritersVerdict JudgeWriters(FILE* file, const char* path);
+// standIn, when set, is the directory judged in place of path's own; path's
+// own directory, when it is another, is then warned of where others may write it.
+WritersVerdict JudgeWriters(FILE* file, const char* path, const char* standIn = nullptr);

@@ -2,6 +2,8 @@
 // names the file uses. A load without settings reads as the computer it runs on.
 #pragma once
 
+class LineNotes;
+class LineSource;
 class TextList;
 
 struct LoadSettings {
@@ -18,4 +20,12 @@ struct LoadSettings {
     // condition skipped.
     TextList* readEntries = nullptr;
     TextList* skippedEntries = nullptr;
+    // When set, the directory that the rule of who may write the file judges in
+    // place of the file's own: a check of a draft judges it as if it stood
+    // there. The file's own directory is then only warned of.
+    const char* writersDirectory = nullptr;
+    // When set, the lines read in place of the file's (the file is still
+    // opened and judged), and the one told of each line processed.
+    LineSource* lines = nullptr;
+    LineNotes* lineNotes = nullptr;
 };

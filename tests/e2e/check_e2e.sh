@@ -49,4 +49,27 @@ $runner "./$name" check refused.ini >refused.txt 2>err.txt </dev/null || status=
 expect_in refused.txt "No delay time : in command [5]"
 expect_in refused.txt "Errors [1] warnings [0]"
 [ "$status" -eq 1 ] || { plain err.txt; fail "exit status $status for a refused entry, expected 1"; }
+
+# As root, a draft is judged as if it stood beside the executable: a directory
+# that anyone may write, sticky or not, is only warned of; the executable's
+# directory open to others still refuses it.
+if [ -z "$runner" ] && [ "$(id -u)" -eq 0 ]; then
+    for mode in 1777 0777; do
+        mkdir -m "$mode" "drafts-$mode"
+        printf '+task=1,0,/bin/true\n' >"drafts-$mode/draft.ini"
+        status=0
+        "./$name" check "drafts-$mode/draft.ini" >draft.txt 2>err.txt </dev/null || status=$?
+        expect_in draft.txt "File access warning : drafts-$mode/draft.ini : others may write the directory it lies in now"
+        expect_in draft.txt "program [/bin/true] exists [yes]"
+        expect_in draft.txt "Errors [0] warnings [1]"
+        [ "$status" -eq 0 ] || { plain draft.txt; fail "exit status $status for a draft in a $mode directory, expected 0"; }
+    done
+    chmod o+w .
+    status=0
+    "./$name" check drafts-1777/draft.ini >draft.txt 2>err.txt </dev/null || status=$?
+    chmod o-w .
+    expect_in draft.txt "File access error : drafts-1777/draft.ini : others may write its directory"
+    ! grep -q "Task list" draft.txt || fail "a draft refused was listed all the same"
+    [ "$status" -eq 1 ] || { plain draft.txt; fail "exit status $status with the executable's directory open, expected 1"; }
+fi
 echo "PASS: check --all-hosts showed both variants of the example and touched nothing"

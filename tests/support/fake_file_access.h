@@ -2,6 +2,7 @@
 // directory, and whether the program runs as root, each set by hand.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/file_access.h"
@@ -13,6 +14,8 @@ public:
     bool superuser = true;
     WriteAccess file;
     WriteAccess directory;
+    // Directories that answer otherwise than directory does, by path.
+    std::map<std::string, WriteAccess> directories;
     // false: the system cannot tell (the call fails with code 5).
     bool fileKnown = true;
     bool directoryKnown = true;
@@ -28,7 +31,8 @@ public:
     }
     bool DirectoryWriters(const char* path, WriteAccess* access, uint32_t* error) override {
         directoryAsked = path;
-        *access = directory;
+        auto own = directories.find(path);
+        *access = own == directories.end() ? directory : own->second;
         if (!directoryKnown) *error = 5;
         return directoryKnown;
     }
