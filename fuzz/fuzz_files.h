@@ -13,3 +13,5 @@ const std::string& FuzzDirectory();
 std::string FuzzExecutablePath();
 // Writes the input to DIR/morvane.ini and returns that path.
 const std::string& WriteFuzzInput(const uint8_t* data, size_t size);
+// Writes size bytes to DIR/NAME, aborting when it cannot, and returns that path.
+std::string WriteFuzzFile(const char* name, const void* data, size_t size);
