@@ -14,6 +14,7 @@
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
 #include "scheduler/state_reader.h"
+#include "scheduler/state_texts.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -279,33 +280,50 @@ TEST_F(StateResumeTest, WriteFailureIsReportedOncePerLoadAndTheScheduleRunsOn) {
 }
 
 // A state file that is missing says nothing; one that cannot be read or is
-// malformed is reported once and ignored: the schedule counts from the load.
+// malformed is reported once and ignored: the schedule counts from the load, and
+// the file is replaced at the next write.
 TEST_F(StateResumeTest, StateFileThatCannotBeUsedIsReportedOnceAndIgnored) {
+    // A file that would resume the job at 1 s, with lines of a later writer, each of
+    // the longest a reader takes, past the size of any file a writer makes: the
+    // limit holds 1032 such lines, and the 8 short ones before them push the
+    // 1032nd later line past it.
+    std::string tooLarge = "morvane state 1\nschedule x\nstamps 1 1 1\nunit 1\nloaded 1\nwriter 1 service\ntasks 1\n" +
+                           Periodic(10, 5, -9, 1, "job") + "\n";
+    std::string later = "later " + std::string(kStateLineSize - 7, 'x') + "\n";
+    for (int i = 0; i < 1040; ++i) tooLarge += later;
+    tooLarge += "end\n";
     struct Case {
         const char* name;
-        const char* state;  // null: no file
+        bool present;
+        std::string state;
         uint32_t openError;
         std::string log;
     };
     const std::vector<Case> cases = {
-        {"missing", nullptr, 0, ""},
-        {"malformed", "morvane state 1\nschedule x\nunit 1\n", 0,
+        {"missing", false, "", 0, ""},
+        {"malformed", true, "morvane state 1\nschedule x\nunit 1\n", 0,
          "State file format error : file [" + state_ + "] : line [3] : ignored\n"},
-        {"cut short", "morvane state 1\nschedule x\nstamps 1 1 1\nunit 1\nloaded 1\nwriter 1 service\ntasks 1\n", 0,
+        {"cut short", true, "morvane state 1\nschedule x\nstamps 1 1 1\nunit 1\nloaded 1\nwriter 1 service\ntasks 1\n", 0,
          "State file format error : file [" + state_ + "] : line [8] : ignored\n"},
-        {"unreadable", "", 5, "State file read error : file [" + state_ + "] : [Access is denied.]\n"},
+        {"unreadable", true, "", 5, "State file read error : file [" + state_ + "] : [Access is denied.]\n"},
+        {"larger than any a writer makes", true, tooLarge, 0,
+         "State file format error : file [" + state_ + "] : line [1040] : ignored\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake_.starts.clear();
+        fake_.replacedFiles.clear();
         fake_.now = kStart;
         std::filesystem::remove(state_);
-        if (c.state) WriteFile(state_, c.state);
+        if (c.present) WriteFile(state_, c.state);
         fake_.stateOpenError = c.openError;
         WriteIni("unit=1\n+task=10,5,job\n");
         Run(12, 1);
         EXPECT_EQ(StartsOf("job"), std::vector<int64_t>{5});
         EXPECT_EQ(log_.Text(), c.log);
+        StateRecord written;
+        Written(&written);
+        EXPECT_EQ(written.Count(), 1);
         std::filesystem::remove(log_.Path());
         ClearStop();
     }

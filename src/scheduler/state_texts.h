@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "foundation/limits.h"
+
 // Beside the executable, named after it like the schedule and the log.
 constexpr char kStateExtension[] = ".state";
 
@@ -40,8 +42,16 @@ constexpr char kStateDone[] = "done";
 constexpr char kStateNoPending[] = "-";
 constexpr char kStateNever[] = "never";
 
-// The longest line a reader takes, its line end included.
-constexpr int kStateLineSize = 2048;
+// Room for a line's fields besides its last one, which is a path or a command.
+constexpr int kStateFieldsSize = 128;
+// The longest line a reader takes, its line end included: its fields and the
+// longest path of any system the program runs on (a command is shorter).
+constexpr int kStateLineSize = kStateFieldsSize + kLongPathSize;
+// The lines besides the tasks': the version, the six of the header, the end.
+constexpr int kStateHeaderLines = 8;
+// The largest file a writer makes: every task and header line at its longest.
+// A larger file is refused without being read further.
+constexpr int kStateFileSizeLimit = (kMaxTasks + kStateHeaderLines) * kStateLineSize;
 
 constexpr char kMsgStateReadError[] = "State file read error : file [%s] : [%s]\n";
 constexpr char kMsgStateFormatError[] = "State file format error : file [%s] : line [%d] : ignored\n";
