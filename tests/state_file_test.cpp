@@ -366,6 +366,31 @@ TEST_F(FileReplaceTest, ReplacesTheFileAndALeftoverTemporaryFile) {
     EXPECT_FALSE(FileExists(temporary_));
 }
 
+// The system's lock: one holder at a time, also within one process (two opens of
+// the file are two holders), free again once released; a lock whose file cannot
+// be made is no lock.
+TEST(FileLockTest, OneHolderAtATimeUntilItReleases) {
+    TempDir dir;
+    const std::string path = dir.File("morvane.state.lock");
+    FileSystem& system = SystemFileSystem();
+    LockHandle first = kNoLock;
+    LockHandle second = kNoLock;
+    uint32_t error = 0;
+    ASSERT_EQ(system.TakeLock(path.c_str(), &first, &error), LockOutcome::kTaken) << error;
+    EXPECT_NE(first, kNoLock);
+    EXPECT_EQ(system.TakeLock(path.c_str(), &second, &error), LockOutcome::kHeld);
+    EXPECT_EQ(second, kNoLock);
+    system.ReleaseLock(first);
+    ASSERT_EQ(system.TakeLock(path.c_str(), &second, &error), LockOutcome::kTaken) << error;
+    system.ReleaseLock(second);
+
+    const std::string nowhere = dir.File("missing") + PathSeparator() + "morvane.state.lock";
+    error = 0;
+    EXPECT_EQ(system.TakeLock(nowhere.c_str(), &first, &error), LockOutcome::kFailed);
+    EXPECT_EQ(first, kNoLock);
+    EXPECT_NE(error, 0u);
+}
+
 #if !defined(_WIN32)
 // Readable by whoever can read the schedule, whatever the umask of the process.
 TEST_F(FileReplaceTest, ModeIsReadableByAllUnderANarrowUmask) {

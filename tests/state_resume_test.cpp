@@ -279,6 +279,60 @@ TEST_F(StateResumeTest, WriteFailureIsReportedOncePerLoadAndTheScheduleRunsOn) {
     EXPECT_EQ(log_.Text(), message + message);
 }
 
+// One process of a directory writes its state file: the holder of the lock beside
+// it. Another resumes from the file all the same, says once that it does not write
+// it, and writes from its first write after the holder has ended. Where no lock
+// can be had, the file is written as without one.
+TEST_F(StateResumeTest, OnlyTheHolderOfTheLockWritesTheState) {
+    const std::string lock = state_ + ".lock";
+    const std::string held = "State file kept by another process : file [" + state_ +
+                             "] : this process does not write it while that one runs\n";
+    struct Case {
+        const char* name;
+        bool heldAtStart;
+        int holderEndsBeforePass;  // 0: never
+        bool lockFails;
+        std::vector<int> writes;  // ReplaceFile calls before passes 1 to 5
+        std::string log;
+    };
+    const std::vector<Case> cases = {
+        {"taken", false, 0, false, {1, 2, 3, 4, 5}, ""},
+        {"held all along", true, 0, false, {0, 0, 0, 0, 0}, held},
+        {"the holder ends", true, 3, false, {0, 0, 1, 2, 3}, held},
+        {"no lock to be had", false, 0, true, {1, 2, 3, 4, 5}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.starts.clear();
+        fake_.replacedFiles.clear();
+        fake_.Heal(FakeCall::ReplaceFile);
+        fake_.Heal(FakeCall::TakeLock);
+        fake_.now = kStart;
+        fake_.lockHeld[lock] = c.heldAtStart;
+        if (c.lockFails) fake_.Fail(FakeCall::TakeLock, 38);
+        const int writesBefore = fake_.Calls(FakeCall::ReplaceFile);
+        // Remembered: the job's next start at 2 s, brought back to one interval,
+        // 1 s, rather than at its first delay of 5.
+        WriteState(1, {Periodic(1, 5, -1, 2, "job")});
+        WriteIni("unit=1\n+task=1,5,job\n");
+        std::vector<int> writes;
+        Run(6, 1, [&](int n) {
+            writes.push_back(fake_.Calls(FakeCall::ReplaceFile) - writesBefore);
+            if (n + 1 == c.holderEndsBeforePass) fake_.lockHeld[lock] = false;
+        });
+        EXPECT_EQ(StartsOf("job"), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(log_.Text(), c.log);
+        if (!c.heldAtStart || c.holderEndsBeforePass) {
+            StateRecord written;
+            Written(&written);
+            EXPECT_EQ(written.Count(), 1);
+        }
+        std::filesystem::remove(log_.Path());
+        ClearStop();
+    }
+}
+
 // A state file that is missing says nothing; one that cannot be read or is
 // malformed is reported once and ignored: the schedule counts from the load, and
 // the file is replaced at the next write.

@@ -30,6 +30,10 @@ public:
         return inner_.MillisecondsSinceChange(path, milliseconds);
     }
     WriterState WriterOf(const char* path) override { return inner_.WriterOf(path); }
+    LockOutcome TakeLock(const char* path, LockHandle* lock, uint32_t* error) override {
+        return inner_.TakeLock(path, lock, error);
+    }
+    void ReleaseLock(LockHandle lock) override { inner_.ReleaseLock(lock); }
 
 protected:
     FileSystem& inner_;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/text.h"
+#include "platform/file_system.h"
 #include "scheduler/state_record.h"
 
 class FileStamp;
@@ -16,6 +17,7 @@ class StateKeeper {
 public:
     // The keeper's messages go to sink, which must outlive it.
     explicit StateKeeper(MessageSink& sink) : sink_(sink) {}
+    ~StateKeeper();
     StateKeeper(const StateKeeper&) = delete;
     StateKeeper& operator=(const StateKeeper&) = delete;
 
@@ -27,10 +29,15 @@ public:
     void AfterLoad(const TaskTable& table, const char* schedulePath, const FileStamp& stamp);
     // After a pass that started at least one task.
     void AfterStarts(const TaskTable& table);
+    // Only one process of a directory writes its state file: the one that holds the
+    // lock beside it. Another says once that it does not write it, and tries for
+    // the lock at each of its writes, so that it writes once the holder has ended.
+    // Where no lock can be had, every process writes, as without one.
 
 private:
     bool BuildPath();
     void Write(const TaskTable& table);
+    bool MayWrite();
 
     MessageSink& sink_;
     Text statePath_;
@@ -38,6 +45,9 @@ private:
     StateHeader header_;
     bool remembered_ = false;
     bool writeFailureReported_ = false;
+    Text lockPath_;
+    LockHandle lock_ = kNoLock;
+    bool heldElsewhereReported_ = false;
 };
 
 // The state file of the executable: the base path followed by ".state".

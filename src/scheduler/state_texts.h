@@ -8,6 +8,8 @@
 
 // Beside the executable, named after it like the schedule and the log.
 constexpr char kStateExtension[] = ".state";
+// Beside the state file: the lock of the one process that writes it.
+constexpr char kStateLockSuffix[] = ".lock";
 
 // The first line names the format and its version; a reader refuses any other version.
 constexpr char kStateMagic[] = "morvane state";
@@ -56,3 +58,6 @@ constexpr int kStateFileSizeLimit = (kMaxTasks + kStateHeaderLines) * kStateLine
 constexpr char kMsgStateReadError[] = "State file read error : file [%s] : [%s]\n";
 constexpr char kMsgStateFormatError[] = "State file format error : file [%s] : line [%d] : ignored\n";
 constexpr char kMsgStateWriteError[] = "State file write error : file [%s] : [%s]\n";
+// Once, when another process of the same directory holds the state file's lock.
+constexpr char kMsgStateHeldElsewhere[] =
+    "State file kept by another process : file [%s] : this process does not write it while that one runs\n";
