@@ -1,6 +1,10 @@
 // The state file that a running program keeps beside the executable: where each
 // task of the schedule in use stands, for `status` to show and for the next start
 // to resume from. It never changes what the schedule is.
+// Only one process of a directory writes its state file: the one that holds the
+// lock beside it. Another says once that it does not write it, and tries for the
+// lock at each of its writes, so that it writes once the holder has ended. Where no
+// lock can be had, every process writes, as without one.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +33,6 @@ public:
     void AfterLoad(const TaskTable& table, const char* schedulePath, const FileStamp& stamp);
     // After a pass that started at least one task.
     void AfterStarts(const TaskTable& table);
-    // Only one process of a directory writes its state file: the one that holds the
-    // lock beside it. Another says once that it does not write it, and tries for
-    // the lock at each of its writes, so that it writes once the holder has ended.
-    // Where no lock can be had, every process writes, as without one.
 
 private:
     bool BuildPath();
