@@ -24,6 +24,14 @@ std::string MakeDirectory() {
     std::atexit(RemoveDirectory);
     return g_directory;
 }
+
+void WriteTo(const std::string& path, const void* data, size_t size) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::abort();
+    }
+}
 }  // namespace
 
 const std::string& FuzzDirectory() {
@@ -37,11 +45,13 @@ std::string FuzzExecutablePath() {
 
 const std::string& WriteFuzzInput(const uint8_t* data, size_t size) {
     static const std::string path = FuzzExecutablePath() + ".ini";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::abort();
-    }
+    WriteTo(path, data, size);
+    return path;
+}
+
+std::string WriteFuzzFile(const char* name, const void* data, size_t size) {
+    std::string path = FuzzDirectory() + "/" + name;
+    WriteTo(path, data, size);
     return path;
 }
 

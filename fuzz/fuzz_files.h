@@ -18,3 +18,5 @@ const std::string& WriteFuzzInput(const uint8_t* data, size_t size);
 // that do not make UTF-16 lines (an odd length, or no line end as a UTF-16 unit
 // while a byte is a line end or the bytes are more than one line of UTF-16 can be).
 bool IsNoTextFile(const uint8_t* data, size_t size);
+// Writes size bytes to DIR/NAME, aborting when it cannot, and returns that path.
+std::string WriteFuzzFile(const char* name, const void* data, size_t size);

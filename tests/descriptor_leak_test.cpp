@@ -111,11 +111,14 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAReload) {
     WriteFile(ini, Schedule(0));
     const fs::file_time_type written = fs::last_write_time(ini);
 
+    const OpenFiles beforeRun = CountOpenFiles();
     OpenFiles afterWarmUp;
+    OpenFiles atLastReload;
     clock.onSleep = [&] {
         const int round = clock.sleeps;
         if (round == kWarmUpReloads) afterWarmUp = CountOpenFiles();
         if (round == kReloads) {
+            atLastReload = CountOpenFiles();
             RequestStop();
             return;
         }
@@ -135,7 +138,9 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAReload) {
     size_t messages = 0;
     for (size_t at = 0; (at = text.find("Interval time error", at)) != std::string::npos; ++at) ++messages;
     EXPECT_EQ(messages, static_cast<size_t>(kReloads));
-    EXPECT_EQ(atEnd, afterWarmUp);
+    EXPECT_EQ(atLastReload, afterWarmUp);
+    // What the run holds for its whole length (the state file's lock) ends with it.
+    EXPECT_EQ(atEnd, beforeRun);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -228,6 +229,54 @@ TEST(LogMessage, CutsLongMessagesTo511Characters) {
         // The cut message still ends its line: the next one is not glued to it.
         LogMessage("next\n");
         EXPECT_EQ(log.Text(), c.logged + "next\n");
+    }
+}
+
+// A message too long for the log whose path comes before its reason loses the
+// middle of the path (its longest text that a later conversion follows), so that
+// the reason and the path's two ends stay; a message without such a text, or
+// whose text is too short to lose enough, is cut at its end as before.
+TEST(LogMessage, ATooLongMessageLosesTheMiddleOfItsPathAndKeepsItsReason) {
+    const std::string path = "/opt/deep" + std::string(2200, 'd') + "/morvane.state";
+    const std::string other = "/srv/" + std::string(300, 'o');
+    const std::string reason = "File name too long";
+    struct Case {
+        const char* name;
+        std::function<std::string()> log;
+        std::string begins;
+        std::string ends;
+        bool cutInside;
+    };
+    const std::vector<Case> cases = {
+        {"a path and its reason",
+         [&] { return std::string(LogMessage("State file write error : file [%s] : [%s]\n", path.c_str(), reason.c_str())); },
+         "State file write error : file [/opt/deepddd", "ddd/morvane.state] : [File name too long]\n", true},
+        {"a path before two numbers",
+         [&] { return std::string(LogMessage("Schedule loaded : file [%s] unit [%d] tasks [%d]\n", path.c_str(), 60, 1024)); },
+         "Schedule loaded : file [/opt/deepddd", "ddd/morvane.state] unit [60] tasks [1024]\n", true},
+        {"the longer of two paths",
+         [&] { return std::string(LogMessage("Copy : [%s] to [%s] : [%s]\n", other.c_str(), path.c_str(), reason.c_str())); },
+         "Copy : [" + other + "] to [/opt/deepddd", "ddd/morvane.state] : [File name too long]\n", true},
+        {"the long text is the last conversion",
+         [&] { return std::string(LogMessage("Execute error : [%s] : [%s]\n", reason.c_str(), path.c_str())); },
+         "Execute error : [File name too long] : [/opt/deepddd", "ddddd\n", false},
+        {"the text before the long one is too short to lose enough",
+         [&] { return std::string(LogMessage("[%s] [%s]\n", "short", path.c_str())); }, "[short] [/opt/deepddd",
+         "ddddd\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLog log;
+        const std::string logged = c.log();
+        EXPECT_EQ(logged.size(), static_cast<size_t>(kLogMessageSize - 1));
+        EXPECT_EQ(logged.compare(0, c.begins.size(), c.begins), 0) << logged;
+        ASSERT_GE(logged.size(), c.ends.size());
+        EXPECT_EQ(logged.compare(logged.size() - c.ends.size(), c.ends.size(), c.ends), 0) << logged;
+        // One cut mark where the path lost its middle, none otherwise.
+        const size_t mark = logged.find("...");
+        EXPECT_EQ(mark != std::string::npos, c.cutInside) << logged;
+        EXPECT_EQ(mark, logged.rfind("...")) << logged;
+        EXPECT_EQ(log.Text(), logged);
     }
 }
 

@@ -17,9 +17,11 @@
 #endif
 
 #include "foundation/console.h"
+#include "foundation/limits.h"
 #include "platform/file_system.h"
 #include "scheduler/state_format.h"
 #include "scheduler/state_reader.h"
+#include "scheduler/state_texts.h"
 #include "scheduler/task_table.h"
 #include "support/fake_platform.h"
 #include "support/recording_sink.h"
@@ -147,7 +149,7 @@ TEST(StateFileTest, RefusesAMalformedFileWhole) {
         {"number with trailing letters", Spoil(8, "task P 3600s 60 - 1 2 /x"), 8},
         {"line starting with a blank", Spoil(4, " unit 60"), 4},
         {"a zero byte", nul, 8},
-        {"line longer than a reader takes", Spoil(2, "schedule /" + std::string(3000, 'x')), 2},
+        {"line longer than a reader takes", Spoil(2, "schedule /" + std::string(kStateLineSize, 'x')), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,6 +341,103 @@ TEST_F(StateFileOnDiskTest, MissingUnreadableAndMalformedAreToldApart) {
     EXPECT_NE(unreadable.error, 0u);
 }
 
+// A state file of `tasks` tasks with every line at the longest a reader takes,
+// then unknown lines of that length (a later writer's) before its end line, as
+// many as `padding`.
+std::string LongestLinesState(int tasks, int padding) {
+    auto fill = [](std::string line) {
+        line.resize(kStateLineSize - 1, 'x');
+        return line + "\n";
+    };
+    std::string text = "morvane state 1\n" + fill("schedule /") + "stamps 1 2 3\nunit 60\nloaded 1\nwriter 7 service\n" +
+                       "tasks " + std::to_string(tasks) + "\n";
+    for (int i = 0; i < tasks; ++i) text += fill("task P 60 0 - never 60 /");
+    for (int i = 0; i < padding; ++i) text += fill("later ");
+    return text + "end\n";
+}
+
+// Lines before the padding in LongestLinesState: the version, the header, the tasks.
+int LinesBeforePadding(int tasks) {
+    return 7 + tasks;
+}
+
+// A file larger than the largest a writer makes is refused, at the line that runs
+// past that size, without being read whole; up to that size it is read.
+TEST_F(StateFileOnDiskTest, AFileLargerThanAnyTheWriterMakesIsRefusedAtTheLineThatPassesIt) {
+    // Every line of the longest, 1024 tasks: the largest file but for short header lines.
+    const std::string largest = LongestLinesState(kMaxTasks, 0);
+    // Padded to exactly the limit: six later lines of the longest and a seventh that fills up.
+    std::string atLimit = LongestLinesState(kMaxTasks, 6);
+    const std::string filler = "later " + std::string(kStateFileSizeLimit - atLimit.size() - 7, 'y') + "\n";
+    atLimit.insert(atLimit.size() - 4, filler);
+    // One later line more: the limit falls inside it.
+    const std::string pastLimit = atLimit.substr(0, atLimit.size() - 4) + "later\nend\n";
+    ASSERT_EQ(atLimit.size(), static_cast<size_t>(kStateFileSizeLimit));
+    struct Case {
+        const char* name;
+        std::string text;
+        uint64_t sparseSize;  // when not 0, the file is stretched to this size with a hole
+        StateOutcome outcome;
+        int line;
+    };
+    const std::vector<Case> cases = {
+        {"the largest the writer makes", largest, 0, StateOutcome::kRead, 0},
+        {"later lines up to the limit", atLimit, 0, StateOutcome::kRead, 0},
+        {"one later line more", pastLimit, 0, StateOutcome::kMalformed, LinesBeforePadding(kMaxTasks) + 7 + 1},
+        // The limit holds 1032 lines of the longest; three come before the later
+        // lines, and the short ones push the 1029th later line past it.
+        {"short tasks, later lines far past the limit", LongestLinesState(2, 3000), 0, StateOutcome::kMalformed,
+         LinesBeforePadding(2) + kMaxTasks + kStateHeaderLines - 3},
+        // 3 GiB, as a disk full of zeros would give: refused after the limit's bytes.
+        {"the largest file and a hole to 3 GiB", largest, 3ull << 30, StateOutcome::kMalformed,
+         LinesBeforePadding(kMaxTasks) + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path_, c.text);
+        if (c.sparseSize) std::filesystem::resize_file(path_, c.sparseSize);
+        StateRecord record;
+        StateReadResult result = ReadStateFile(path_.c_str(), &record);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.line, c.line);
+        EXPECT_EQ(record.Count(), c.outcome == StateOutcome::kRead ? kMaxTasks : 0);
+        std::filesystem::remove(path_);
+    }
+}
+
+// The schedule's path goes into the file up to the longest path of any system the
+// program runs on; a path a reader would refuse is not written at all.
+TEST_F(StateFileOnDiskTest, ASchedulePathUpToTheLongestIsWrittenAndReadsBack) {
+    const std::string ini = dir_.File("morvane.ini");
+    WriteFile(ini, "unit=60\n+task=1,0,job.exe\n");
+    RecordingSink sink;
+    TaskTable table(sink);
+    ASSERT_TRUE(table.Load(ini.c_str(), false));
+    struct Case {
+        int length;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {260, true},
+        {2100, true},
+        {kLongPathSize - 1, true},
+        {kStateLineSize, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string schedule = "/" + std::string(static_cast<size_t>(c.length - 1), 'd');
+        Text text;
+        StateHeader header;
+        header.unit = 60;
+        ASSERT_EQ(FormatState(table, schedule.c_str(), header, 0, &text), c.written);
+        if (!c.written) continue;
+        StateRecord record;
+        ASSERT_EQ(ParseState(text.CStr(), text.Length(), &record), 0);
+        EXPECT_EQ(record.schedulePath.CStr(), schedule);
+        EXPECT_EQ(record.Count(), 1);
+    }
+}
+
 class FileReplaceTest : public ::testing::Test {
 protected:
     FileReplaceTest() : path_(dir_.File("morvane.state")), temporary_(path_ + kReplaceTemporarySuffix) {}
@@ -361,6 +460,31 @@ TEST_F(FileReplaceTest, ReplacesTheFileAndALeftoverTemporaryFile) {
     ASSERT_TRUE(Replace("second\n", &error)) << error;
     EXPECT_EQ(ReadFile(path_), "second\n");
     EXPECT_FALSE(FileExists(temporary_));
+}
+
+// The system's lock: one holder at a time, also within one process (two opens of
+// the file are two holders), free again once released; a lock whose file cannot
+// be made is no lock.
+TEST(FileLockTest, OneHolderAtATimeUntilItReleases) {
+    TempDir dir;
+    const std::string path = dir.File("morvane.state.lock");
+    FileSystem& system = SystemFileSystem();
+    LockHandle first = kNoLock;
+    LockHandle second = kNoLock;
+    uint32_t error = 0;
+    ASSERT_EQ(system.TakeLock(path.c_str(), &first, &error), LockOutcome::kTaken) << error;
+    EXPECT_NE(first, kNoLock);
+    EXPECT_EQ(system.TakeLock(path.c_str(), &second, &error), LockOutcome::kHeld);
+    EXPECT_EQ(second, kNoLock);
+    system.ReleaseLock(first);
+    ASSERT_EQ(system.TakeLock(path.c_str(), &second, &error), LockOutcome::kTaken) << error;
+    system.ReleaseLock(second);
+
+    const std::string nowhere = dir.File("missing") + PathSeparator() + "morvane.state.lock";
+    error = 0;
+    EXPECT_EQ(system.TakeLock(nowhere.c_str(), &first, &error), LockOutcome::kFailed);
+    EXPECT_EQ(first, kNoLock);
+    EXPECT_NE(error, 0u);
 }
 
 #if !defined(_WIN32)

@@ -15,6 +15,7 @@
 #include "platform/error_codes.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/task_splay.h"
+#include "scheduler/state_texts.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -405,34 +406,105 @@ TEST_F(StateResumeTest, WriteThatAHoldRefusesIsMadeAgainAtTheNextPass) {
     }
 }
 
-// A state file that is missing says nothing; one that cannot be read or is
-// malformed is reported once and ignored: the schedule counts from the load.
-TEST_F(StateResumeTest, StateFileThatCannotBeUsedIsReportedOnceAndIgnored) {
+// One process of a directory writes its state file: the holder of the lock beside
+// it. Another resumes from the file all the same, says once that it does not write
+// it, and writes from its first write after the holder has ended. Where no lock
+// can be had, the file is written as without one.
+TEST_F(StateResumeTest, OnlyTheHolderOfTheLockWritesTheState) {
+    const std::string lock = state_ + ".lock";
+    const std::string held = "State file kept by another process : file [" + state_ +
+                             "] : this process does not write it while that one runs\n";
     struct Case {
         const char* name;
-        const char* state;  // null: no file
-        uint32_t openError;
+        bool heldAtStart;
+        int holderEndsBeforePass;  // 0: never
+        bool lockFails;
+        std::vector<int> writes;  // ReplaceFile calls before passes 1 to 5
         std::string log;
     };
     const std::vector<Case> cases = {
-        {"missing", nullptr, 0, ""},
-        {"malformed", "morvane state 1\nschedule x\nunit 1\n", 0,
-         "State file format error : file [" + state_ + "] : line [3] : ignored\n"},
-        {"cut short", "morvane state 1\nschedule x\nstamps 1 1 1\nunit 1\nloaded 1\nwriter 1 service\ntasks 1\n", 0,
-         "State file format error : file [" + state_ + "] : line [8] : ignored\n"},
-        {"unreadable", "", 5, "State file read error : file [" + state_ + "] : [Access is denied.]\n"},
+        {"taken", false, 0, false, {1, 2, 3, 4, 5}, ""},
+        {"held all along", true, 0, false, {0, 0, 0, 0, 0}, held},
+        {"the holder ends", true, 3, false, {0, 0, 1, 2, 3}, held},
+        {"no lock to be had", false, 0, true, {1, 2, 3, 4, 5}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake_.starts.clear();
+        fake_.replacedFiles.clear();
+        fake_.Heal(FakeCall::ReplaceFile);
+        fake_.Heal(FakeCall::TakeLock);
+        fake_.now = kStart;
+        fake_.lockHeld[lock] = c.heldAtStart;
+        if (c.lockFails) fake_.Fail(FakeCall::TakeLock, 38);
+        const int writesBefore = fake_.Calls(FakeCall::ReplaceFile);
+        // Remembered: the job's next start at 2 s, brought back to one interval,
+        // 1 s, rather than at its first delay of 5.
+        WriteState(1, {Periodic(1, 5, -1, 2, "job")});
+        WriteIni("unit=1\n+task=1,5,job\n");
+        std::vector<int> writes;
+        Run(6, 1, [&](int n) {
+            writes.push_back(fake_.Calls(FakeCall::ReplaceFile) - writesBefore);
+            if (n + 1 == c.holderEndsBeforePass) fake_.lockHeld[lock] = false;
+        });
+        EXPECT_EQ(StartsOf("job"), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(log_.Text(), c.log);
+        if (!c.heldAtStart || c.holderEndsBeforePass) {
+            StateRecord written;
+            Written(&written);
+            EXPECT_EQ(written.Count(), 1);
+        }
+        std::filesystem::remove(log_.Path());
+        ClearStop();
+    }
+}
+
+// A state file that is missing says nothing; one that cannot be read or is
+// malformed is reported once and ignored: the schedule counts from the load, and
+// the file is replaced at the next write.
+TEST_F(StateResumeTest, StateFileThatCannotBeUsedIsReportedOnceAndIgnored) {
+    // A file that would resume the job at 1 s, with lines of a later writer, each of
+    // the longest a reader takes, past the size of any file a writer makes: the
+    // limit holds 1032 such lines, and the 8 short ones before them push the
+    // 1032nd later line past it.
+    std::string tooLarge = "morvane state 1\nschedule x\nstamps 1 1 1\nunit 1\nloaded 1\nwriter 1 service\ntasks 1\n" +
+                           Periodic(10, 5, -9, 1, "job") + "\n";
+    std::string later = "later " + std::string(kStateLineSize - 7, 'x') + "\n";
+    for (int i = 0; i < 1040; ++i) tooLarge += later;
+    tooLarge += "end\n";
+    struct Case {
+        const char* name;
+        bool present;
+        std::string state;
+        uint32_t openError;
+        std::string log;
+    };
+    const std::vector<Case> cases = {
+        {"missing", false, "", 0, ""},
+        {"malformed", true, "morvane state 1\nschedule x\nunit 1\n", 0,
+         "State file format error : file [" + state_ + "] : line [3] : ignored\n"},
+        {"cut short", true, "morvane state 1\nschedule x\nstamps 1 1 1\nunit 1\nloaded 1\nwriter 1 service\ntasks 1\n", 0,
+         "State file format error : file [" + state_ + "] : line [8] : ignored\n"},
+        {"unreadable", true, "", 5, "State file read error : file [" + state_ + "] : [Access is denied.]\n"},
+        {"larger than any a writer makes", true, tooLarge, 0,
+         "State file format error : file [" + state_ + "] : line [1040] : ignored\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.starts.clear();
+        fake_.replacedFiles.clear();
         fake_.now = kStart;
         std::filesystem::remove(state_);
-        if (c.state) WriteFile(state_, c.state);
+        if (c.present) WriteFile(state_, c.state);
         fake_.stateOpenError = c.openError;
         WriteIni("unit=1\n+task=10,5,job\n");
         Run(12, 1);
         EXPECT_EQ(StartsOf("job"), std::vector<int64_t>{5});
         EXPECT_EQ(log_.Text(), c.log);
+        StateRecord written;
+        Written(&written);
+        EXPECT_EQ(written.Count(), 1);
         std::filesystem::remove(log_.Path());
         ClearStop();
     }

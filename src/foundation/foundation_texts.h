@@ -20,6 +20,9 @@ constexpr int kOldLogPathSize = kLongPathSize + static_cast<int>(sizeof kOldLogS
 constexpr long kLogStuckLimit = 2 * kLogSizeLimit;
 // The reason of a log write when the C library gives none.
 constexpr char kUnknownLogReason[] = "unknown error";
+// What stands for the middle of a message's path (its longest text before its
+// last conversion) that the message lost to fit the log.
+constexpr char kCutMark[] = "...";
 // What a control character other than tab and line feed shows as in logged text.
 constexpr char kMaskedControlCharacter = '?';
 

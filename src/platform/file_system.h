@@ -23,6 +23,16 @@ enum class WriterState {
     kUnknown,  // the system cannot tell (for example: not the file's owner)
 };
 
+// A lock that one process at a time holds; kNoLock: none.
+using LockHandle = intptr_t;
+constexpr LockHandle kNoLock = -1;
+
+enum class LockOutcome {
+    kTaken,   // this process holds the lock now
+    kHeld,    // another process holds it
+    kFailed,  // it cannot be had here (its file cannot be made, the file system has no locks)
+};
+
 // Every call that fails gives its system error code in *error (error may be null).
 class FileSystem {
 public:
@@ -60,6 +70,16 @@ public:
     // open without sharing it (Windows' share modes): a refusal that ends when that
     // process closes the file. Never, on a system without share modes (the default).
     virtual bool HeldByAnotherProcess(uint32_t) { return false; }
+    // Takes the lock at path, a file made for it when absent, without waiting. One
+    // process at a time holds it, until ReleaseLock or the end of the process, however
+    // it ends; no process that it starts inherits it. The default: a file system that
+    // has no locks.
+    virtual LockOutcome TakeLock(const char*, LockHandle* lock, uint32_t* error) {
+        *lock = kNoLock;
+        if (error) *error = 0;
+        return LockOutcome::kFailed;
+    }
+    virtual void ReleaseLock(LockHandle) {}
 };
 
 constexpr char kReplaceTemporarySuffix[] = ".tmp";

@@ -31,6 +31,10 @@ public:
     }
     WriterState WriterOf(const char* path) override { return inner_.WriterOf(path); }
     bool HeldByAnotherProcess(uint32_t error) override { return inner_.HeldByAnotherProcess(error); }
+    LockOutcome TakeLock(const char* path, LockHandle* lock, uint32_t* error) override {
+        return inner_.TakeLock(path, lock, error);
+    }
+    void ReleaseLock(LockHandle lock) override { inner_.ReleaseLock(lock); }
 
 protected:
     FileSystem& inner_;

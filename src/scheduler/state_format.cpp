@@ -9,8 +9,6 @@
 
 namespace {
 
-// Room for the fields before the last one, which is a path or a command.
-constexpr int kFieldsSize = 128;
 constexpr int kNumberSize = 24;
 constexpr int kUsualTaskLineSize = 192;
 constexpr int kUsualHeaderSize = 512;
@@ -18,7 +16,7 @@ constexpr int kUsualHeaderSize = 512;
 bool AppendFormatted(Text* out, const char* format, ...) MORVANE_PRINTF(2, 3);
 
 bool AppendFormatted(Text* out, const char* format, ...) {
-    char line[kStateLineSize + kFieldsSize];
+    char line[kStateLineSize + kStateFieldsSize];
     va_list arguments;
     va_start(arguments, format);
     int length = std::vsnprintf(line, sizeof line, format, arguments);

@@ -96,7 +96,7 @@ void StateKeeper::AfterStarts(const TaskTable& table) {
 }
 
 void StateKeeper::Write(const TaskTable& table) {
-    if (!BuildPath()) return;
+    if (!BuildPath() || !MayWrite()) return;
     int64_t offset = WallClockOffset();
     header_.unit = table.Unit();
     header_.splay = table.Splay();
@@ -112,4 +112,22 @@ void StateKeeper::Write(const TaskTable& table) {
     char errorText[kErrorTextSize];
     ReportMessage(sink_, MessageKind::kStateWrite, 0, kMsgStateWriteError, statePath_.CStr(),
                   SystemErrorText(error, errorText, sizeof errorText));
+}
+
+StateKeeper::~StateKeeper() {
+    if (lock_ != kNoLock) CurrentFileSystem().ReleaseLock(lock_);
+}
+
+bool StateKeeper::MayWrite() {
+    if (lock_ != kNoLock) return true;
+    if (lockPath_.Length() == 0 && !(lockPath_.Assign(statePath_.CStr()) && lockPath_.AppendCStr(kStateLockSuffix))) {
+        lockPath_.Clear();
+        return true;
+    }
+    if (CurrentFileSystem().TakeLock(lockPath_.CStr(), &lock_, nullptr) != LockOutcome::kHeld) return true;
+    if (!heldElsewhereReported_) {
+        heldElsewhereReported_ = true;
+        ReportMessage(sink_, MessageKind::kOther, 0, kMsgStateHeldElsewhere, statePath_.CStr());
+    }
+    return false;
 }

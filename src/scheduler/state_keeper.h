@@ -1,11 +1,16 @@
 // The state file that a running program keeps beside the executable: where each
 // task of the schedule in use stands, for `status` to show and for the next start
 // to resume from. It never changes what the schedule is.
+// Only one process of a directory writes its state file: the one that holds the
+// lock beside it. Another says once that it does not write it, and tries for the
+// lock at each of its writes, so that it writes once the holder has ended. Where no
+// lock can be had, every process writes, as without one.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/text.h"
+#include "platform/file_system.h"
 #include "scheduler/state_record.h"
 
 class FileStamp;
@@ -16,6 +21,7 @@ class StateKeeper {
 public:
     // The keeper's messages go to sink, which must outlive it.
     explicit StateKeeper(MessageSink& sink) : sink_(sink) {}
+    ~StateKeeper();
     StateKeeper(const StateKeeper&) = delete;
     StateKeeper& operator=(const StateKeeper&) = delete;
 
@@ -36,6 +42,7 @@ public:
 private:
     bool BuildPath();
     void Write(const TaskTable& table);
+    bool MayWrite();
 
     MessageSink& sink_;
     Text statePath_;
@@ -44,6 +51,9 @@ private:
     bool remembered_ = false;
     bool writeFailureReported_ = false;
     bool writeHeld_ = false;
+    Text lockPath_;
+    LockHandle lock_ = kNoLock;
+    bool heldElsewhereReported_ = false;
 };
 
 // The state file of the executable: the base path followed by ".state".

@@ -231,22 +231,35 @@ private:
     int tasks_ = 0;
 };
 
-// Reads the whole file; false, with the system's code, when it could not be read.
+// Reads the whole file, or its first kStateFileSizeLimit bytes and one more when it
+// is larger; false, with the system's code, when it could not be read.
 bool ReadWhole(FILE* file, Text* text, uint32_t* error) {
     char chunk[kReadChunk];
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    while (text->Length() <= kStateFileSizeLimit) {
+        size_t wanted = static_cast<size_t>(kStateFileSizeLimit + 1 - text->Length());
+        size_t got = std::fread(chunk, 1, wanted < sizeof chunk ? wanted : sizeof chunk, file);
         // Room grows with the text, so a large file is not copied once per chunk.
         if (text->Capacity() - text->Length() < static_cast<int>(got)) text->Grow(text->Length() + kReadChunk);
         if (got > 0 && !text->Append(chunk, static_cast<int>(got))) {
             *error = OutOfMemoryErrorCode();
             return false;
         }
-        if (got < sizeof chunk) break;
+        if (got == 0 || std::feof(file) || std::ferror(file)) break;
     }
     if (!std::ferror(file)) return true;
     *error = GeneralFailureErrorCode();
     return false;
+}
+
+// A file larger than any a writer makes: the first line at fault within the
+// limit, else the line that runs past it.
+int LineAtSizeLimit(const char* text, StateRecord* record) {
+    int line = ParseState(text, kStateFileSizeLimit, record);
+    record->Clear();
+    if (line != 0) return line;
+    int lines = 0;
+    for (const char* at = text; at < text + kStateFileSizeLimit; ++at) lines += *at == '\n';
+    return lines + 1;
 }
 
 }  // namespace
@@ -293,7 +306,8 @@ StateReadResult ReadStateFile(const char* path, StateRecord* record) {
     bool read = ReadWhole(file, &text, &error);
     std::fclose(file);
     if (!read) return {StateOutcome::kUnreadable, error, 0};
-    int line = ParseState(text.CStr(), text.Length(), record);
+    int line = text.Length() > kStateFileSizeLimit ? LineAtSizeLimit(text.CStr(), record)
+                                                   : ParseState(text.CStr(), text.Length(), record);
     if (line != 0) return {StateOutcome::kMalformed, 0, line};
     return {StateOutcome::kRead, 0, 0};
 }

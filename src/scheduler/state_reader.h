@@ -13,7 +13,10 @@ struct StateReadResult {
     int line;        // kMalformed: the first line at fault, counted from 1
 };
 
-// Reads the file at path into record; anything but kRead leaves record empty.
+// Reads the file at path into record; anything but kRead leaves record empty. A
+// file larger than kStateFileSizeLimit is read no further than that and is
+// kMalformed, at its first line at fault within the limit or else the line that
+// runs past it.
 StateReadResult ReadStateFile(const char* path, StateRecord* record);
 
 // Reads the file's whole text (length bytes, which may hold zero bytes):

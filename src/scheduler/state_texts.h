@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+#include "foundation/limits.h"
+
 // Beside the executable, named after it like the schedule and the log.
 constexpr char kStateExtension[] = ".state";
+// Beside the state file: the lock of the one process that writes it.
+constexpr char kStateLockSuffix[] = ".lock";
 
 // The first line names the format and its version; a reader refuses any other version.
 constexpr char kStateMagic[] = "morvane state";
@@ -45,9 +49,20 @@ constexpr char kStateDone[] = "done";
 constexpr char kStateNoPending[] = "-";
 constexpr char kStateNever[] = "never";
 
-// The longest line a reader takes, its line end included.
-constexpr int kStateLineSize = 2048;
+// Room for a line's fields besides its last one, which is a path or a command.
+constexpr int kStateFieldsSize = 128;
+// The longest line a reader takes, its line end included: its fields and the
+// longest path of any system the program runs on (a command is shorter).
+constexpr int kStateLineSize = kStateFieldsSize + kLongPathSize;
+// The lines besides the tasks': the version, the six of the header, the end.
+constexpr int kStateHeaderLines = 8;
+// The largest file a writer makes: every task and header line at its longest.
+// A larger file is refused without being read further.
+constexpr int kStateFileSizeLimit = (kMaxTasks + kStateHeaderLines) * kStateLineSize;
 
 constexpr char kMsgStateReadError[] = "State file read error : file [%s] : [%s]\n";
 constexpr char kMsgStateFormatError[] = "State file format error : file [%s] : line [%d] : ignored\n";
 constexpr char kMsgStateWriteError[] = "State file write error : file [%s] : [%s]\n";
+// Once, when another process of the same directory holds the state file's lock.
+constexpr char kMsgStateHeldElsewhere[] =
+    "State file kept by another process : file [%s] : this process does not write it while that one runs\n";

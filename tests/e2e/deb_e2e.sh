@@ -177,6 +177,7 @@ printf 'a log line\n' >"$directory/morvane.log"
 printf 'an older log line\n' >"$directory/morvane.log.1"
 printf 'state\n' >"$directory/morvane.state"
 printf 'state, half written\n' >"$directory/morvane.state.tmp"
+: >"$directory/morvane.state.lock"
 # The last reload is deb-systemd-helper's own, after it masks the removed unit.
 step systemd "deb-systemd-invoke stop Morvane.service
 systemctl --system daemon-reload

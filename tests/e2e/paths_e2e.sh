@@ -2,7 +2,8 @@
 # Paths that cannot become another path, with the real program.
 # Linux: the program in a directory whose path is longer than 260 characters
 # reads its own schedule there and runs it, and never a default.ini of the
-# current directory. Windows (under Wine): the program in a directory the ANSI
+# current directory; in a directory of more than 2,100 bytes it writes its state
+# file, and `status` reads it back. Windows (under Wine): the program in a directory the ANSI
 # code page cannot name ("w Ω") refuses to start rather than read the schedule
 # of the look-alike "w O".
 #   paths_e2e.sh PROGRAM MARKER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
@@ -48,6 +49,29 @@ if [ -z "$runner" ]; then
     [ ! -e relative.txt ] || fail "default.ini of the current directory was read"
     [ -e "$long/${name%.exe}.log" ] || [ ! -e "$work/cwd/default.log" ] || fail "the log went to default.log"
     echo "PASS: a path of ${#long} characters was the program's own; no default.ini was read"
+
+    deep=$work/deep
+    for level in {1..9}; do deep=$deep/$(printf "l${level}%.0s" {1..120}); done
+    mkdir -p "$deep"
+    [ ${#deep} -gt 2100 ] || fail "the deep directory's path is only ${#deep} bytes"
+    cp "$program" "$deep/"
+    # The marker where its path leaves the command room for its words.
+    cp "$marker" "$work/"
+    printf 'unit=1\n+task=I,0,"%s deep.txt ran-in-the-deep-directory"\n' "$work/$marker_name" >"$deep/${name%.exe}.ini"
+    state=$deep/${name%.exe}.state
+    "$deep/$name" -run >out.txt 2>err.txt </dev/null &
+    pid=$!
+    wait_until 30 has_lines deep.txt 1 || { plain out.txt; plain err.txt; fail "the task of the deep directory did not run"; }
+    # Written after the load, and again after the pass that started the task.
+    wait_until 30 grep -q ' done [0-9]' "$state" 2>/dev/null || { plain "$deep/${name%.exe}.log"; fail "no state file in the deep directory"; }
+    "$deep/$name" status >status.txt 2>&1 || true
+    kill -INT "$pid"
+    wait_until 30 ended "$pid" || fail "the run did not end after SIGINT"
+    pid=
+    expect_in status.txt "Schedule [$deep/${name%.exe}.ini] loaded ["
+    expect_in status.txt "last ["
+    ! grep -F 'State file' "$deep/${name%.exe}.log" || fail "the log has a state file message"
+    echo "PASS: in a directory of ${#deep} bytes the state file was written and status read it"
 else
     omega=$work/"w Ω"
     lookalike=$work/"w O"

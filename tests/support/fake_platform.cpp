@@ -114,6 +114,23 @@ bool FakePlatform::ProbeProgram(const char* path, ProgramProbe* probe) {
     return true;
 }
 
+LockOutcome FakePlatform::TakeLock(const char* path, LockHandle* lock, uint32_t* error) {
+    *lock = kNoLock;
+    bool refused = Refuse(FakeCall::TakeLock, error);
+    if (lockHeld[path]) {
+        SetError(error, 11);  // EWOULDBLOCK's value on Linux
+        return LockOutcome::kHeld;
+    }
+    if (refused) return LockOutcome::kFailed;
+    locksHeld.emplace_back(path);
+    *lock = static_cast<LockHandle>(locksHeld.size() - 1);
+    return LockOutcome::kTaken;
+}
+
+void FakePlatform::ReleaseLock(LockHandle lock) {
+    if (lock >= 0 && static_cast<size_t>(lock) < locksHeld.size()) locksHeld[static_cast<size_t>(lock)].clear();
+}
+
 bool FakePlatform::ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) {
     if (Refuse(FakeCall::ReplaceFile, error)) return false;
     if (replaceOnDisk && !SystemFileSystem().ReplaceFile(path, bytes, size, error)) return false;

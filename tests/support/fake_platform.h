@@ -49,6 +49,7 @@ enum class FakeCall {
     DeleteEventSource,
     ReplaceFile,
     QueryServiceState,
+    TakeLock,  // a failure is kFailed; a path in lockHeld is kHeld whatever the failures
 };
 
 // The fake numbers errors as Windows does. Another process holds the file open
@@ -150,6 +151,9 @@ public:
     bool HeldByAnotherProcess(uint32_t error) override {
         return error == kFakeSharingViolation || error == kFakeLockViolation;
     }
+    // Taken unless another process holds it (lockHeld) or the call fails on purpose.
+    LockOutcome TakeLock(const char* path, LockHandle* lock, uint32_t* error) override;
+    void ReleaseLock(LockHandle lock) override;
     bool StartProcess(char* commandLine, uint32_t* error) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     int64_t Now() override { return now; }
@@ -202,6 +206,10 @@ public:
     // service name -> description; event source -> message file.
     std::map<std::string, std::string> descriptions;
     std::map<std::string, std::string> eventSources;
+
+    // The locks: whether another process holds each path's; the paths this process holds.
+    std::map<std::string, bool> lockHeld;
+    std::vector<std::string> locksHeld;
 
     // Files replaced whole (the state file): path -> the contents last written.
     std::map<std::string, std::string> replacedFiles;

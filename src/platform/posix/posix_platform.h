@@ -23,6 +23,8 @@ public:
     bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
     bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override;
     WriterState WriterOf(const char* path) override;
+    LockOutcome TakeLock(const char* path, LockHandle* lock, uint32_t* error) override;
+    void ReleaseLock(LockHandle lock) override;
 };
 
 class PosixProcessStarter : public ProcessStarter {

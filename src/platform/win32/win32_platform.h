@@ -23,6 +23,8 @@ public:
     bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override;
     WriterState WriterOf(const char* path) override;
     bool HeldByAnotherProcess(uint32_t error) override;
+    LockOutcome TakeLock(const char* path, LockHandle* lock, uint32_t* error) override;
+    void ReleaseLock(LockHandle lock) override;
 };
 
 class Win32ProcessStarter : public ProcessStarter {
