@@ -20,6 +20,7 @@ struct StateTask {
     bool started;      // lastStart holds a time
     int64_t lastStart;
     int64_t nextStart;
+    int64_t dropped;  // starts dropped after gaps; 0 when the file gives none
 };
 
 // Who wrote the file and what it loaded.
@@ -45,6 +46,7 @@ public:
     bool AddTask(const StateTask& task, const char* command);
     int Count() const { return commands_.Count(); }
     const StateTask& Task(int i) const { return tasks_[i]; }
+    StateTask& Task(int i) { return tasks_[i]; }
     const char* Command(int i) const { return commands_.CStr(i); }
 
     Text schedulePath;
