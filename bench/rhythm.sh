@@ -73,12 +73,16 @@ pid=$!
 bench_own_pid "$pid"
 # Stopped half a second after the last due second of the window.
 sleep "$(awk -v b="$begin" -v s="$seconds" -v now="$(bench_now_ns)" 'BEGIN { w = (b + (s - 0.5) * 1e9 - now) / 1e9; print (w > 0 ? w : 0) }')"
+alive=yes
+kill -0 "$pid" 2>/dev/null || alive=no
 read -r cpu _ <<<"$(bench_schedstat_all "$pid")"
 bench_stop "$pid" INT
 sleep 2  # the last children write their line
 shown=$(grep -c '^Exec \[' "$program/console.txt" || true)
 analyse morvane "$program/out" "$begin" "$cpu"
-echo "   starts shown by the program: $shown; log: $( [ -f "$program/morvane.log" ] && grep -c . "$program/morvane.log" || echo 0) lines"
+echo "   starts shown by the program: $shown; log: $( [ -f "$program/morvane.log" ] && grep -c . "$program/morvane.log" || echo 0) lines;" \
+    "dropped, as the state file counts them: $(awk '$1 == "dropped" {n += $2} END {print n + 0}' "$program/morvane.state" 2>/dev/null || echo -)"
+[ $alive = yes ] || echo "   THE PROGRAM ENDED BEFORE THE END OF THE WINDOW (its CPU unknown): console's last lines: $(tail -2 "$program/console.txt" | tr '\n' ' ')"
 
 raw=$work/raw
 mkdir -p "$raw"
