@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs every measurement, writing the figures to
 # build/bench/results/DATE/ (one file per measurement plus summary.txt).
-#   scripts/bench.sh            in-process benchmarks, burst launch (Linux and Wine), footprint, check --all-hosts
+#   scripts/bench.sh            in-process benchmarks, burst launch (Linux and Wine), footprint, check --all-hosts, rhythm
 #   scripts/bench.sh --soak     the soak runs instead: Linux 600 s, Windows build under Wine 180 s
 # Needs root on Debian for the peers: busybox crond (busybox-static) and Debian's
 # cron, installed when missing, run only against local files, and ended at exit.
@@ -48,6 +48,7 @@ else
     run footprint bench/footprint.sh morvane=build/bench/morvane \
         morvane-static-libstdcxx=build/bench-static-libstdcxx/morvane morvane-static=build/bench-static/morvane
     run check-hosts bench/check_hosts.sh build/bench
+    run rhythm bench/rhythm.sh build/bench 300 1000 10
 fi
 
 # The summary: each measurement's closing figures, from the line that opens them.
@@ -59,6 +60,7 @@ summary_part() {
     footprint) sed -n '/^== footprint with/,$p' "$2" ;;
     check-hosts) sed -n '/^== check --all-hosts/,$p' "$2" ;;
     soak-*) sed -n '/^== soak summary/,$p' "$2" ;;
+    rhythm) grep -E '^(morvane|raw-posix-spawn):|^   lateness' "$2" || true ;;
     esac
 }
 {

@@ -61,6 +61,13 @@ std::string Spoil(int n, const std::string& replacement) {
     return Join(lines);
 }
 
+// kGoodLines with line inserted before line n (from 1).
+std::string Insert(int n, const std::string& line) {
+    std::vector<std::string> lines = kGoodLines;
+    lines.insert(lines.begin() + (n - 1), line);
+    return Join(lines);
+}
+
 int Parse(const std::string& text, StateRecord* record) {
     return ParseState(text.data(), static_cast<int>(text.size()), record);
 }
@@ -112,6 +119,18 @@ TEST(StateFileTest, AcceptsCrLfEmptyLinesAndUnknownLines) {
     }
 }
 
+// The starts a periodic task dropped after gaps follow its line; a task without
+// that line dropped none.
+TEST(StateFileTest, ReadsTheStartsAPeriodicTaskDropped) {
+    StateRecord record;
+    ASSERT_EQ(Parse(Insert(9, "dropped 14399"), &record), 0);
+    ASSERT_EQ(record.Count(), 3);
+    EXPECT_EQ(record.Task(0).dropped, 14399);
+    EXPECT_EQ(record.Task(1).dropped, 0);
+    ASSERT_EQ(Parse(Join(kGoodLines), &record), 0);
+    EXPECT_EQ(record.Task(0).dropped, 0);
+}
+
 // Any fault refuses the whole file, at the first line at fault, and leaves the record empty.
 TEST(StateFileTest, RefusesAMalformedFileWhole) {
     std::string nul = Join(kGoodLines);
@@ -150,6 +169,18 @@ TEST(StateFileTest, RefusesAMalformedFileWhole) {
         {"line starting with a blank", Spoil(4, " unit 60"), 4},
         {"a zero byte", nul, 8},
         {"line longer than a reader takes", Spoil(2, "schedule /" + std::string(kStateLineSize, 'x')), 2},
+        {"dropped starts before any task", Insert(8, "dropped 3"), 8},
+        {"dropped starts of a run-once task", Insert(10, "dropped 3"), 10},
+        {"dropped starts twice",
+         [] {
+             std::vector<std::string> lines = kGoodLines;
+             lines.insert(lines.begin() + 8, {"dropped 3", "dropped 4"});
+             return Join(lines);
+         }(),
+         10},
+        {"no dropped starts written as none", Insert(9, "dropped 0"), 9},
+        {"dropped starts not a number", Insert(9, "dropped some"), 9},
+        {"dropped starts with more after", Insert(9, "dropped 3 4"), 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +216,13 @@ TEST(StateFileTest, ReadsTheSplayAndEachTasksOffset) {
     ASSERT_EQ(Parse(Join(kGoodLines), &record), 0);
     EXPECT_EQ(record.header.splay, 0);
     EXPECT_EQ(record.Task(0).offset, 0);
+
+    // A periodic task's dropped starts follow its offset, as a writer with a splay puts them.
+    std::vector<std::string> lines = SplayLines();
+    lines.insert(lines.begin() + 10, "dropped 42");
+    ASSERT_EQ(Parse(Join(lines), &record), 0) << Join(lines);
+    EXPECT_EQ(record.Task(0).offset, 599);
+    EXPECT_EQ(record.Task(0).dropped, 42);
 }
 
 TEST(StateFileTest, RefusesASplayOrAnOffsetOutOfItsPlaceOrRange) {

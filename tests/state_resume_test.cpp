@@ -134,24 +134,30 @@ protected:
 
 // unit=1, one pass a second: a task of 10 s with a first delay of 5 s, remembered
 // by an earlier run in many ways. Each case runs 20 passes, at 0 to 19 s.
+// The starts a remembered place missed while the program was stopped count as
+// dropped, added to those the state file remembers.
 TEST_F(StateResumeTest, PeriodicTaskResumesItsRememberedPlace) {
     struct Case {
         const char* name;
         int unit;
         std::vector<std::string> remembered;
         std::vector<int64_t> starts;
+        int64_t dropped;
     };
     const std::vector<Case> cases = {
-        {"no state file", 0, {}, {5, 15}},
-        {"not yet due", 1, {Periodic(10, 5, -6, 4, "job")}, {4, 14}},
-        {"due: starts at once and keeps its rhythm", 1, {Periodic(10, 5, -13, -3, "job")}, {0, 7, 17}},
-        {"far past: starts once, not once per interval missed", 1, {Periodic(10, 5, -1013, -1003, "job")}, {0, 7, 17}},
-        {"remembered further than one interval ahead", 1, {Periodic(10, 5, -1, 500, "job")}, {10}},
-        {"exactly one interval ahead", 1, {Periodic(10, 5, -1, 10, "job")}, {10}},
-        {"changed delay", 1, {Periodic(10, 6, -6, 4, "job")}, {5, 15}},
-        {"changed interval", 1, {Periodic(20, 5, -6, 4, "job")}, {5, 15}},
-        {"changed command", 1, {Periodic(10, 5, -6, 4, "other")}, {5, 15}},
-        {"changed unit, same seconds", 2, {Periodic(10, 5, -6, 4, "job")}, {5, 15}},
+        {"no state file", 0, {}, {5, 15}, 0},
+        {"not yet due", 1, {Periodic(10, 5, -6, 4, "job")}, {4, 14}, 0},
+        {"due: starts at once and keeps its rhythm", 1, {Periodic(10, 5, -13, -3, "job")}, {0, 7, 17}, 0},
+        {"far past: starts once, not once per interval missed", 1, {Periodic(10, 5, -1013, -1003, "job")},
+         {0, 7, 17}, 100},
+        {"far past after starts dropped before", 1, {Periodic(10, 5, -1013, -1003, "job") + "\ndropped 7"},
+         {0, 7, 17}, 107},
+        {"remembered further than one interval ahead", 1, {Periodic(10, 5, -1, 500, "job")}, {10}, 0},
+        {"exactly one interval ahead", 1, {Periodic(10, 5, -1, 10, "job")}, {10}, 0},
+        {"changed delay", 1, {Periodic(10, 6, -6, 4, "job")}, {5, 15}, 0},
+        {"changed interval", 1, {Periodic(20, 5, -6, 4, "job")}, {5, 15}, 0},
+        {"changed command", 1, {Periodic(10, 5, -1013, -1003, "other") + "\ndropped 7"}, {5, 15}, 0},
+        {"changed unit, same seconds", 2, {Periodic(10, 5, -6, 4, "job")}, {5, 15}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +168,10 @@ TEST_F(StateResumeTest, PeriodicTaskResumesItsRememberedPlace) {
         WriteIni("unit=1\n+task=10,5,job\n");
         Run(20, 1);
         EXPECT_EQ(StartsOf("job"), c.starts);
+        StateRecord record;
+        Written(&record);
+        ASSERT_EQ(record.Count(), 1);
+        EXPECT_EQ(record.Task(0).dropped, c.dropped);
         ClearStop();
     }
 }

@@ -135,6 +135,22 @@ TEST_F(StatusTest, ShowsEachTasksOffsetWhenTheScheduleHasASplay) {
     EXPECT_EQ(text.substr(text.find("Unit is")), expected);
 }
 
+// A periodic task that dropped starts after gaps says how many, on a line of its
+// own after its times; one that dropped none shows as before.
+TEST_F(StatusTest, DroppedStartsShowAfterTheirTasksTimes) {
+    std::string state = GoodState();
+    const std::string backup = Command("backup.sh") + "\n";
+    state.insert(state.find(backup) + backup.size(), "dropped 14399\n");
+    WriteFile(state_, state);
+    SetService(kServiceRunning);
+    ScopedConsole console;
+    EXPECT_EQ(Status(), 0);
+    const std::string times = "last [" + Local(kLoaded + 60) + "] next [" + Local(kLoaded + 3660) + "]\n";
+    EXPECT_NE(console.Text().find(times + "dropped [14399]\n#2 interval[2unit]"), std::string::npos)
+        << console.Text();
+    EXPECT_EQ(console.Text().find("dropped ["), console.Text().rfind("dropped [")) << console.Text();
+}
+
 // status starts nothing, writes no file and logs nothing, whatever it finds.
 TEST_F(StatusTest, StartsNothingAndChangesNothing) {
     WriteFile(state_, GoodState());

@@ -620,6 +620,38 @@ TEST(TaskPlace, AStartMovesToTheFirstTimeOfTheGridAfterNow) {
     }
 }
 
+// A start late by the worker's own work moves on by one interval, however late; one
+// due before a gap ended, or later than any pass explains, moves to the first time of
+// its grid after now and drops the starts between.
+TEST(TaskPlace, OnlyAGapOrALatenessBeyondCatchingUpDropsStarts) {
+    const int64_t noGap = INT64_MIN;
+    struct Case {
+        const char* name;
+        int64_t due, now;
+        int32_t interval;
+        int64_t gapEnd;
+        int64_t next, dropped;
+    };
+    const std::vector<Case> cases = {
+        {"on time", 100, 100, 10, noGap, 110, 0},
+        {"late by three intervals of its own", 100, 130, 10, noGap, 110, 0},
+        {"late by a second less than catching up allows", 100, 100 + kCatchUpSeconds - 1, 1, noGap, 101, 0},
+        {"late by as much as catching up allows", 100, 100 + kCatchUpSeconds, 1, noGap, 161, 60},
+        {"due before a gap ended", 100, 135, 10, 134, 140, 3},
+        {"due when a gap ended", 134, 135, 1, 134, 135, 0},
+        {"a gap shorter than the interval drops nothing", 100, 105, 10, 104, 110, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPlace place = PlaceAfterStart(c.due, c.interval, c.now, c.gapEnd);
+        EXPECT_EQ(place.next, c.next);
+        EXPECT_EQ(place.dropped, c.dropped);
+    }
+    EXPECT_FALSE(WaitWasGap(1000, 1000 + kGapSlackMilliseconds));
+    EXPECT_TRUE(WaitWasGap(1000, 1001 + kGapSlackMilliseconds));
+    EXPECT_FALSE(WaitWasGap(60000, 200));
+}
+
 // Known tasks as lists: a unit, keys, next-run times (0 each when not given) and
 // the run-once tasks that ran.
 class KeyList : public KnownPlaces {

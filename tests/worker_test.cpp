@@ -76,13 +76,14 @@ private:
 
 // The fake, also noting each code whose system text is asked for and when each
 // command started (milliseconds after the start, on the wake clock); the file changed
-// last at changedAt on that clock.
+// last at changedAt on that clock. Each start takes startCost milliseconds of it.
 class WorkerPlatform : public FakePlatform {
 public:
-    explicit WorkerPlatform(const FakeWakeClock& clock) : clock_(clock) {}
+    explicit WorkerPlatform(FakeWakeClock& clock) : clock_(clock) {}
     std::vector<uint32_t> textsAsked;
     std::vector<std::pair<int64_t, std::string>> startTimes;
     int64_t changedAt = 0;
+    int64_t startCost = 0;
 
     bool ErrorText(uint32_t code, char* buffer, int size) override {
         textsAsked.push_back(code);
@@ -91,6 +92,7 @@ public:
     bool StartProcess(char* commandLine, uint32_t* error) override {
         if (!FakePlatform::StartProcess(commandLine, error)) return false;
         startTimes.emplace_back(clock_.now - kStartMs, commandLine);
+        clock_.now += startCost;
         return true;
     }
     bool MillisecondsSinceChange(const char*, int64_t* milliseconds) override {
@@ -133,7 +135,7 @@ private:
         return true;
     }
 
-    const FakeWakeClock& clock_;
+    FakeWakeClock& clock_;
     int opens_ = 0;
 };
 
@@ -217,6 +219,8 @@ protected:
         fake_.writer = WriterState::kNone;
         fake_.started.clear();
         fake_.startTimes.clear();
+        fake_.startCost = 0;
+        fake_.replacedFiles.clear();
         ClearStop();
     }
 
@@ -443,6 +447,67 @@ TEST_F(WorkerTest, WallClockStepsChangeNothingAndAGapGivesOneStart) {
         Run(c.gap + 40 * kSecond, {{10500, [&] { clock_.wall += c.wallStep; }, WakeReason::kTimeUp, c.gap}});
         EXPECT_EQ(Starts("x"), c.x);
     }
+}
+
+// A worker late by its own work makes every start, as soon as it can, in the order
+// the starts became due, and the task keeps its rhythm; only a gap (a wait that
+// lasted far longer than asked) drops starts: one start stands for all the task
+// missed, and the state file counts the rest. unit=1; x every second, five tasks y
+// every 10 s beside it.
+TEST_F(WorkerTest, AWorkerLateByItsOwnWorkMakesEveryStartAndOnlyAGapDropsStarts) {
+    struct Case {
+        const char* name;
+        int64_t startCost;  // milliseconds each start takes
+        std::vector<Event> events;
+        int64_t until;
+        std::vector<int64_t> x;
+        std::string dropped;  // the state file's line after x's task line, "" for none
+    };
+    const int64_t gap = 8 * kHour;
+    const auto suspend = [](int64_t at, int64_t jump) {
+        return std::vector<Event>{{at, [] {}, WakeReason::kTimeUp, jump}};
+    };
+    const std::vector<Case> cases = {
+        {"on time", 0, {}, 12 * kSecond, Every(0, kSecond, 12 * kSecond), ""},
+        // The pass at 0 s ends at 2.4 s, the one at 10 s at 12.4 s: x catches up at once.
+        {"passes that overrun", 400, {}, 14 * kSecond,
+         {0, 2400, 2800, 3200, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 12400, 12800, 13200}, ""},
+        // Suspended at 3.5 s for 30 s: back at 33.5 s, x starts once for 4 to 33 s.
+        {"suspended 30 s", 0, suspend(3500, 30 * kSecond), 37 * kSecond,
+         {0, 1000, 2000, 3000, 33500, 34000, 35000, 36000}, "dropped 29\n"},
+        {"suspended 8 hours", 0, suspend(3500, gap), gap + 6 * kSecond,
+         {0, 1000, 2000, 3000, gap + 3500, gap + 4000, gap + 5000}, "dropped 28799\n"},
+    };
+    std::string ini = "unit=1\n+task=1,0,x\n";
+    for (int i = 1; i <= 5; ++i) ini += "+task=10,0,y" + std::to_string(i) + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        fake_.startCost = c.startCost;
+        WriteOldIni(ini);
+        Run(c.until, c.events);
+        EXPECT_EQ(Starts("x"), c.x);
+        ASSERT_EQ(fake_.replacedFiles.size(), 1u);
+        const std::string& state = fake_.replacedFiles.begin()->second;
+        size_t task = state.find(" " + Command("x") + "\n");
+        ASSERT_NE(task, std::string::npos) << state;
+        size_t after = task + Command("x").size() + 2;
+        EXPECT_EQ(state.substr(after, c.dropped.size()), c.dropped) << state;
+        EXPECT_EQ(state.compare(after, 8, "dropped ") == 0, !c.dropped.empty()) << state;
+    }
+}
+
+// Starts in the order they became due, those due at the same time in the table's
+// order. Each start takes 0.8 s: the first pass (b, c, d due at 0) ends at 2.4 s,
+// when a (first due at 2 s, first in the table) and b (due again at 1 s) are due.
+TEST_F(WorkerTest, DueTasksStartInTheOrderTheyBecameDue) {
+    fake_.startCost = 800;
+    WriteOldIni("unit=1\n+task=1,2,a\n+task=1,0,b\n+task=10,0,c\n+task=10,0,d\n");
+    Run(4800);
+    std::vector<std::pair<int64_t, std::string>> expected = {
+        {0, "b"}, {800, "c"}, {1600, "d"}, {2400, "b"}, {3200, "a"}, {4000, "b"}};
+    for (auto& start : expected) start.second = Command(start.second);
+    EXPECT_EQ(fake_.startTimes, expected);
 }
 
 // A pass that sees a change starts the due tasks as usual and loads the file at a

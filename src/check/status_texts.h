@@ -43,6 +43,8 @@ constexpr char kStatusPeriodicTimes[] = "last [%s] next [%s]\n";
 constexpr char kStatusPendingTimes[] = "last [%s] next [%s] pending\n";
 constexpr char kStatusDoneTimes[] = "last [%s] done\n";
 constexpr char kStatusNever[] = "never";
+// After a periodic task's times, only when it dropped starts after gaps: how many.
+constexpr char kStatusDropped[] = "dropped [%lld]\n";
 // The schedule's stamps differ from those of the load the state describes.
 constexpr char kStatusFileChanged[] =
     "The schedule file changed after this state was written : the change is not loaded yet\n";

@@ -59,6 +59,7 @@ void PrintTaskTimes(const StateTask& task) {
     FormatLocalTime(task.nextStart, next, sizeof next);
     if (task.kind == kStateKindPeriodic) {
         ConsolePrint(kStatusPeriodicTimes, last, next);
+        if (task.dropped > 0) ConsolePrint(kStatusDropped, static_cast<long long>(task.dropped));
     } else if (task.pending) {
         ConsolePrint(kStatusPendingTimes, last, next);
     } else {

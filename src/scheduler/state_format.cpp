@@ -37,6 +37,11 @@ const char* PendingOf(const TaskTable& table, int i) {
     return flags & TaskTable::kHasRun ? kStateDone : kStatePending;
 }
 
+bool AppendDropped(const TaskTable& table, int i, Text* out) {
+    if (table.Dropped(i) == 0) return true;
+    return AppendFormatted(out, kStateDroppedFormat, static_cast<long long>(table.Dropped(i)));
+}
+
 bool AppendTask(const TaskTable& table, int i, int64_t wallOffset, Text* out) {
     char last[kNumberSize];
     int64_t lastStart = table.LastStart(i);
@@ -48,7 +53,8 @@ bool AppendTask(const TaskTable& table, int i, int64_t wallOffset, Text* out) {
     return AppendFormatted(out, kStateTaskFormat, KindOf(table, i), table.Commands().Value(i), table.Delay(i),
                            PendingOf(table, i), last, static_cast<long long>(table.NextRun(i) + wallOffset),
                            table.Commands().CStr(i)) &&
-           (table.Splay() == 0 || AppendFormatted(out, kStateOffsetFormat, table.Offset(i)));
+           (table.Splay() == 0 || AppendFormatted(out, kStateOffsetFormat, table.Offset(i))) &&
+           AppendDropped(table, i, out);
 }
 
 bool AppendHeader(const char* schedulePath, const StateHeader& header, int count, Text* out) {

@@ -44,7 +44,7 @@ int CollectPeriodic(const StateRecord& record, int64_t offset, RememberedTask* t
         if (task.kind != kStateKindPeriodic) continue;
         tasks[count++] = RememberedTask{task.interval, task.delay, record.Command(i),
                                         task.started ? task.lastStart - offset : TaskTable::kNeverStarted,
-                                        task.nextStart - offset};
+                                        task.nextStart - offset, task.dropped};
     }
     return count;
 }

@@ -150,6 +150,8 @@ public:
 
     // false when the line is at fault.
     bool Line(const char* line) {
+        afterTask_ = taskJustRead_;
+        taskJustRead_ = false;
         if (!versionSeen_) return versionSeen_ = ReadVersion(line);
         if (*line == '\0') return true;
         char word[kWordSize];
@@ -171,6 +173,7 @@ private:
         if (Is(word, kStateWriter)) return Take(Expect::kWriter) && ReadWriter(fields, &record_->header);
         if (Is(word, kStateTasks)) return Take(Expect::kTasks) && TaskCount(fields);
         if (Is(word, kStateTask)) return expect_ == Expect::kTask && ReadTask(fields, record_) && AfterTask();
+        if (Is(word, kStateDropped)) return Dropped(fields);
         if (Is(word, kStateEnd)) return expect_ == Expect::kEnd && fields->AtEnd() && Done();
         return true;  // a line of a later writer
     }
@@ -204,6 +207,7 @@ private:
         int64_t offset = 0;
         if (!fields->Signed(0, kMaxSplaySeconds - 1, &offset) || !fields->AtEnd()) return false;
         record_->SetOffset(record_->Count() - 1, static_cast<int32_t>(offset));
+        taskJustRead_ = true;  // the task's other lines may follow it
         return true;
     }
     bool Loaded(FieldReader* fields) {
@@ -218,7 +222,14 @@ private:
     }
     bool AfterTask() {
         if (record_->Count() == tasks_) expect_ = Expect::kEnd;
+        taskJustRead_ = true;
         return true;
+    }
+    // Only right after a periodic task's line or its offset line, and only more than none.
+    bool Dropped(FieldReader* fields) {
+        if (!afterTask_) return false;
+        StateTask& task = record_->Task(record_->Count() - 1);
+        return task.kind == kStateKindPeriodic && fields->Signed(1, kAnyTime, &task.dropped) && fields->AtEnd();
     }
     bool Done() {
         expect_ = Expect::kNothing;
@@ -227,6 +238,8 @@ private:
 
     StateRecord* record_;
     bool versionSeen_ = false;
+    bool taskJustRead_ = false;  // the line before was a task's
+    bool afterTask_ = false;     // the line read now follows a task's
     Expect expect_ = Expect::kSchedule;
     int tasks_ = 0;
 };

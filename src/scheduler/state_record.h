@@ -21,6 +21,7 @@ struct StateTask {
     int64_t lastStart;
     int64_t nextStart;
     int32_t offset;  // seconds within the schedule's splay; 0 without one
+    int64_t dropped;  // starts dropped after gaps; 0 when the file gives none
 };
 
 // Who wrote the file and what it loaded.
@@ -48,6 +49,7 @@ public:
     int Count() const { return commands_.Count(); }
     const StateTask& Task(int i) const { return tasks_[i]; }
     void SetOffset(int i, int32_t offset) { tasks_[i].offset = offset; }
+    StateTask& Task(int i) { return tasks_[i]; }
     const char* Command(int i) const { return commands_.CStr(i); }
 
     Text schedulePath;

@@ -41,6 +41,10 @@ constexpr char kStateTasksFormat[] = "tasks %d\n";
 // kind, interval and delay in seconds, pending, last start, next start, command.
 constexpr char kStateTaskFormat[] = "task %c %d %d %s %s %lld %s\n";
 constexpr char kStateEndLine[] = "end\n";
+// After a periodic task's line (and its offset line), only when it dropped starts after gaps: how
+// many. A reader that does not know the word skips the line.
+constexpr char kStateDropped[] = "dropped";
+constexpr char kStateDroppedFormat[] = "dropped %lld\n";
 
 constexpr char kStateModeService[] = "service";
 constexpr char kStateModeConsole[] = "console";

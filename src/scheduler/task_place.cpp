@@ -39,6 +39,22 @@ int64_t NextPlaceAfterStart(int64_t due, int32_t interval, int64_t now) {
     return due + (missed + 1) * interval;
 }
 
+bool WaitWasGap(int64_t asked, int64_t lasted) {
+    return lasted - asked > kGapSlackMilliseconds;
+}
+
+int64_t MissedStarts(int64_t due, int32_t interval, int64_t now) {
+    if (interval <= 0 || due >= now) return 0;
+    return (now - due) / interval;
+}
+
+StartPlace PlaceAfterStart(int64_t due, int32_t interval, int64_t now, int64_t gapEnd) {
+    if (interval <= 0) return StartPlace{due, 0};
+    bool gap = due < gapEnd || now - due >= kCatchUpSeconds;
+    if (!gap) return StartPlace{due + interval, 0};
+    return StartPlace{NextPlaceAfterStart(due, interval, now), MissedStarts(due, interval, now)};
+}
+
 bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t offset, const LoadBasis& load, int64_t* nextRun,
                int* paired) {
     const KnownPlaces& known = pairing->Known();

@@ -15,9 +15,15 @@
 //    not run yet, the new one stays pending, due at the service's start plus its own
 //    (new) delay and offset: at once when that time has passed.
 //  - an I task never pairs: it starts after every load.
-//  - a periodic task that starts moves to the first time of its own grid (its due
-//    time plus whole intervals) after now: after a gap it starts once, not once
-//    for every interval missed, and keeps its rhythm.
+//  - a periodic task that starts late by the worker's own work alone (a long pass,
+//    a late wake-up) moves on by one interval: every start is made, as soon as the
+//    worker can, and the rhythm stays. One whose due time lies before the end of a
+//    gap (a wait that lasted far longer than asked: a suspend, a paused machine),
+//    or that is later than any pass explains, moves to the first time of its own
+//    grid (its due time plus whole intervals) after now: it starts once, not once
+//    for every interval missed, keeps its rhythm, and the starts it missed count as
+//    dropped. After a stop, a remembered place that has passed gives one start too
+//    (task_table.h), its missed starts dropped likewise.
 #pragma once
 
 #include <cstdint>
@@ -90,4 +96,27 @@ bool KeepPlace(PlacePairing* pairing, const TaskKey& task, int32_t offset, const
 // The next start of a periodic task of interval seconds that starts now for its
 // place due: the first time of its grid, due plus whole intervals, after now.
 int64_t NextPlaceAfterStart(int64_t due, int32_t interval, int64_t now);
+
+// A wait that lasted longer than asked by more than this is a gap: the clock that the
+// worker reads counts time suspended, and a busy machine wakes a worker late by far less.
+constexpr int64_t kGapSlackMilliseconds = 2000;
+// A start later than this after its due time is beyond catching up: a pass of the
+// largest table, a few milliseconds a start on a loaded machine, takes seconds. It
+// also bounds how far behind a machine that cannot keep up lets the tasks fall.
+constexpr int64_t kCatchUpSeconds = 60;
+
+// true when a wait asked for asked milliseconds and lasted lasted: a gap.
+bool WaitWasGap(int64_t asked, int64_t lasted);
+
+// The starts of a task's grid that one start made at now stands for beyond its own:
+// the grid times after due up to now.
+int64_t MissedStarts(int64_t due, int32_t interval, int64_t now);
+
+// Where a periodic task that starts now for its place due moves, and how many of
+// its starts that drops. gapEnd: when the last gap ended (seconds, as now).
+struct StartPlace {
+    int64_t next;
+    int64_t dropped;
+};
+StartPlace PlaceAfterStart(int64_t due, int32_t interval, int64_t now, int64_t gapEnd);
 

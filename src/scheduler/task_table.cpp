@@ -112,6 +112,7 @@ struct TaskArrays {
     int32_t* lines = nullptr;
     int32_t* delays = nullptr;
     int64_t* lastStart = nullptr;
+    int64_t* dropped = nullptr;
     TaskKind* kinds = nullptr;
 };
 
@@ -125,9 +126,10 @@ bool BuildArrays(const AcceptedTasks& accepted, const TextList& commands, const 
     arrays->lines = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
     arrays->delays = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
     arrays->lastStart = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
+    arrays->dropped = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
     arrays->kinds = static_cast<TaskKind*>(std::malloc(sizeof(TaskKind) * count));
     if (!arrays->offsets || !arrays->nextRun || !arrays->flags || !arrays->lines || !arrays->delays ||
-        !arrays->lastStart || !arrays->kinds) {
+        !arrays->lastStart || !arrays->dropped || !arrays->kinds) {
         return false;
     }
     for (int i = 0; i < accepted.count; ++i) {
@@ -138,6 +140,7 @@ bool BuildArrays(const AcceptedTasks& accepted, const TextList& commands, const 
         arrays->lines[i] = accepted.lines[i];
         arrays->delays[i] = accepted.delays[i];
         arrays->lastStart[i] = TaskTable::kNeverStarted;
+        arrays->dropped[i] = 0;
         arrays->kinds[i] = accepted.kinds[i];
     }
     return true;
@@ -170,8 +173,8 @@ private:
 };
 
 // A remembered place that has passed is put on the last time of the task's grid at
-// or before now: the task starts at the next pass, once, and that start moves it to
-// the first time of its grid after now. One further than an interval ahead (a clock
+// or before now: the task starts at the next pass, once, and keeps its rhythm; the
+// starts between are dropped. One further than an interval ahead (a clock
 // set back between two runs) is brought back to now plus one interval.
 int64_t ResumedNextRun(int64_t remembered, int32_t interval, int64_t now) {
     if (remembered > now + interval) return now + interval;
@@ -199,6 +202,8 @@ void TaskTable::Free(Schedule* schedule) {
     schedule->delays = nullptr;
     std::free(schedule->lastStart);
     schedule->lastStart = nullptr;
+    std::free(schedule->dropped);
+    schedule->dropped = nullptr;
     std::free(schedule->kinds);
     schedule->kinds = nullptr;
     schedule->unit = kDefaultUnit;
@@ -255,6 +260,7 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     next.lines = arrays.lines;
     next.delays = arrays.delays;
     next.lastStart = arrays.lastStart;
+    next.dropped = arrays.dropped;
     next.kinds = arrays.kinds;
     if (!built) {
         Free(&next);
@@ -296,7 +302,10 @@ void TaskTable::KeepPlaces(const Schedule& previous, Schedule* next) const {
         int64_t place = 0;
         int match = -1;
         bool kept = KeepPlace(&pairing, key, next->offsets[i], load, &place, &match);
-        if (match >= 0) next->lastStart[i] = previous.lastStart[match];
+        if (match >= 0) {
+            next->lastStart[i] = previous.lastStart[match];
+            next->dropped[i] = previous.dropped[match];
+        }
         if (!kept) continue;
         next->nextRun[i] = place;
         if (key.kind == TaskKind::kBoot) next->flags[i] = kPending;
@@ -329,8 +338,10 @@ void TaskTable::ResumePrepared(int32_t rememberedUnit, int32_t rememberedSplay, 
         int64_t place = 0;
         int match = -1;
         if (!KeepPlace(&pairing, KeyOf(next, i), next.offsets[i], load, &place, &match)) continue;
-        next.nextRun[i] = ResumedNextRun(place, next.commands.Value(i), now);
+        int32_t interval = next.commands.Value(i);
+        next.nextRun[i] = ResumedNextRun(place, interval, now);
         next.lastStart[i] = remembered[match].lastStart;
+        next.dropped[i] = remembered[match].dropped + MissedStarts(place, interval, now);
     }
 }
 

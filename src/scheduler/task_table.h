@@ -17,6 +17,7 @@ struct RememberedTask {
     const char* command;
     int64_t lastStart;  // TaskTable::kNeverStarted when it never started
     int64_t nextRun;
+    int64_t dropped;  // starts dropped after gaps so far
 };
 
 class TaskTable {
@@ -56,8 +57,10 @@ public:
     void TakePrepared();
     // At the first load, before the prepared schedule is taken: each periodic task
     // equal to a remembered one of the same unit and splay (interval, first delay and
-    // command; duplicates pair up in order) takes that task's place. A place later
-    // than one interval from now is brought back to now plus one interval.
+    // command; duplicates pair up in order) takes that task's place and its dropped
+    // starts. A place that has passed starts once, the starts it missed counting as
+    // dropped; one later than one interval from now is brought back to now plus one
+    // interval.
     void ResumePrepared(int32_t rememberedUnit, int32_t rememberedSplay, const RememberedTask* remembered, int count,
                         int64_t now);
     // Frees the prepared schedule; the one in use runs on.
@@ -90,6 +93,10 @@ public:
     // The time of the task's last successful start, or kNeverStarted.
     int64_t& LastStart(int i) { return InUse().lastStart[i]; }
     int64_t LastStart(int i) const { return InUse().lastStart[i]; }
+    // The starts of a periodic task dropped after gaps (task_place.h), carried over
+    // wherever its place is kept.
+    int64_t& Dropped(int i) { return InUse().dropped[i]; }
+    int64_t Dropped(int i) const { return InUse().dropped[i]; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
     const TextList& Commands() const { return InUse().commands; }
     // The scheduler's time (schedule_clock.h) of the last successful load, from which
@@ -109,6 +116,7 @@ private:
         int32_t* lines = nullptr;
         int32_t* delays = nullptr;
         int64_t* lastStart = nullptr;
+        int64_t* dropped = nullptr;
         TaskKind* kinds = nullptr;
         TextList commands;
         int64_t loadTime = 0;

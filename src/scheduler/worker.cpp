@@ -1,6 +1,7 @@
 #include "scheduler/worker.h"
 
 #include <atomic>
+#include <cstdint>
 
 #include "foundation/base_path.h"
 #include "foundation/console.h"
@@ -52,6 +53,7 @@ struct WorkerState {
     bool scheduleLoaded = false;  // false: the start found the file unsettled
     bool keepsChangingTold = false;
     int64_t loadRetryAt = -1;  // milliseconds; negative: no load failed
+    int64_t gapEnd = INT64_MIN;  // seconds: when the last gap in the passes ended
 };
 
 // Each load is told to the worker's events: begun, then taken or not.
@@ -151,17 +153,44 @@ bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
     return false;
 }
 
-// A periodic task moves to the first time of its grid after now before its start is
-// tried, so a failed start waits for that time, and a task that a gap left behind
-// starts once. Returns how many tasks started.
-int StartDueTasks(TaskTable* table, MessageSink& sink) {
+// A periodic task moves to its next place (task_place.h) before its start is tried,
+// so a failed start waits for that place.
+bool StartDueTask(TaskTable* table, int i, int64_t now, int64_t gapEnd, MessageSink& sink) {
+    int32_t interval = table->Commands().Value(i);
+    if (interval > 0) {
+        StartPlace place = PlaceAfterStart(table->NextRun(i), interval, now, gapEnd);
+        table->NextRun(i) = place.next;
+        table->Dropped(i) += place.dropped;
+    }
+    return StartTask(table, i, now, sink);
+}
+
+// The earliest next-run time among the tasks due now that lies after after; false when none.
+bool EarliestDueAfter(const TaskTable& table, int64_t after, int64_t now, int64_t* earliest) {
+    bool found = false;
+    for (int i = 0; i < table.Count(); ++i) {
+        if (!table.IsDue(i, now) || table.NextRun(i) <= after) continue;
+        if (!found || table.NextRun(i) < *earliest) *earliest = table.NextRun(i);
+        found = true;
+    }
+    return found;
+}
+
+// The due tasks start in the order they became due, those due at the same time in
+// the table's order: when a pass cannot start them all within a second, the tasks at
+// the end of the table are not always the late ones. Each start moves its task past
+// the time it was due for, so every round of a pass is on a later time. Returns how
+// many tasks started.
+int StartDueTasks(TaskTable* table, int64_t gapEnd, MessageSink& sink) {
     int64_t now = ScheduleSeconds();
     int started = 0;
-    for (int i = 0; i < table->Count(); ++i) {
-        if (!table->IsDue(i, now)) continue;
-        int32_t interval = table->Commands().Value(i);
-        if (interval > 0) table->NextRun(i) = NextPlaceAfterStart(table->NextRun(i), interval, now);
-        if (StartTask(table, i, now, sink)) ++started;
+    int64_t due = INT64_MIN;
+    while (EarliestDueAfter(*table, due, now, &due)) {
+        for (int i = 0; i < table->Count(); ++i) {
+            if (table->IsDue(i, now) && table->NextRun(i) == due && StartDueTask(table, i, now, gapEnd, sink)) {
+                ++started;
+            }
+        }
     }
     return started;
 }
@@ -190,12 +219,21 @@ int64_t NextWait(const WorkerState& state) {
     return wakeAt > now ? wakeAt - now : 0;
 }
 
+// A wait that lasts far longer than asked is a gap (task_place.h): the tasks due
+// before it ended start once.
+void WaitForNextPass(WorkerState* state) {
+    int64_t asked = NextWait(*state);
+    int64_t before = ScheduleMilliseconds();
+    CurrentClock().Wait(asked);
+    if (WaitWasGap(asked, ScheduleMilliseconds() - before)) state->gapEnd = ScheduleSeconds();
+}
+
 void RunPasses(WorkerState* state) {
     while (!StopRequested()) {
         ReloadWhenSettled(state);
-        bool started = StartDueTasks(state->table, *state->sink) > 0;
+        bool started = StartDueTasks(state->table, state->gapEnd, *state->sink) > 0;
         if (started || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
-        CurrentClock().Wait(NextWait(*state));
+        WaitForNextPass(state);
     }
 }
 
