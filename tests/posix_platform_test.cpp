@@ -1,5 +1,6 @@
 // The Linux build's platform where it meets the machine: the computer's name
-// against the host name, and the error events that go to syslog.
+// against the host name, the error events that go to syslog, and the file watch's
+// inotify when the watched directory goes.
 #include <gtest/gtest.h>
 
 #include <cctype>

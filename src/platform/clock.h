@@ -8,7 +8,9 @@
 // Why a Wait ended.
 enum class WakeReason {
     kTimeUp,
-    kFileChanged,  // the watched file was written, created, renamed over or deleted
+    // The watched file was written, created, renamed over or deleted, or its directory
+    // went or one was made at its path again.
+    kFileChanged,
     kStopped,      // InterruptSleeps was called (before or during the wait)
 };
 
