@@ -92,8 +92,11 @@ enum class ReadResult {
 
 ReadResult Completed(DirectoryWatch* watch) {
     DWORD bytes = 0;
-    if (!GetOverlappedResult(watch->directory, &watch->overlapped, &bytes, FALSE)) return ReadResult::kFailed;
-    if (bytes == 0) return ReadResult::kNamed;  // the system's buffer overflowed: changes were lost
+    // The system's buffer overflowed (said either way): changes were lost.
+    if (!GetOverlappedResult(watch->directory, &watch->overlapped, &bytes, FALSE)) {
+        return GetLastError() == ERROR_NOTIFY_ENUM_DIR ? ReadResult::kNamed : ReadResult::kFailed;
+    }
+    if (bytes == 0) return ReadResult::kNamed;
     for (DWORD at = 0;;) {
         const FILE_NOTIFY_INFORMATION* entry = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watch->buffer + at);
         int length = static_cast<int>(entry->FileNameLength / sizeof(WCHAR));
