@@ -44,6 +44,11 @@ start_in_app() {
     wait_until 60 listed first || { plain out.txt; plain err.txt; fail "the run did not list its first schedule"; }
 }
 
+# The separator of the program's paths.
+sep() {
+    if [ -n "$runner" ]; then printf '\\'; else printf '/'; fi
+}
+
 # The directory made anew at the old path: its first save, then a later one, are listed.
 expect_saves_seen() {
     mkdir app
@@ -55,10 +60,6 @@ expect_saves_seen() {
     # Commands resolve beside the program's path as it started, which the new directory holds.
     expect_in out.txt "app$(sep)third]"
     echo "ok: $1"
-}
-
-sep() {
-    if [ -n "$runner" ]; then printf '\\'; else printf '/'; fi
 }
 
 echo "== the directory renamed, a new one made at the old path"
