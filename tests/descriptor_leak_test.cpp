@@ -1,17 +1,21 @@
 // No descriptor or handle outlives a load: the worker on the system's own platform
 // reloads a changed schedule many times, and the process holds no more open files
 // at the end than after its first reloads. Only time is simulated, so that the
-// passes follow one another at once.
+// passes follow one another at once. Nor does one outlive a watch of the file that
+// followed its path to a new directory.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
 
 #include "foundation/log.h"
 #include "host/service_runtime.h"
+#include "platform/clock.h"
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
@@ -30,20 +34,34 @@ namespace fs = std::filesystem;
 constexpr int kReloads = 200;
 constexpr int kWarmUpReloads = 10;
 
-// What this process holds open. Linux: the entries of /proc/self/fd. Windows: the
-// C runtime's descriptors, plus the process's handle count where the system
-// reports one (Wine gives 0).
+// What this process holds open. Linux: the entries of /proc/self/fd, and the watches
+// of its inotify descriptors. Windows: the C runtime's descriptors, plus the process's
+// handle count where the system reports one (Wine gives 0).
 struct OpenFiles {
     long descriptors = 0;
     long handles = 0;
+    long watches = 0;
     bool operator==(const OpenFiles& other) const {
-        return descriptors == other.descriptors && handles == other.handles;
+        return descriptors == other.descriptors && handles == other.handles && watches == other.watches;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const OpenFiles& open) {
-    return out << open.descriptors << " descriptors, " << open.handles << " handles";
+    return out << open.descriptors << " descriptors, " << open.handles << " handles, " << open.watches
+               << " inotify watches";
 }
+
+#if !defined(_WIN32)
+// The lines of the descriptor's /proc/self/fdinfo entry that are inotify watches.
+long InotifyWatches(const fs::path& descriptor) {
+    std::ifstream info(fs::path("/proc/self/fdinfo") / descriptor.filename());
+    long watches = 0;
+    for (std::string line; std::getline(info, line);) {
+        if (line.rfind("inotify wd:", 0) == 0) ++watches;
+    }
+    return watches;
+}
+#endif
 
 OpenFiles CountOpenFiles() {
     OpenFiles open;
@@ -56,12 +74,27 @@ OpenFiles CountOpenFiles() {
     if (GetProcessHandleCount(GetCurrentProcess(), &handles)) open.handles = static_cast<long>(handles);
 #else
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
-        (void)entry;
         ++open.descriptors;
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == "anon_inode:inotify") open.watches += InotifyWatches(entry.path());
     }
 #endif
     return open;
 }
+
+#if defined(_WIN32)
+// Wine reports no handle count, but hands out the lowest free handle first: a handle
+// left open raises the one a new object gets.
+uintptr_t FirstFreeHandle() {
+    HANDLE probe = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CloseHandle(probe);
+    return reinterpret_cast<uintptr_t>(probe);
+}
+#else
+uintptr_t FirstFreeHandle() {
+    return 0;
+}
+#endif
 
 // A clock of the test's: each sleep moves it on; each pause between passes (the
 // default unit's eight seconds, not the one-second wait for a changed file to settle)
@@ -141,6 +174,43 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAReload) {
     EXPECT_EQ(atLastReload, afterWarmUp);
     // What the run holds for its whole length (the state file's lock) ends with it.
     EXPECT_EQ(atEnd, beforeRun);
+}
+
+// The system's watch of a file whose directory is renamed and made anew, again and
+// again: each save in the new directory ends a wait, and the watch that follows the
+// path holds no more open at the end than after its first rounds.
+TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAWatchThatFollowedItsPath) {
+    constexpr int kRounds = 40;
+    constexpr int kWarmUpRounds = 5;
+    constexpr int64_t kEnoughForAnEvent = 10000;
+    TempDir top;
+    const std::string dir = top.File("app");
+    const std::string ini = dir + PathSeparator() + "morvane.ini";
+    fs::create_directory(dir);
+    WriteFile(ini, Schedule(0));
+    Clock& clock = SystemClock();
+    clock.ResumeSleeps();
+    ASSERT_TRUE(clock.WatchFile(ini.c_str()));
+
+    OpenFiles afterWarmUp;
+    uintptr_t firstFreeAfterWarmUp = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        // Each renamed directory stays: a watch of it left behind would stay too.
+        fs::rename(dir, top.File("app." + std::to_string(round)));
+        fs::create_directory(dir);
+        WriteFile(ini, Schedule(round));
+        ASSERT_EQ(clock.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "round " << round;
+        if (round == kWarmUpRounds) {
+            afterWarmUp = CountOpenFiles();
+            firstFreeAfterWarmUp = FirstFreeHandle();
+        }
+    }
+    const OpenFiles atEnd = CountOpenFiles();
+    const uintptr_t firstFreeAtEnd = FirstFreeHandle();
+    clock.StopWatching();
+
+    EXPECT_EQ(atEnd, afterWarmUp);
+    EXPECT_LE(firstFreeAtEnd, firstFreeAfterWarmUp);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The Linux build's platform where it meets the machine: the computer's name
-// against the host name, and the error events that go to syslog.
+// against the host name, the error events that go to syslog, and the file watch's
+// inotify when the watched directory goes.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <sched.h>
 #include <string>
 #include <syslog.h>
@@ -15,8 +18,10 @@
 #include "foundation/console.h"
 #include "foundation/event_report.h"
 #include "host/service_runtime.h"
+#include "platform/clock.h"
 #include "platform/posix/system_log.h"
 #include "platform/file_system.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -135,6 +140,81 @@ TEST(PosixEvent, GoesToSyslogWithThePriorityOfItsLevelAndItsIdentifierFirst) {
         EXPECT_EQ(g_sent[0].text, "[" + std::to_string(c.id) + "] " + c.text);
     }
     SetConsoleMode(false);
+}
+
+// The system's file watch follows the file's path. When the directory goes (renamed,
+// or deleted: also while a file in it is held open, as the running program holds its
+// own, which keeps the directory from telling of its own deletion), the wait ends,
+// and the directory made at the path is watched from then on: a save there ends a
+// wait again, while writes of other files there, of the file in the renamed
+// directory and of other entries of the parent end none. The system queues its
+// events as the changes are made, so a wait that returns at its time saw none.
+struct DirectoryGoes {
+    const char* what;
+    bool deleted;        // else renamed
+    bool heldOpen;       // a file in the directory is held open meanwhile
+    bool missingAWhile;  // made again only after a wait that found none
+};
+
+constexpr int64_t kEnoughForAnEvent = 10000;
+constexpr int64_t kNoEvent = 200;
+
+void ExpectFollowed(const DirectoryGoes& c) {
+    namespace fs = std::filesystem;
+    TempDir top;
+    const std::string dir = top.File("app");
+    const std::string moved = top.File("app.old");
+    const std::string ini = dir + "/morvane.ini";
+    fs::create_directory(dir);
+    WriteFile(ini, "unit=1\n");
+    int held = c.heldOpen ? open((dir + "/morvane").c_str(), O_CREAT | O_RDONLY | O_CLOEXEC, 0755) : -1;
+    Clock& clock = SystemClock();
+    ASSERT_TRUE(clock.WatchFile(ini.c_str()));
+
+    if (c.deleted) {
+        fs::remove_all(dir);
+    } else {
+        fs::rename(dir, moved);
+    }
+    if (!c.missingAWhile) fs::create_directory(dir);
+    ASSERT_EQ(clock.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "the directory went";
+    if (c.missingAWhile) {
+        ASSERT_EQ(clock.Wait(kNoEvent), WakeReason::kTimeUp) << "no directory at the path yet";
+        fs::create_directory(dir);
+        ASSERT_EQ(clock.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "the directory made again";
+    }
+
+    WriteFile(dir + "/morvane.log", "written\n");
+    EXPECT_EQ(clock.Wait(kNoEvent), WakeReason::kTimeUp) << "another file of the new directory";
+    if (!c.deleted) {
+        WriteFile(moved + "/morvane.ini", "unit=2\n");
+        EXPECT_EQ(clock.Wait(kNoEvent), WakeReason::kTimeUp) << "the file in the renamed directory";
+    }
+    WriteFile(top.File("beside"), "");
+    fs::rename(top.File("beside"), top.File("beside.old"));
+    fs::remove(top.File("beside.old"));
+    EXPECT_EQ(clock.Wait(kNoEvent), WakeReason::kTimeUp) << "other entries of the parent";
+    WriteFile(ini, "unit=3\n");
+    EXPECT_EQ(clock.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "the save in the new directory";
+
+    clock.StopWatching();
+    if (held >= 0) close(held);
+}
+
+TEST(PosixFileWatch, FollowsThePathWhenTheDirectoryGoes) {
+    const DirectoryGoes cases[] = {
+        {"renamed, a new one made", false, false, false},
+        {"renamed while a file in it is held, a new one made", false, true, false},
+        {"renamed, made again later", false, false, true},
+        {"deleted, made again", true, false, false},
+        {"deleted while a file in it is held, made again", true, true, false},
+        {"deleted while a file in it is held, made again later", true, true, true},
+    };
+    SystemClock().ResumeSleeps();
+    for (const DirectoryGoes& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectFollowed(c);
+    }
 }
 
 }  // namespace

@@ -8,9 +8,15 @@
 // Why a Wait ended.
 enum class WakeReason {
     kTimeUp,
-    kFileChanged,  // the watched file was written, created, renamed over or deleted
+    // The watched file was written, created, renamed over or deleted, or its directory
+    // went or one was made at its path again.
+    kFileChanged,
     kStopped,      // InterruptSleeps was called (before or during the wait)
 };
+
+// How often a wait looks again for the watched file's directory while there is none
+// at the path (it was moved away or deleted).
+constexpr int64_t kWatchLookAgainMilliseconds = 1000;
 
 class Clock {
 public:
@@ -33,6 +39,9 @@ public:
     // and names each changed file, so that changes of other files there end no wait.
     // False when the system gives no change notification (waits then end by their time
     // or a stop only). A later call replaces the file watched.
+    // The watch follows the path: when the directory is moved away or deleted, the one
+    // made at the path is watched (a wait then ends as for a change); while there is
+    // none, waits look for it again every kWatchLookAgainMilliseconds.
     virtual bool WatchFile(const char*) { return false; }
     virtual void StopWatching() {}
     // Waits at most milliseconds, relative (no deadline is set on any clock); ends at
