@@ -204,7 +204,7 @@ void CheckResume(const uint8_t* data, size_t size, int parsedLine) {
     if (!table.Prepare(schedule.c_str(), false)) Fail("the fixed schedule did not load", 0);
     CountingSink sink;
     StateKeeper keeper(sink);
-    keeper.ResumePrepared(&table);
+    keeper.ResumePrepared(&table, 0);  // a file that another process holds is given up at once
     table.TakePrepared();
     if (sink.count != (parsedLine == 0 ? 0 : 1)) Fail("messages of the resume", sink.count);
     int64_t now = ScheduleSeconds();
