@@ -34,16 +34,6 @@ struct UnitHandle {
     char path[kUnitPathSize];
 };
 
-struct ActiveStateMapping {
-    const char* activeState;
-    uint32_t serviceState;
-};
-
-constexpr ActiveStateMapping kActiveStates[] = {
-    {"active", kServiceRunning},          {"reloading", kServiceRunning}, {"activating", kServiceStartPending},
-    {"deactivating", kServiceStopPending}, {"inactive", kServiceStopped}, {"failed", kServiceStopped},
-};
-
 ManagerHandle Fail(int failure, uint32_t* error) {
     SetError(error, static_cast<uint32_t>(failure));
     return 0;
@@ -161,13 +151,7 @@ int QueryActiveState(const UnitHandle& service, uint32_t* state) {
     int error = RunSystemctl(arguments, output, sizeof output);
     if (error != 0) return error;
     output[std::strcspn(output, "\n")] = '\0';
-    for (const ActiveStateMapping& mapping : kActiveStates) {
-        if (std::strcmp(output, mapping.activeState) == 0) {
-            *state = mapping.serviceState;
-            return 0;
-        }
-    }
-    return EPROTO;
+    return ServiceStateOfActiveState(output, state);
 }
 
 // systemd keeps no registration marked for deletion as Windows' manager does: the
