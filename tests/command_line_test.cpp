@@ -212,6 +212,10 @@ TEST_F(HostTest, InstallTakesOneStartTypeAndRefusesEveryOtherWord) {
          false, 0},
         {{"install", "--start", "auto", "--start", "demand"}, 2, "install : [--start] given twice\n", demand, false, 0},
         {{"install", "--take-over", "--take-over"}, 2, "install : [--take-over] given twice\n", demand, false, 0},
+        // A word's control characters show masked, as a terminal would otherwise obey them.
+        {{"install", "x\x1B[2J"}, 2, "install : unknown word [x?[2J]\n", demand, false, 0},
+        {{"install", "--start", "auto\x1B[2J"}, 2, "install : unknown start type [auto?[2J] : demand, auto or delayed\n",
+         demand, false, 0},
     };
     for (const InstallWordsCase& c : cases) {
         std::string label;

@@ -1,7 +1,5 @@
 #include "check/check_request.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "check/check_messages.h"
@@ -10,15 +8,8 @@
 
 namespace {
 
-bool Refuse(const char* format, ...) MORVANE_PRINTF(1, 2);
-
-bool Refuse(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    PrintMaskedToStreamV(ConsoleStream(), format, arguments);
-    va_end(arguments);
+void PrintCheckUsage() {
     ConsolePrint(kUsageCheck, kProgramName);
-    return false;
 }
 
 bool IsOption(const char* word) {
@@ -31,23 +22,23 @@ bool ReadCheckRequest(int argc, char** argv, int first, CheckRequest* request) {
     for (int i = first; i < argc; ++i) {
         const char* word = argv[i];
         if (std::strcmp(word, kOptionAsHost) == 0) {
-            if (request->asHost) return Refuse(kRepeatedOption, word);
-            if (request->allHosts) return Refuse(kBothHostOptions);
+            if (request->asHost) return RefuseWords(PrintCheckUsage, kRepeatedOption, word);
+            if (request->allHosts) return RefuseWords(PrintCheckUsage, kBothHostOptions);
             if (i + 1 >= argc || argv[i + 1][0] == '\0' || IsOption(argv[i + 1])) {
-                return Refuse(kMissingHostName);
+                return RefuseWords(PrintCheckUsage, kMissingHostName);
             }
             request->asHost = argv[++i];
         } else if (std::strcmp(word, kOptionAllHosts) == 0) {
-            if (request->allHosts) return Refuse(kRepeatedOption, word);
-            if (request->asHost) return Refuse(kBothHostOptions);
+            if (request->allHosts) return RefuseWords(PrintCheckUsage, kRepeatedOption, word);
+            if (request->asHost) return RefuseWords(PrintCheckUsage, kBothHostOptions);
             request->allHosts = true;
         } else if (std::strcmp(word, kOptionNoPrograms) == 0) {
-            if (request->noPrograms) return Refuse(kRepeatedOption, word);
+            if (request->noPrograms) return RefuseWords(PrintCheckUsage, kRepeatedOption, word);
             request->noPrograms = true;
         } else if (IsOption(word)) {
-            return Refuse(kUnknownOption, word);
+            return RefuseWords(PrintCheckUsage, kUnknownOption, word);
         } else if (request->file) {
-            return Refuse(kExtraArgument, word);
+            return RefuseWords(PrintCheckUsage, kExtraArgument, word);
         } else {
             request->file = word;
         }

@@ -95,3 +95,12 @@ void ConsolePrintMasked(const char* format, ...) {
     PrintMaskedToStreamV(ConsoleStream(), format, arguments);
     va_end(arguments);
 }
+
+bool RefuseWords(void (*printUsage)(), const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    PrintMaskedToStreamV(ConsoleStream(), format, arguments);
+    va_end(arguments);
+    printUsage();
+    return false;
+}

@@ -25,3 +25,7 @@ void PrintToStream(FILE* stream, const char* format, ...) MORVANE_PRINTF(2, 3);
 void PrintMaskedToStream(FILE* stream, const char* format, ...) MORVANE_PRINTF(2, 3);
 void ConsolePrintMasked(const char* format, ...) MORVANE_PRINTF(1, 2);
 void PrintMaskedToStreamV(FILE* stream, const char* format, va_list arguments) MORVANE_PRINTF(2, 0);
+
+// The words of a command refused: the refusal is printed masked (it carries the
+// command line's words), then the usage lines that printUsage writes. Returns false.
+bool RefuseWords(void (*printUsage)(), const char* format, ...) MORVANE_PRINTF(2, 3);

@@ -1,6 +1,8 @@
 // May include: nothing. The platform's reading of "a command line" into program words.
 #include "platform/command_line_words.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -77,4 +79,25 @@ bool FirstCommandWord(const char* line, char* program, int size) {
     CopyWord(read, &write);
     *write = '\0';
     return true;
+}
+
+CommandWords::~CommandWords() {
+    std::free(words_);
+    std::free(line_);
+}
+
+int CommandWords::Read(const char* commandLine) {
+    const size_t length = std::strlen(commandLine);
+    line_ = static_cast<char*>(std::malloc(length + 1));
+    // A line of n characters holds at most n / 2 + 1 words, then the null pointer.
+    int capacity = static_cast<int>(length / 2 + 2);
+    words_ = static_cast<char**>(std::malloc(sizeof(char*) * static_cast<size_t>(capacity)));
+    if (!line_ || !words_) return ENOMEM;
+    std::memcpy(line_, commandLine, length + 1);
+    count_ = SplitCommandWords(line_, words_, capacity);
+    if (count_ <= 0) {
+        count_ = 0;
+        return EINVAL;
+    }
+    return 0;
 }

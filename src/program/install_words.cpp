@@ -1,8 +1,6 @@
 #include "program/install_words.h"
 
 #include <cctype>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "foundation/console.h"
@@ -21,17 +19,6 @@ constexpr StartWord kStartWords[] = {
     {kStartAuto, StartType::kAuto},
     {kStartDelayed, StartType::kDelayed},
 };
-
-bool Refuse(const char* format, ...) MORVANE_PRINTF(1, 2);
-
-bool Refuse(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(ConsoleStream(), format, arguments);
-    va_end(arguments);
-    PrintUsageLines();
-    return false;
-}
 
 // Start types are matched ignoring case, as packages' properties are often written "Auto".
 bool SameWordIgnoringCase(const char* left, const char* right) {
@@ -55,7 +42,7 @@ bool ReadStartType(const char* word, StartType* start) {
 
 // A flag that may be given once.
 bool SetFlag(const char* word, bool* flag) {
-    if (*flag) return Refuse(kInstallRepeatedWord, word);
+    if (*flag) return RefuseWords(PrintUsageLines, kInstallRepeatedWord, word);
     *flag = true;
     return true;
 }
@@ -67,16 +54,18 @@ bool ReadInstallRequest(int argc, char** argv, int first, InstallRequest* reques
     for (int i = first; i < argc; ++i) {
         const char* word = argv[i];
         if (std::strcmp(word, kOptionStart) == 0) {
-            if (startGiven) return Refuse(kInstallRepeatedWord, word);
-            if (i + 1 >= argc) return Refuse(kInstallMissingStart);
-            if (!ReadStartType(argv[++i], &request->start)) return Refuse(kInstallUnknownStart, argv[i]);
+            if (startGiven) return RefuseWords(PrintUsageLines, kInstallRepeatedWord, word);
+            if (i + 1 >= argc) return RefuseWords(PrintUsageLines, kInstallMissingStart);
+            if (!ReadStartType(argv[++i], &request->start)) {
+                return RefuseWords(PrintUsageLines, kInstallUnknownStart, argv[i]);
+            }
             startGiven = true;
         } else if (std::strcmp(word, kOptionTakeOver) == 0) {
             if (!SetFlag(word, &request->takeOver)) return false;
         } else if (std::strcmp(word, kOptionReplaceOldExample) == 0) {
             if (!SetFlag(word, &request->replaceOldExample)) return false;
         } else {
-            return Refuse(kInstallUnknownWord, word);
+            return RefuseWords(PrintUsageLines, kInstallUnknownWord, word);
         }
     }
     return true;

@@ -16,12 +16,9 @@
 
 namespace {
 
-// Delays, flags, lines and kinds of the tasks accepted so far in one load.
+// The tasks accepted so far in one load: what their entries gave.
 struct AcceptedTasks {
-    int32_t delays[kMaxTasks];
-    int32_t flags[kMaxTasks];
-    int32_t lines[kMaxTasks];
-    TaskKind kinds[kMaxTasks];
+    ScheduledTask tasks[kMaxTasks];
     int count = 0;
 };
 
@@ -40,11 +37,12 @@ bool AddTask(const char* value, int32_t unit, bool reload, EntryMessages message
     TaskEntry entry;
     if (!ReadTaskEntry(value, unit, reload, messages, &entry)) return true;
     if (!commands->Add(entry.command, entry.interval)) return false;
-    accepted->delays[accepted->count] = entry.delay;
-    accepted->flags[accepted->count] = entry.flags;
-    accepted->lines[accepted->count] = messages.line;
-    accepted->kinds[accepted->count] = KindOf(entry);
-    ++accepted->count;
+    ScheduledTask& task = accepted->tasks[accepted->count++];
+    task = ScheduledTask{};
+    task.delay = entry.delay;
+    task.flags = entry.flags;
+    task.line = messages.line;
+    task.kind = KindOf(entry);
     return true;
 }
 
@@ -82,7 +80,8 @@ int32_t ReadSplayEntry(const SplayEntry& entry, int32_t unit, const TextList& co
     int32_t shortest = 0;
     for (int i = 0; i < accepted.count; ++i) {
         int32_t interval = commands.Value(i);
-        if (accepted.kinds[i] == TaskKind::kPeriodic && (shortest == 0 || interval < shortest)) shortest = interval;
+        bool periodic = accepted.tasks[i].kind == TaskKind::kPeriodic;
+        if (periodic && (shortest == 0 || interval < shortest)) shortest = interval;
     }
     if (shortest > 0 && splay > shortest) {
         ReportMessage(sink, MessageKind::kCheckWarning, entry.line, kSplayLongerWarning, splay, shortest);
@@ -104,44 +103,20 @@ void ReadSplayBasis(const SplayEntry& entry, int32_t unit, const TextList& comma
     if (splay->seconds > 0) splay->known = SplayComputerName(settings, splay->computerName, sizeof splay->computerName);
 }
 
-// Next-run times, flags and lines of the accepted tasks, allocated at their exact count.
-struct TaskArrays {
-    int32_t* offsets = nullptr;
-    int64_t* nextRun = nullptr;
-    int32_t* flags = nullptr;
-    int32_t* lines = nullptr;
-    int32_t* delays = nullptr;
-    int64_t* lastStart = nullptr;
-    int64_t* dropped = nullptr;
-    TaskKind* kinds = nullptr;
-};
-
-bool BuildArrays(const AcceptedTasks& accepted, const TextList& commands, const SplayBasis& splay, int64_t loadTime,
-                 TaskArrays* arrays) {
+// The accepted tasks, allocated at their exact count, each at its first place.
+bool BuildTasks(const AcceptedTasks& accepted, const TextList& commands, const SplayBasis& splay, int64_t loadTime,
+                ScheduledTask** tasks) {
     if (accepted.count == 0) return true;
-    size_t count = static_cast<size_t>(accepted.count);
-    arrays->offsets = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
-    arrays->nextRun = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
-    arrays->flags = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
-    arrays->lines = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
-    arrays->delays = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
-    arrays->lastStart = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
-    arrays->dropped = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * count));
-    arrays->kinds = static_cast<TaskKind*>(std::malloc(sizeof(TaskKind) * count));
-    if (!arrays->offsets || !arrays->nextRun || !arrays->flags || !arrays->lines || !arrays->delays ||
-        !arrays->lastStart || !arrays->dropped || !arrays->kinds) {
-        return false;
-    }
+    *tasks = static_cast<ScheduledTask*>(std::malloc(sizeof(ScheduledTask) * static_cast<size_t>(accepted.count)));
+    if (!*tasks) return false;
     for (int i = 0; i < accepted.count; ++i) {
-        const TaskKey key{accepted.kinds[i], commands.Value(i), accepted.delays[i], commands.CStr(i)};
-        arrays->offsets[i] = splay.known ? SplayOffset(splay.computerName, key, splay.seconds) : 0;
-        arrays->nextRun[i] = loadTime + accepted.delays[i] + arrays->offsets[i];
-        arrays->flags[i] = accepted.flags[i];
-        arrays->lines[i] = accepted.lines[i];
-        arrays->delays[i] = accepted.delays[i];
-        arrays->lastStart[i] = TaskTable::kNeverStarted;
-        arrays->dropped[i] = 0;
-        arrays->kinds[i] = accepted.kinds[i];
+        ScheduledTask& task = (*tasks)[i];
+        task = accepted.tasks[i];
+        const TaskKey key{task.kind, commands.Value(i), task.delay, commands.CStr(i)};
+        task.offset = splay.known ? SplayOffset(splay.computerName, key, splay.seconds) : 0;
+        task.nextRun = loadTime + task.delay + task.offset;
+        task.lastStart = TaskTable::kNeverStarted;
+        task.dropped = 0;
     }
     return true;
 }
@@ -190,22 +165,8 @@ TaskTable::~TaskTable() {
 
 void TaskTable::Free(Schedule* schedule) {
     schedule->commands.Clear();
-    std::free(schedule->offsets);
-    schedule->offsets = nullptr;
-    std::free(schedule->nextRun);
-    schedule->nextRun = nullptr;
-    std::free(schedule->flags);
-    schedule->flags = nullptr;
-    std::free(schedule->lines);
-    schedule->lines = nullptr;
-    std::free(schedule->delays);
-    schedule->delays = nullptr;
-    std::free(schedule->lastStart);
-    schedule->lastStart = nullptr;
-    std::free(schedule->dropped);
-    schedule->dropped = nullptr;
-    std::free(schedule->kinds);
-    schedule->kinds = nullptr;
+    std::free(schedule->tasks);
+    schedule->tasks = nullptr;
     schedule->unit = kDefaultUnit;
     schedule->splay = 0;
     schedule->offsetsKnown = true;
@@ -221,7 +182,7 @@ bool TaskTable::IsDue(int i, int64_t now) const {
 }
 
 bool TaskTable::IsBootTask(int i) const {
-    return InUse().kinds[i] == TaskKind::kBoot;
+    return InUse().tasks[i].kind == TaskKind::kBoot;
 }
 
 bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings) {
@@ -242,7 +203,6 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     // A file read without all its entries is no schedule to run.
     if (reader.OutOfMemory()) return ReportOutOfMemory(sink_);
     Schedule& next = Prepared();
-    TaskArrays arrays;
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
     SplayEntry splayEntry;
     SplayBasis splay;
@@ -252,16 +212,8 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     next.offsetsKnown = splay.known;
     next.loadTime = ScheduleSeconds();
     next.firstLoad = !reload;
-    built = built && BuildArrays(*accepted, next.commands, splay, next.loadTime, &arrays);
+    built = built && BuildTasks(*accepted, next.commands, splay, next.loadTime, &next.tasks);
     delete accepted;
-    next.offsets = arrays.offsets;
-    next.nextRun = arrays.nextRun;
-    next.flags = arrays.flags;
-    next.lines = arrays.lines;
-    next.delays = arrays.delays;
-    next.lastStart = arrays.lastStart;
-    next.dropped = arrays.dropped;
-    next.kinds = arrays.kinds;
     if (!built) {
         Free(&next);
         return ReportOutOfMemory(sink_);
@@ -271,7 +223,8 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
 }
 
 TaskKey TaskTable::KeyOf(const Schedule& schedule, int i) {
-    return TaskKey{schedule.kinds[i], schedule.commands.Value(i), schedule.delays[i], schedule.commands.CStr(i)};
+    const ScheduledTask& task = schedule.tasks[i];
+    return TaskKey{task.kind, schedule.commands.Value(i), task.delay, schedule.commands.CStr(i)};
 }
 
 // The tasks of a schedule as known places.
@@ -282,8 +235,8 @@ public:
     int32_t Splay() const override { return schedule_.splay; }
     int Count() const override { return schedule_.commands.Count(); }
     TaskKey Key(int i) const override { return KeyOf(schedule_, i); }
-    int64_t NextRun(int i) const override { return schedule_.nextRun[i]; }
-    bool HasRun(int i) const override { return (schedule_.flags[i] & kHasRun) != 0; }
+    int64_t NextRun(int i) const override { return schedule_.tasks[i].nextRun; }
+    bool HasRun(int i) const override { return (schedule_.tasks[i].flags & kHasRun) != 0; }
 
 private:
     const Schedule& schedule_;
@@ -297,18 +250,19 @@ void TaskTable::KeepPlaces(const Schedule& previous, Schedule* next) const {
     PlacePairing pairing(known);
     const LoadBasis load{next->unit, next->splay, serviceStart_};
     for (int i = 0; i < next->commands.Count(); ++i) {
+        ScheduledTask& task = next->tasks[i];
         TaskKey key = KeyOf(*next, i);
-        if (key.kind == TaskKind::kBoot && next->flags[i] != kSpent) continue;
+        if (key.kind == TaskKind::kBoot && task.flags != kSpent) continue;
         int64_t place = 0;
         int match = -1;
-        bool kept = KeepPlace(&pairing, key, next->offsets[i], load, &place, &match);
+        bool kept = KeepPlace(&pairing, key, task.offset, load, &place, &match);
         if (match >= 0) {
-            next->lastStart[i] = previous.lastStart[match];
-            next->dropped[i] = previous.dropped[match];
+            task.lastStart = previous.tasks[match].lastStart;
+            task.dropped = previous.tasks[match].dropped;
         }
         if (!kept) continue;
-        next->nextRun[i] = place;
-        if (key.kind == TaskKind::kBoot) next->flags[i] = kPending;
+        task.nextRun = place;
+        if (key.kind == TaskKind::kBoot) task.flags = kPending;
     }
 }
 
@@ -334,14 +288,15 @@ void TaskTable::ResumePrepared(int32_t rememberedUnit, int32_t rememberedSplay, 
     PlacePairing pairing(known);
     const LoadBasis load{next.unit, next.splay, serviceStart_};
     for (int i = 0; i < next.commands.Count(); ++i) {
-        if (next.kinds[i] != TaskKind::kPeriodic) continue;
+        ScheduledTask& task = next.tasks[i];
+        if (task.kind != TaskKind::kPeriodic) continue;
         int64_t place = 0;
         int match = -1;
-        if (!KeepPlace(&pairing, KeyOf(next, i), next.offsets[i], load, &place, &match)) continue;
+        if (!KeepPlace(&pairing, KeyOf(next, i), task.offset, load, &place, &match)) continue;
         int32_t interval = next.commands.Value(i);
-        next.nextRun[i] = ResumedNextRun(place, interval, now);
-        next.lastStart[i] = remembered[match].lastStart;
-        next.dropped[i] = remembered[match].dropped + MissedStarts(place, interval, now);
+        task.nextRun = ResumedNextRun(place, interval, now);
+        task.lastStart = remembered[match].lastStart;
+        task.dropped = remembered[match].dropped + MissedStarts(place, interval, now);
     }
 }
 

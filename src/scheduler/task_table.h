@@ -20,6 +20,19 @@ struct RememberedTask {
     int64_t dropped;  // starts dropped after gaps so far
 };
 
+// What a schedule keeps of one task beside its command line: what the load read
+// (delay, flags, line, kind) and where the task stands.
+struct ScheduledTask {
+    int64_t nextRun;
+    int64_t lastStart;
+    int64_t dropped;
+    int32_t offset;
+    int32_t flags;
+    int32_t line;
+    int32_t delay;
+    TaskKind kind;
+};
+
 class TaskTable {
 public:
     static constexpr int32_t kDefaultUnit = 60;
@@ -76,27 +89,27 @@ public:
     int32_t Splay() const { return InUse().splay; }
     // Task i's offset (seconds) within the splay: its first start comes this much
     // after its delay. 0 when OffsetsKnown() is false.
-    int32_t Offset(int i) const { return InUse().offsets[i]; }
+    int32_t Offset(int i) const { return InUse().tasks[i].offset; }
     // false for a load read as no named computer (a check as any other host).
     bool OffsetsKnown() const { return InUse().offsetsKnown; }
-    int64_t& NextRun(int i) { return InUse().nextRun[i]; }
-    int32_t& Flags(int i) { return InUse().flags[i]; }
-    int64_t NextRun(int i) const { return InUse().nextRun[i]; }
-    int32_t Flags(int i) const { return InUse().flags[i]; }
+    int64_t& NextRun(int i) { return InUse().tasks[i].nextRun; }
+    int32_t& Flags(int i) { return InUse().tasks[i].flags; }
+    int64_t NextRun(int i) const { return InUse().tasks[i].nextRun; }
+    int32_t Flags(int i) const { return InUse().tasks[i].flags; }
     // The line of the file (from 1) that task i's entry was read from.
-    int32_t Line(int i) const { return InUse().lines[i]; }
+    int32_t Line(int i) const { return InUse().tasks[i].line; }
     // True for a task that runs once after the service starts (B), false for one
     // that runs once after every load (I) and for a periodic task.
     bool IsBootTask(int i) const;
     // The first delay in seconds, as the file gives it.
-    int32_t Delay(int i) const { return InUse().delays[i]; }
+    int32_t Delay(int i) const { return InUse().tasks[i].delay; }
     // The time of the task's last successful start, or kNeverStarted.
-    int64_t& LastStart(int i) { return InUse().lastStart[i]; }
-    int64_t LastStart(int i) const { return InUse().lastStart[i]; }
+    int64_t& LastStart(int i) { return InUse().tasks[i].lastStart; }
+    int64_t LastStart(int i) const { return InUse().tasks[i].lastStart; }
     // The starts of a periodic task dropped after gaps (task_place.h), carried over
     // wherever its place is kept.
-    int64_t& Dropped(int i) { return InUse().dropped[i]; }
-    int64_t Dropped(int i) const { return InUse().dropped[i]; }
+    int64_t& Dropped(int i) { return InUse().tasks[i].dropped; }
+    int64_t Dropped(int i) const { return InUse().tasks[i].dropped; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
     const TextList& Commands() const { return InUse().commands; }
     // The scheduler's time (schedule_clock.h) of the last successful load, from which
@@ -110,14 +123,7 @@ private:
         int32_t unit = kDefaultUnit;
         int32_t splay = 0;
         bool offsetsKnown = true;
-        int64_t* nextRun = nullptr;
-        int32_t* offsets = nullptr;
-        int32_t* flags = nullptr;
-        int32_t* lines = nullptr;
-        int32_t* delays = nullptr;
-        int64_t* lastStart = nullptr;
-        int64_t* dropped = nullptr;
-        TaskKind* kinds = nullptr;
+        ScheduledTask* tasks = nullptr;  // one for each command, allocated at their exact count
         TextList commands;
         int64_t loadTime = 0;
         bool firstLoad = false;

@@ -8,22 +8,12 @@
 
 #include "platform/error_codes.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/whole_file.h"
 
 namespace {
 
 constexpr mode_t kReadableByAll = 0644;
 constexpr int kTemporaryPathSize = 4096;
-
-int WriteAll(int descriptor, const char* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(descriptor, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return 0;
-}
 
 // A leftover of an earlier failure is removed first, whatever it is (a symbolic link
 // included), so the new file is our own and created with our mode.
@@ -41,14 +31,30 @@ int WriteTemporary(const char* temporary, const char* bytes, size_t size) {
 
 }  // namespace
 
-bool PosixFileSystem::ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) {
+int WriteAll(int descriptor, const char* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+int ReplaceWholeFile(const char* path, const char* temporarySuffix, const char* bytes, size_t size) {
     char temporary[kTemporaryPathSize];
-    int length = std::snprintf(temporary, sizeof temporary, "%s%s", path, kReplaceTemporarySuffix);
+    int length = std::snprintf(temporary, sizeof temporary, "%s%s", path, temporarySuffix);
     int code = length < 0 || length >= kTemporaryPathSize ? ENAMETOOLONG : 0;
     if (code == 0) code = WriteTemporary(temporary, bytes, size);
     if (code == 0 && rename(temporary, path) != 0) code = errno;
+    if (code != 0 && length > 0 && length < kTemporaryPathSize) unlink(temporary);
+    return code;
+}
+
+bool PosixFileSystem::ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) {
+    int code = ReplaceWholeFile(path, kReplaceTemporarySuffix, bytes, size);
     if (code == 0) return true;
-    if (length > 0 && length < kTemporaryPathSize) unlink(temporary);
     SetError(error, static_cast<uint32_t>(code));
     return false;
 }

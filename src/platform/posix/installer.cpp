@@ -18,6 +18,7 @@
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/systemctl.h"
 #include "platform/posix/systemd_unit.h"
+#include "platform/posix/whole_file.h"
 
 namespace {
 
@@ -32,16 +33,6 @@ struct UnitHandle {
     char name[kUnitNameSize];
     char unit[kUnitNameSize];
     char path[kUnitPathSize];
-};
-
-struct ActiveStateMapping {
-    const char* activeState;
-    uint32_t serviceState;
-};
-
-constexpr ActiveStateMapping kActiveStates[] = {
-    {"active", kServiceRunning},          {"reloading", kServiceRunning}, {"activating", kServiceStartPending},
-    {"deactivating", kServiceStopPending}, {"inactive", kServiceStopped}, {"failed", kServiceStopped},
 };
 
 ManagerHandle Fail(int failure, uint32_t* error) {
@@ -79,40 +70,13 @@ int NewServiceHandle(const char* name, ManagerHandle* handle) {
     return 0;
 }
 
-int WriteAll(int descriptor, const char* text) {
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        ssize_t written = write(descriptor, text, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        text += written;
-        left -= static_cast<size_t>(written);
-    }
-    return 0;
-}
-
 // An existing file is never replaced: O_EXCL fails with EEXIST (also for a symbolic link).
 int WriteNewFile(const char* path, const char* text) {
     int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kUnitFileMode);
     if (descriptor < 0) return errno;
-    int error = WriteAll(descriptor, text);
+    int error = WriteAll(descriptor, text, std::strlen(text));
     if (close(descriptor) != 0 && error == 0) error = errno;
     if (error != 0) unlink(path);
-    return error;
-}
-
-// The unit is written beside its place and renamed into it, so that no reader sees half of it.
-int ReplaceFile(const char* path, const char* text) {
-    char temporary[kUnitPathSize];
-    if (std::snprintf(temporary, sizeof temporary, "%s%s", path, kReplacementSuffix) >= kUnitPathSize) {
-        return ENAMETOOLONG;
-    }
-    unlink(temporary);
-    int error = WriteNewFile(temporary, text);
-    if (error == 0 && rename(temporary, path) != 0) {
-        error = errno;
-        unlink(temporary);
-    }
     return error;
 }
 
@@ -161,13 +125,7 @@ int QueryActiveState(const UnitHandle& service, uint32_t* state) {
     int error = RunSystemctl(arguments, output, sizeof output);
     if (error != 0) return error;
     output[std::strcspn(output, "\n")] = '\0';
-    for (const ActiveStateMapping& mapping : kActiveStates) {
-        if (std::strcmp(output, mapping.activeState) == 0) {
-            *state = mapping.serviceState;
-            return 0;
-        }
-    }
-    return EPROTO;
+    return ServiceStateOfActiveState(output, state);
 }
 
 // systemd keeps no registration marked for deletion as Windows' manager does: the
@@ -275,7 +233,8 @@ bool PosixServiceRegistry::ChangeManagedService(ManagerHandle service, const cha
     const UnitHandle& unit = *HandleOf(service);
     char* text = new (std::nothrow) char[kUnitTextSize];
     int failure = text ? UnitText(displayName, commandLine, start, text) : ENOMEM;
-    if (failure == 0) failure = ReplaceFile(unit.path, text);
+    // The unit is written beside its place and renamed into it, so that no reader sees half of it.
+    if (failure == 0) failure = ReplaceWholeFile(unit.path, kReplacementSuffix, text, std::strlen(text));
     delete[] text;
     if (failure == 0) failure = start == StartType::kDemand ? Disable(unit.name) : Enable(unit.name, unit.path);
     if (failure == 0) failure = ReloadSystemd(SystemdManagesUnits());

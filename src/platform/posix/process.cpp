@@ -1,6 +1,5 @@
 // May include: <spawn.h>, <signal.h>, <sys/wait.h>, <unistd.h>. Starting commands as independent processes.
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <signal.h>
 #include <spawn.h>
@@ -50,17 +49,12 @@ int SpawnWords(char** words) {
     return error;
 }
 
-int StartCommandLine(char* commandLine) {
+int StartCommandLine(const char* commandLine) {
     int error = ChildReaperError();
     if (error != 0) return error;
-    // A line of n characters holds at most n / 2 + 1 words, then the null pointer.
-    int capacity = static_cast<int>(std::strlen(commandLine) / 2 + 2);
-    char** words = static_cast<char**>(std::malloc(sizeof(char*) * static_cast<size_t>(capacity)));
-    if (!words) return ENOMEM;
-    int count = SplitCommandWords(commandLine, words, capacity);
-    error = count > 0 ? SpawnWords(words) : ENOENT;
-    std::free(words);
-    return error;
+    CommandWords words;
+    if (words.Read(commandLine) == ENOMEM) return ENOMEM;
+    return words.Count() > 0 ? SpawnWords(words.Words()) : ENOENT;
 }
 
 }  // namespace

@@ -18,16 +18,6 @@ constexpr char kLoadStateKey[] = "LoadState=";
 constexpr char kActiveStateKey[] = "ActiveState=";
 constexpr char kNotFound[] = "not-found";
 
-struct ActiveStateMapping {
-    const char* activeState;
-    uint32_t serviceState;
-};
-
-constexpr ActiveStateMapping kActiveStates[] = {
-    {"active", kServiceRunning},          {"reloading", kServiceRunning}, {"activating", kServiceStartPending},
-    {"deactivating", kServiceStopPending}, {"inactive", kServiceStopped}, {"failed", kServiceStopped},
-};
-
 // The value of key in systemctl's "KEY=value" lines, cut at its line end; null when absent.
 const char* ValueOf(char* output, const char* key) {
     size_t keyLength = std::strlen(key);
@@ -48,14 +38,7 @@ int StateOfShowOutput(char* output, uint32_t* state) {
         *state = kServiceNotInstalled;
         return 0;
     }
-    const char* active = ValueOf(output, kActiveStateKey);
-    for (const ActiveStateMapping& mapping : kActiveStates) {
-        if (active && std::strcmp(active, mapping.activeState) == 0) {
-            *state = mapping.serviceState;
-            return 0;
-        }
-    }
-    return EPROTO;
+    return ServiceStateOfActiveState(ValueOf(output, kActiveStateKey), state);
 }
 
 int QueryWithoutSystemd(const char* name, uint32_t* state) {

@@ -13,6 +13,7 @@
 
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/spawn_attributes.h"
+#include "platform/service_status.h"
 
 namespace {
 
@@ -21,6 +22,16 @@ constexpr char kSystemctlName[] = "systemctl";
 constexpr char kSystemdRunningMarker[] = "/run/systemd/system";
 constexpr int kMaxArguments = 16;
 constexpr int kStandInPathSize = 4096;
+
+struct ActiveStateMapping {
+    const char* activeState;
+    uint32_t serviceState;
+};
+
+constexpr ActiveStateMapping kActiveStates[] = {
+    {"active", kServiceRunning},          {"reloading", kServiceRunning}, {"activating", kServiceStartPending},
+    {"deactivating", kServiceStopPending}, {"inactive", kServiceStopped}, {"failed", kServiceStopped},
+};
 
 // A test's stand-in for systemctl; empty: the real one.
 char g_standIn[kStandInPathSize];
@@ -117,4 +128,15 @@ int RunSystemctl(const char* const* arguments, char* output, int size) {
     if (error == 0 && output) ReadAll(pipeEnds[0], output, size);
     if (pipeEnds[0] >= 0) close(pipeEnds[0]);
     return error != 0 ? error : WaitForExit(child);
+}
+
+int ServiceStateOfActiveState(const char* activeState, uint32_t* state) {
+    if (!activeState) return EPROTO;
+    for (const ActiveStateMapping& mapping : kActiveStates) {
+        if (std::strcmp(activeState, mapping.activeState) == 0) {
+            *state = mapping.serviceState;
+            return 0;
+        }
+    }
+    return EPROTO;
 }

@@ -1,6 +1,8 @@
 // systemd's own command-line client, run by its absolute path.
 #pragma once
 
+#include <cstdint>
+
 // True when systemd manages this machine: it creates /run/systemd/system at boot.
 bool SystemdRunning();
 
@@ -17,3 +19,7 @@ bool SystemctlStandsIn();
 // kSystemctlFailedError when it reported a failure, or the errno value that kept
 // it from running.
 int RunSystemctl(const char* const* arguments, char* output, int size);
+
+// The service state that systemd's ActiveState value stands for. Returns 0, or
+// EPROTO for a value it does not know (null included).
+int ServiceStateOfActiveState(const char* activeState, uint32_t* state);

@@ -202,25 +202,6 @@ int WantsLinkPath(const char* name, char* path, int size) {
     return error != 0 ? error : UnitFileIn(directory, name, path, size);
 }
 
-CommandWords::~CommandWords() {
-    std::free(words_);
-    std::free(line_);
-}
-
-int CommandWords::Read(const char* commandLine) {
-    line_ = strdup(commandLine);
-    // A line of n characters holds at most n / 2 + 1 words, then the null pointer.
-    int capacity = static_cast<int>(std::strlen(commandLine) / 2 + 2);
-    words_ = static_cast<char**>(std::malloc(sizeof(char*) * static_cast<size_t>(capacity)));
-    if (!line_ || !words_) return ENOMEM;
-    count_ = SplitCommandWords(line_, words_, capacity);
-    if (count_ <= 0) {
-        count_ = 0;
-        return EINVAL;
-    }
-    return 0;
-}
-
 int FormatUnitText(const char* description, const CommandWords& command, StartType start, char* text, int size) {
     if (command.Count() < 1 || !IsProgramPath(command.Word(0))) return static_cast<int>(kUnitProgramPathError);
     UnitText unit(text, size);

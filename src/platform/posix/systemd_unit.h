@@ -2,6 +2,7 @@
 // text that stands for a service registration.
 #pragma once
 
+#include "platform/command_line_words.h"
 #include "platform/service_registry.h"
 
 constexpr char kDefaultUnitDirectory[] = "/etc/systemd/system";
@@ -32,25 +33,6 @@ int WantsLinkPath(const char* name, char* path, int size);
 int UnitName(const char* name, char* unit, int size);
 // The unit file of service name in the unit directory: 0 or the error of UnitName.
 int UnitFilePath(const char* name, char* path, int size);
-
-// A command line read into the words a process started from it receives.
-class CommandWords {
-public:
-    CommandWords() = default;
-    ~CommandWords();
-    CommandWords(const CommandWords&) = delete;
-    CommandWords& operator=(const CommandWords&) = delete;
-
-    // 0, or ENOMEM, or EINVAL when the line holds no word.
-    int Read(const char* commandLine);
-    int Count() const { return count_; }
-    const char* Word(int i) const { return words_[i]; }
-
-private:
-    char* line_ = nullptr;
-    char** words_ = nullptr;
-    int count_ = 0;
-};
 
 // The unit of a service that runs command as root. Its [Install] section names
 // multi-user.target, so that enabling it starts it at boot (automatic and delayed
