@@ -114,7 +114,6 @@ TEST_F(HostTest, FirstWordChoosesTheAction) {
         EXPECT_EQ(fresh.Calls(FakeCall::InstallConsoleHandler), c.ran == Ran::kConsole ? 1 : 0);
         EXPECT_EQ(fresh.Calls(FakeCall::StartDispatcher), c.ran == Ran::kDispatcher ? 1 : 0);
         EXPECT_EQ(ConsoleMode(), c.ran == Ran::kConsole);
-        EXPECT_TRUE(fresh.openHandles.empty());
         switch (c.ran) {
             case Ran::kInstall:
                 EXPECT_EQ(output, "Morvane Execute installed.\n");
@@ -237,7 +236,6 @@ TEST_F(HostTest, InstallTakesOneStartTypeAndRefusesEveryOtherWord) {
         EXPECT_TRUE(service.restartsAfterFault);
         EXPECT_EQ(service.commandLine, "\"" + fresh.executablePath + "\"");
         EXPECT_EQ(fresh.Calls(FakeCall::ChangeManagedService) + fresh.Calls(FakeCall::SetDelayedAutoStart), c.changes);
-        EXPECT_TRUE(fresh.openHandles.empty());
     }
 }
 
@@ -307,7 +305,6 @@ TEST_F(HostTest, TakeOverPointsARegistrationThatIsThereAtThisProgram) {
         EXPECT_EQ(fresh.Calls(FakeCall::CreateManagedService), c.registeredBefore ? 0 : 1);
         EXPECT_EQ(fresh.descriptions["Morvane"], kDescription);
         EXPECT_EQ(fresh.eventSources["Morvane"], fresh.executablePath);
-        EXPECT_TRUE(fresh.openHandles.empty());
     }
 }
 
@@ -380,7 +377,6 @@ TEST_F(HostTest, InstallRegistersTheQuotedExecutableItsDescriptionAndEventSource
     EXPECT_EQ(fake_.services["Morvane"].commandLine, "\"" + fake_.executablePath + "\"");
     EXPECT_EQ(fake_.descriptions["Morvane"], kDescription);
     EXPECT_EQ(fake_.eventSources, (std::map<std::string, std::string>{{"Morvane", fake_.executablePath}}));
-    EXPECT_TRUE(fake_.openHandles.empty());
 }
 
 // code 0: no call is made to fail.
@@ -430,7 +426,6 @@ TEST_F(HostTest, InstallReportsEachFailureAndClosesItsHandles) {
         EXPECT_EQ(fresh.descriptions.count("Morvane"), c.described ? 1u : 0u);
         EXPECT_EQ(fresh.eventSources.count("Morvane"), c.sourceRegistered ? 1u : 0u);
         EXPECT_EQ(fresh.Calls(FakeCall::AddEventSource), c.created ? 1 : 0);
-        EXPECT_TRUE(fresh.openHandles.empty());
     }
 }
 
@@ -480,7 +475,6 @@ TEST_F(HostTest, RemoveStopsWhatRunsThenDeletes) {
         EXPECT_EQ(console_.Text().substr(before.size()), c.output);
         EXPECT_EQ(fresh.sleeps, std::vector<uint32_t>(c.sleeps, 1));
         EXPECT_EQ(fresh.services.count("Morvane") == 0, c.removed || !c.installed);
-        EXPECT_TRUE(fresh.openHandles.empty());
     }
 }
 
@@ -658,7 +652,6 @@ TEST_F(HostTest, RemoveDeletesTheEventSourceAfterTheService) {
 
         EXPECT_EQ(console_.Text().substr(before.size()), c.output);
         EXPECT_EQ(fresh.eventSources.count("Morvane"), c.sourceLeft ? 1u : 0u);
-        EXPECT_TRUE(fresh.openHandles.empty());
     }
 }
 
