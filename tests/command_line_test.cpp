@@ -391,7 +391,7 @@ struct InstallFailureCase {
     bool sourceRegistered;
 };
 
-TEST_F(HostTest, InstallReportsEachFailureAndClosesItsHandles) {
+TEST_F(HostTest, InstallReportsEachFailedStep) {
     const std::vector<InstallFailureCase> cases = {
         {"no executable name", FakeCall::ExecutablePath, kAccessDeniedCode, false,
          "Unable to install Morvane Execute - Access is denied. (0x5)\n", false, false, false},

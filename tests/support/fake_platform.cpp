@@ -160,13 +160,13 @@ bool FakePlatform::StartDispatcher(const char*, ServiceMainRoutine routine, uint
     return true;
 }
 
-StatusHandle FakePlatform::RegisterControlHandler(const char*, ServiceControlRoutine routine, uint32_t* error) {
-    if (Refuse(FakeCall::RegisterControlHandler, error)) return 0;
+bool FakePlatform::RegisterControlHandler(const char*, ServiceControlRoutine routine, uint32_t* error) {
+    if (Refuse(FakeCall::RegisterControlHandler, error)) return false;
     controlHandler = routine;
-    return 42;
+    return true;
 }
 
-bool FakePlatform::SendServiceStatus(StatusHandle, const ServiceStatus& status, uint32_t* error) {
+bool FakePlatform::SendServiceStatus(const ServiceStatus& status, uint32_t* error) {
     if (Refuse(FakeCall::SendServiceStatus, error)) return false;
     statusReports.push_back(status);
     return true;

@@ -163,9 +163,8 @@ public:
     void ResumeSleeps() override { ++sleepResumes; }
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
     bool StartedByServiceManager() override { return startedByServiceManager; }
-    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
-                                        uint32_t* error) override;
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
+    bool RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine, uint32_t* error) override;
+    bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) override;
     bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t code,
                          uint32_t* error) override;
     bool WriteEvent(const char* source, uint32_t id, EventLevel level, const char* text, uint32_t* error) override;

@@ -59,9 +59,8 @@ class PosixServiceDispatcher : public ServiceDispatcher {
 public:
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
     bool StartedByServiceManager() override;
-    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
-                                        uint32_t* error) override;
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
+    bool RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine, uint32_t* error) override;
+    bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) override;
 };
 
 // systemd is told about unit files only when it manages them: see installer.cpp.

@@ -58,9 +58,8 @@ class Win32ServiceDispatcher : public ServiceDispatcher {
 public:
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
     bool StartedByServiceManager() override;
-    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
-                                        uint32_t* error) override;
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
+    bool RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine, uint32_t* error) override;
+    bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) override;
 };
 
 class Win32ServiceRegistry : public ServiceRegistry {
