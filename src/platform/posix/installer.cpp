@@ -188,7 +188,8 @@ int ChangeUnit(const Unit& unit, const ServiceInstallation& installation, bool s
     int error = text ? UnitText(installation.displayName, installation.commandLine, installation.start, text) : ENOMEM;
     if (error == 0) error = ReplaceFile(unit.path, text);
     delete[] text;
-    if (error == 0) error = installation.start == StartType::kDemand ? Disable(unit.name) : Enable(unit.name, unit.path);
+    const bool demand = installation.start == StartType::kDemand;
+    if (error == 0) error = demand ? Disable(unit.name) : Enable(unit.name, unit.path);
     return error != 0 ? error : ReloadSystemd(systemdManagesUnits);
 }
 
