@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t kFileNotFound = 2;
 constexpr uint32_t kInvalidHandle = 6;
 constexpr uint32_t kAccessDenied = 5;
-constexpr StatusHandle kFakeStatusHandle = 42;
 
 // The fields of one report that change from one report to the next.
 struct Report {
@@ -52,15 +51,16 @@ Report Stopped(uint32_t exitCode) {
 class StatusPlatform : public FakePlatform {
 public:
     int refuseReport = 0;
-    std::vector<StatusHandle> handles;
+    // For each report: whether the control handler was registered before it.
+    std::vector<bool> afterRegistration;
 
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override {
-        handles.push_back(handle);
-        if (static_cast<int>(handles.size()) == refuseReport) {
+    bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) override {
+        afterRegistration.push_back(controlHandler != nullptr);
+        if (static_cast<int>(afterRegistration.size()) == refuseReport) {
             SetError(error, kInvalidHandle);
             return false;
         }
-        return FakePlatform::SendServiceStatus(handle, status, error);
+        return FakePlatform::SendServiceStatus(status, error);
     }
 };
 
@@ -85,7 +85,7 @@ protected:
         ServiceMain(1, argv);
     }
 
-    // Every report as the manager saw it; each also carries the fixed fields and the registered handle.
+    // Every report as the manager saw it; each also carries the fixed fields and follows the registration.
     std::vector<Report> Reports() const {
         std::vector<Report> reports;
         for (const ServiceStatus& s : fake_.statusReports) {
@@ -93,7 +93,7 @@ protected:
             EXPECT_EQ(s.serviceSpecificExitCode, 0u);
             reports.push_back(Report{s.currentState, s.checkPoint, s.waitHint, s.controlsAccepted, s.exitCode});
         }
-        for (StatusHandle handle : fake_.handles) EXPECT_EQ(handle, kFakeStatusHandle);
+        for (bool registered : fake_.afterRegistration) EXPECT_TRUE(registered);
         return reports;
     }
     // The identifiers of the events written, in order.
@@ -139,7 +139,7 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
         ResetServiceRuntime();
         ClearStop();
         fake_.statusReports.clear();
-        fake_.handles.clear();
+        fake_.afterRegistration.clear();
         fake_.sleeps.clear();
         fake_.started.clear();
         fake_.events.clear();
@@ -195,7 +195,7 @@ TEST_F(ServiceRuntimeTest, RefusedStatusReportEndsTheWorkerWithAnErrorEvent) {
         SCOPED_TRACE(c.name);
         ResetServiceRuntime();
         fake_.statusReports.clear();
-        fake_.handles.clear();
+        fake_.afterRegistration.clear();
         fake_.events.clear();
         fake_.refuseReport = c.refuseReport;
         if (c.eventSourceFails) fake_.Fail(FakeCall::WriteErrorEvent, 1722);
@@ -232,7 +232,7 @@ TEST_F(ServiceRuntimeTest, FailedHandlerRegistrationReturnsWithoutAnyReport) {
     fake_.Fail(FakeCall::RegisterControlHandler, 1063);
     RunService();
     EXPECT_TRUE(fake_.statusReports.empty());
-    EXPECT_TRUE(fake_.handles.empty());
+    EXPECT_TRUE(fake_.afterRegistration.empty());
     EXPECT_EQ(fake_.Calls(FakeCall::ReadFileTimes), 0);
 }
 

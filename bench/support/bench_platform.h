@@ -48,8 +48,8 @@ class AbsentServiceManager : public ServiceDispatcher {
 public:
     bool StartDispatcher(const char*, ServiceMainRoutine, uint32_t*) override { return false; }
     bool StartedByServiceManager() override { return false; }
-    StatusHandle RegisterControlHandler(const char*, ServiceControlRoutine, uint32_t*) override { return 1; }
-    bool SendServiceStatus(StatusHandle, const ServiceStatus&, uint32_t*) override { return true; }
+    bool RegisterControlHandler(const char*, ServiceControlRoutine, uint32_t*) override { return true; }
+    bool SendServiceStatus(const ServiceStatus&, uint32_t*) override { return true; }
 };
 
 // Calendar time in nanoseconds since 1970, the clock the launched children read.

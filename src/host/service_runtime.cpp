@@ -24,10 +24,10 @@ constexpr uint32_t kFirstCheckPoint = 1;
 constexpr ServiceStatus kInitialStatus = {kServiceOwnProcess, kServiceStopped, 0, 0, 0, 0, 0};
 
 // The worker's thread and the control handler's thread both report: the record,
-// its handle and the checkpoint counter are only touched under this lock.
+// whether the control handler is registered, and the checkpoint counter are only touched under this lock.
 std::mutex g_statusLock;
 ServiceStatus g_status = kInitialStatus;
-StatusHandle g_statusHandle = 0;
+bool g_handlerRegistered = false;
 uint32_t g_checkPoint = kFirstCheckPoint;
 
 std::atomic<int32_t> g_stopExitCode{0};
@@ -67,8 +67,9 @@ uint32_t FinalExitCode(uint32_t workerCode) {
 void ServiceMain(int argc, char** argv) {
     {
         std::lock_guard<std::mutex> hold(g_statusLock);
-        g_statusHandle = CurrentServiceDispatcher().RegisterControlHandler(kServiceName, ServiceControlHandler, nullptr);
-        if (!g_statusHandle) return;
+        g_handlerRegistered =
+            CurrentServiceDispatcher().RegisterControlHandler(kServiceName, ServiceControlHandler, nullptr);
+        if (!g_handlerRegistered) return;
         g_status.serviceType = kServiceOwnProcess;
         g_status.serviceSpecificExitCode = 0;
         // A control that arrives before the first report must not answer "stopped".
@@ -104,7 +105,7 @@ bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint, u
         g_status.exitCode = exitCode;
         g_status.waitHint = waitHint;
         g_status.checkPoint = NextCheckPoint(state);
-        sent = CurrentServiceDispatcher().SendServiceStatus(g_statusHandle, g_status, &failure);
+        sent = CurrentServiceDispatcher().SendServiceStatus(g_status, &failure);
     }
     if (!sent) {
         ReportErrorEvent(kSetServiceStatusCall, failure);
@@ -144,7 +145,7 @@ uint32_t ServiceExitCode() {
 void ResetServiceRuntime() {
     std::lock_guard<std::mutex> hold(g_statusLock);
     g_status = kInitialStatus;
-    g_statusHandle = 0;
+    g_handlerRegistered = false;
     g_checkPoint = kFirstCheckPoint;
     g_stopExitCode.store(0);
 }

@@ -6,9 +6,6 @@
 
 #include "platform/service_status.h"
 
-// An opaque handle of the status reports; 0 is the null handle.
-using StatusHandle = uintptr_t;
-
 using ServiceMainRoutine = void (*)(int argc, char** argv);
 using ServiceControlRoutine = void (*)(uint32_t control);
 
@@ -23,9 +20,10 @@ public:
     // True when the service manager started this process (so that nobody reads its
     // standard output); false where the system cannot tell before the dispatcher runs.
     virtual bool StartedByServiceManager() = 0;
-    virtual StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
-                                                uint32_t* error) = 0;
-    virtual bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) = 0;
+    // From the service's routine: controls go to routine, and status reports become possible.
+    virtual bool RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine, uint32_t* error) = 0;
+    // To the service manager, once the control handler is registered.
+    virtual bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) = 0;
 };
 
 // The one in use: a test's, else the system's.

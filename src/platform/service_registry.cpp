@@ -13,3 +13,14 @@ ServiceRegistry& CurrentServiceRegistry() {
 ServiceRegistry* SetServiceRegistry(ServiceRegistry* replacement) {
     return Slot::Set(replacement);
 }
+
+void ServiceTaskOutcome::Add(ServiceStep step, uint32_t code) {
+    if (count_ < kMaxFailures) failures_[count_++] = ServiceStepFailure{step, code};
+}
+
+bool ServiceTaskOutcome::Failed(ServiceStep step) const {
+    for (int i = 0; i < count_; ++i) {
+        if (failures_[i].step == step) return true;
+    }
+    return false;
+}

@@ -8,11 +8,8 @@
 
 namespace {
 constexpr uint32_t kFileNotFound = 2;
-constexpr uint32_t kInvalidHandle = 6;
 constexpr uint32_t kServiceDoesNotExist = 1060;
 constexpr uint32_t kServiceExists = 1073;
-constexpr uint32_t kServiceNotActive = 1062;
-constexpr ManagerHandle kManagerHandle = 1;
 
 bool CopyOut(const std::string& text, char* buffer, int size) {
     if (size <= 0 || static_cast<int>(text.size()) >= size) return false;
@@ -163,13 +160,13 @@ bool FakePlatform::StartDispatcher(const char*, ServiceMainRoutine routine, uint
     return true;
 }
 
-StatusHandle FakePlatform::RegisterControlHandler(const char*, ServiceControlRoutine routine, uint32_t* error) {
-    if (Refuse(FakeCall::RegisterControlHandler, error)) return 0;
+bool FakePlatform::RegisterControlHandler(const char*, ServiceControlRoutine routine, uint32_t* error) {
+    if (Refuse(FakeCall::RegisterControlHandler, error)) return false;
     controlHandler = routine;
-    return 42;
+    return true;
 }
 
-bool FakePlatform::SendServiceStatus(StatusHandle, const ServiceStatus& status, uint32_t* error) {
+bool FakePlatform::SendServiceStatus(const ServiceStatus& status, uint32_t* error) {
     if (Refuse(FakeCall::SendServiceStatus, error)) return false;
     statusReports.push_back(status);
     return true;
@@ -196,161 +193,85 @@ bool FakePlatform::InstallConsoleHandler(ConsoleStopRoutine routine, void (*stop
     return true;
 }
 
-ManagerHandle FakePlatform::OpenManager(uint32_t* error) {
-    if (Refuse(FakeCall::OpenManager, error)) return 0;
-    openHandles.push_back(kManagerHandle);
-    return kManagerHandle;
+bool FakePlatform::Step(FakeCall call, ServiceStep step, ServiceTaskOutcome* outcome) {
+    uint32_t code = 0;
+    if (!Refuse(call, &code)) return true;
+    outcome->Add(step, code);
+    return false;
 }
 
-FakePlatform::Service* FakePlatform::ServiceOf(ManagerHandle handle) {
-    auto name = handleNames_.find(handle);
-    if (name == handleNames_.end()) return nullptr;
-    auto service = services.find(name->second);
-    return service == services.end() ? nullptr : &service->second;
-}
-
-ManagerHandle FakePlatform::CreateManagedService(ManagerHandle, const char* name, const char* displayName,
-                                                 const char* commandLine, uint32_t* error) {
-    if (Refuse(FakeCall::CreateManagedService, error)) return 0;
-    if (services.count(name)) {
-        SetError(error, kServiceExists);
-        return 0;
-    }
-    services[name] = Service{displayName, commandLine, kServiceStopped, {}};
-    ManagerHandle handle = nextHandle_++;
-    handleNames_[handle] = name;
-    openHandles.push_back(handle);
-    return handle;
-}
-
-ManagerHandle FakePlatform::OpenManagedService(ManagerHandle, const char* name, uint32_t* error) {
-    if (Refuse(FakeCall::OpenManagedService, error)) return 0;
-    if (!services.count(name)) {
-        SetError(error, kServiceDoesNotExist);
-        return 0;
-    }
-    ManagerHandle handle = nextHandle_++;
-    handleNames_[handle] = name;
-    openHandles.push_back(handle);
-    return handle;
-}
-
-bool FakePlatform::SendStopControl(ManagerHandle handle, ServiceStatus* status, uint32_t* error) {
-    if (Refuse(FakeCall::SendStopControl, error)) return false;
-    Service* service = ServiceOf(handle);
-    if (!service) {
-        SetError(error, kInvalidHandle);
-        return false;
-    }
-    if (service->state == kServiceStopped) {
-        SetError(error, kServiceNotActive);
-        return false;
-    }
-    service->state = kServiceStopPending;
-    if (status) *status = ServiceStatus{kServiceOwnProcess, service->state, 0, 0, 0, 0, 0};
+// As Windows does it: the delay is a flag apart from the automatic start.
+bool FakePlatform::ConfigureStart(Service& service, const ServiceInstallation& installation, bool existed,
+                                  ServiceTaskOutcome* outcome) {
+    const bool delayed = installation.start == StartType::kDelayed;
+    if (!existed && installation.start == StartType::kDemand) return true;
+    if (!Step(FakeCall::ChangeManagedService, ServiceStep::kChangeStart, outcome)) return false;
+    service.displayName = installation.displayName;
+    service.commandLine = installation.commandLine;
+    service.start = installation.start == StartType::kDemand ? StartType::kDemand : StartType::kAuto;
+    if (!existed && !delayed) return true;
+    if (!Step(FakeCall::SetDelayedAutoStart, ServiceStep::kDelayedStart, outcome)) return false;
+    service.delayedFlag = delayed;
     return true;
 }
 
-bool FakePlatform::QueryManagedService(ManagerHandle handle, ServiceStatus* status, uint32_t* error) {
-    if (Refuse(FakeCall::QueryManagedService, error)) return false;
-    Service* service = ServiceOf(handle);
-    if (!service) {
-        SetError(error, kInvalidHandle);
-        return false;
+void FakePlatform::InstallService(const ServiceInstallation& installation, ServiceTaskOutcome* outcome) {
+    if (!Step(FakeCall::OpenManager, ServiceStep::kOpenManager, outcome)) return;
+    uint32_t ignored = 0;
+    const bool existed =
+        installation.takeOver && !Refuse(FakeCall::OpenManagedService, &ignored) && services.count(installation.name);
+    if (!existed) {
+        if (!Step(FakeCall::CreateManagedService, ServiceStep::kCreate, outcome)) return;
+        if (services.count(installation.name)) return outcome->Add(ServiceStep::kCreate, kServiceExists);
+        services[installation.name] = Service{installation.displayName, installation.commandLine, kServiceStopped, {}};
     }
-    if (service->state == kServiceStopPending) {
-        if (service->stopSequence.empty()) {
-            service->state = kServiceStopped;
-        } else {
-            service->state = service->stopSequence.front();
-            service->stopSequence.erase(service->stopSequence.begin());
+    Service& service = services[installation.name];
+    ConfigureStart(service, installation, existed, outcome);
+    if (Step(FakeCall::DescribeManagedService, ServiceStep::kDescribe, outcome)) {
+        descriptions[installation.name] = installation.description;
+    }
+    if (Step(FakeCall::SetRestartAfterFault, ServiceStep::kRestartAfterFault, outcome)) {
+        service.restartsAfterFault = true;
+    }
+    if (Step(FakeCall::AddEventSource, ServiceStep::kAddEventSource, outcome)) {
+        eventSources[installation.eventSource] = installation.path;
+    }
+}
+
+// A stop control to a stopped service is refused; queries then walk the stop sequence.
+bool FakePlatform::StopRunningService(Service& service, StopWatcher& watcher) {
+    uint32_t ignored = 0;
+    if (Refuse(FakeCall::SendStopControl, &ignored) || service.state == kServiceStopped) return true;
+    service.state = kServiceStopPending;
+    watcher.StopRequested();
+    uint32_t seen = service.state;
+    while (!Refuse(FakeCall::QueryManagedService, &ignored)) {
+        if (service.state == kServiceStopPending) {
+            if (service.stopSequence.empty()) {
+                service.state = kServiceStopped;
+            } else {
+                service.state = service.stopSequence.front();
+                service.stopSequence.erase(service.stopSequence.begin());
+            }
         }
+        seen = service.state;
+        if (seen != kServiceStopPending) break;
+        watcher.StillStopping();
     }
-    *status = ServiceStatus{kServiceOwnProcess, service->state, 0, 0, 0, 0, 0};
-    return true;
+    watcher.StopEnded(seen == kServiceStopped);
+    return seen == kServiceStopped;
 }
 
-bool FakePlatform::DeleteManagedService(ManagerHandle handle, uint32_t* error) {
-    if (Refuse(FakeCall::DeleteManagedService, error)) return false;
-    auto name = handleNames_.find(handle);
-    if (name == handleNames_.end()) {
-        SetError(error, kInvalidHandle);
-        return false;
-    }
-    services.erase(name->second);
-    return true;
-}
-
-void FakePlatform::CloseManagerHandle(ManagerHandle handle) {
-    for (auto it = openHandles.begin(); it != openHandles.end(); ++it) {
-        if (*it == handle) {
-            openHandles.erase(it);
-            break;
-        }
-    }
-    handleNames_.erase(handle);
-}
-
-bool FakePlatform::DescribeManagedService(ManagerHandle handle, const char* description, uint32_t* error) {
-    if (Refuse(FakeCall::DescribeManagedService, error)) return false;
-    auto name = handleNames_.find(handle);
-    if (name == handleNames_.end() || !services.count(name->second)) {
-        SetError(error, kInvalidHandle);
-        return false;
-    }
-    descriptions[name->second] = description;
-    return true;
-}
-
-bool FakePlatform::ChangeManagedService(ManagerHandle handle, const char* displayName, const char* commandLine,
-                                        StartType start, uint32_t* error) {
-    if (Refuse(FakeCall::ChangeManagedService, error)) return false;
-    Service* service = ServiceOf(handle);
-    if (!service) {
-        SetError(error, kInvalidHandle);
-        return false;
-    }
-    service->displayName = displayName;
-    service->commandLine = commandLine;
-    service->start = start == StartType::kDemand ? StartType::kDemand : StartType::kAuto;
-    return true;
-}
-
-bool FakePlatform::SetDelayedAutoStart(ManagerHandle handle, bool delayed, uint32_t* error) {
-    if (Refuse(FakeCall::SetDelayedAutoStart, error)) return false;
-    Service* service = ServiceOf(handle);
-    if (!service) {
-        SetError(error, kInvalidHandle);
-        return false;
-    }
-    service->delayedFlag = delayed;
-    return true;
-}
-
-bool FakePlatform::SetRestartAfterFault(ManagerHandle handle, uint32_t* error) {
-    if (Refuse(FakeCall::SetRestartAfterFault, error)) return false;
-    Service* service = ServiceOf(handle);
-    if (!service) {
-        SetError(error, kInvalidHandle);
-        return false;
-    }
-    service->restartsAfterFault = true;
-    return true;
-}
-
-bool FakePlatform::AddEventSource(const char* source, const char* messageFile, uint32_t* error) {
-    if (Refuse(FakeCall::AddEventSource, error)) return false;
-    eventSources[source] = messageFile;
-    return true;
-}
-
-bool FakePlatform::DeleteEventSource(const char* source, uint32_t* error) {
-    if (Refuse(FakeCall::DeleteEventSource, error)) return false;
-    if (!eventSources.erase(source)) {
-        SetError(error, NotFoundErrorCode());
-        return false;
-    }
-    return true;
+void FakePlatform::RemoveService(const char* name, const char* eventSource, StopWatcher& watcher,
+                                 ServiceTaskOutcome* outcome) {
+    if (!Step(FakeCall::OpenManager, ServiceStep::kOpenManager, outcome)) return;
+    if (!Step(FakeCall::OpenManagedService, ServiceStep::kOpen, outcome)) return;
+    if (!services.count(name)) return outcome->Add(ServiceStep::kOpen, kServiceDoesNotExist);
+    if (!StopRunningService(services[name], watcher)) outcome->Add(ServiceStep::kStop, 0);
+    if (!Step(FakeCall::DeleteManagedService, ServiceStep::kDelete, outcome)) return;
+    services.erase(name);
+    if (!Step(FakeCall::DeleteEventSource, ServiceStep::kDeleteEventSource, outcome)) return;
+    eventSources.erase(eventSource);
 }
 
 ScopedPlatform::ScopedPlatform(FakePlatform& fake)

@@ -163,28 +163,16 @@ public:
     void ResumeSleeps() override { ++sleepResumes; }
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
     bool StartedByServiceManager() override { return startedByServiceManager; }
-    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
-                                        uint32_t* error) override;
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
+    bool RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine, uint32_t* error) override;
+    bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) override;
     bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t code,
                          uint32_t* error) override;
     bool WriteEvent(const char* source, uint32_t id, EventLevel level, const char* text, uint32_t* error) override;
     bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)(), uint32_t* error) override;
-    ManagerHandle OpenManager(uint32_t* error) override;
-    ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
-                                       const char* commandLine, uint32_t* error) override;
-    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name, uint32_t* error) override;
-    bool SendStopControl(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
-    bool QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
-    bool DeleteManagedService(ManagerHandle service, uint32_t* error) override;
-    void CloseManagerHandle(ManagerHandle handle) override;
-    bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
-    bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
-                              StartType start, uint32_t* error) override;
-    bool SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) override;
-    bool SetRestartAfterFault(ManagerHandle service, uint32_t* error) override;
-    bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
-    bool DeleteEventSource(const char* source, uint32_t* error) override;
+    // Each step of the tasks is one FakeCall (OpenManager, CreateManagedService, ...), made to fail as any other.
+    void InstallService(const ServiceInstallation& installation, ServiceTaskOutcome* outcome) override;
+    void RemoveService(const char* name, const char* eventSource, StopWatcher& watcher,
+                       ServiceTaskOutcome* outcome) override;
     // The state of services[name], or kServiceNotInstalled when it has no entry.
     bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) override;
     uint32_t ProcessId() override { return processId; }
@@ -202,7 +190,6 @@ public:
         bool restartsAfterFault = false;
     };
     std::map<std::string, Service> services;
-    std::vector<ManagerHandle> openHandles;
     // service name -> description; event source -> message file.
     std::map<std::string, std::string> descriptions;
     std::map<std::string, std::string> eventSources;
@@ -225,12 +212,14 @@ private:
     };
     // true (with the code given in *error) when this call is to fail.
     bool Refuse(FakeCall call, uint32_t* error);
-    Service* ServiceOf(ManagerHandle handle);
+    // The steps of the tasks: false, with the step and its code added to the outcome, when one fails.
+    bool ConfigureStart(Service& service, const ServiceInstallation& installation, bool existed,
+                        ServiceTaskOutcome* outcome);
+    bool StopRunningService(Service& service, StopWatcher& watcher);
+    bool Step(FakeCall call, ServiceStep step, ServiceTaskOutcome* outcome);
 
     std::map<FakeCall, Failure> failures_;
     std::map<FakeCall, int> calls_;
-    std::map<ManagerHandle, std::string> handleNames_;
-    ManagerHandle nextHandle_ = 100;
 };
 
 // Puts the fake in place of every interface for one scope.

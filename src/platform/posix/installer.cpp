@@ -1,10 +1,12 @@
 // May include: <fcntl.h>, <sys/stat.h>, <unistd.h>. The installer side of the
 // service manager, with systemd as the manager: a registration is a unit file in
-// the unit directory, and systemctl reloads, stops and queries.
+// the unit directory, and systemctl reloads, stops and queries. The unit carries the
+// description (Description=), the delay (its ordering) and the recovery (Restart=);
+// syslog needs no registration of a source, the tag of each entry is its source.
 //
 // systemd is told about unit files only when it runs and the unit directory is
 // its own; elsewhere (a directory chosen for a test) no service of ours can run,
-// so a stop control is refused and the service counts as stopped.
+// so the service counts as stopped.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,26 +30,12 @@ constexpr char kReplacementSuffix[] = ".new";
 constexpr int kUnitNameSize = 256;
 constexpr int kActiveStateSize = 64;
 
-// A manager handle leaves the names empty; a service handle names the service, its unit and the unit's file.
-struct UnitHandle {
-    char name[kUnitNameSize];
+// The service, its unit and the unit's file.
+struct Unit {
+    const char* name;
     char unit[kUnitNameSize];
     char path[kUnitPathSize];
 };
-
-ManagerHandle Fail(int failure, uint32_t* error) {
-    SetError(error, static_cast<uint32_t>(failure));
-    return 0;
-}
-
-bool Refuse(int failure, uint32_t* error) {
-    SetError(error, static_cast<uint32_t>(failure));
-    return false;
-}
-
-UnitHandle* HandleOf(ManagerHandle handle) {
-    return reinterpret_cast<UnitHandle*>(handle);
-}
 
 int ReloadSystemd(bool systemdManagesUnits) {
     if (!systemdManagesUnits) return 0;
@@ -55,19 +43,10 @@ int ReloadSystemd(bool systemdManagesUnits) {
     return RunSystemctl(arguments, nullptr, 0);
 }
 
-// 0, with *handle set, or the error that kept it from being made.
-int NewServiceHandle(const char* name, ManagerHandle* handle) {
-    UnitHandle* unit = new (std::nothrow) UnitHandle{};
-    if (!unit) return ENOMEM;
+int NameUnit(const char* name, Unit* unit) {
+    unit->name = name;
     int error = UnitName(name, unit->unit, sizeof unit->unit);
-    if (error == 0) std::snprintf(unit->name, sizeof unit->name, "%s", name);
-    if (error == 0) error = UnitFilePath(name, unit->path, sizeof unit->path);
-    if (error != 0) {
-        delete unit;
-        return error;
-    }
-    *handle = reinterpret_cast<ManagerHandle>(unit);
-    return 0;
+    return error != 0 ? error : UnitFilePath(name, unit->path, sizeof unit->path);
 }
 
 // An existing file is never replaced: O_EXCL fails with EEXIST (also for a symbolic link).
@@ -119,7 +98,7 @@ int UnitText(const char* displayName, const char* commandLine, StartType start, 
     return error;
 }
 
-int QueryActiveState(const UnitHandle& service, uint32_t* state) {
+int QueryActiveState(const Unit& service, uint32_t* state) {
     const char* const arguments[] = {"show", "-p", "ActiveState", "--value", service.unit, nullptr};
     char output[kActiveStateSize];
     int error = RunSystemctl(arguments, output, sizeof output);
@@ -130,7 +109,7 @@ int QueryActiveState(const UnitHandle& service, uint32_t* state) {
 
 // systemd keeps no registration marked for deletion as Windows' manager does: the
 // unit of a service that has not stopped stays, and its deletion is refused.
-int CheckStopped(const UnitHandle& service, bool systemdManagesUnits) {
+int CheckStopped(const Unit& service, bool systemdManagesUnits) {
     if (!systemdManagesUnits) return 0;
     uint32_t state = kServiceStopped;
     int error = QueryActiveState(service, &state);
@@ -138,131 +117,100 @@ int CheckStopped(const UnitHandle& service, bool systemdManagesUnits) {
     return error;
 }
 
-void FillStatus(uint32_t state, ServiceStatus* status) {
-    *status = ServiceStatus{};
-    status->serviceType = kServiceOwnProcess;
-    status->currentState = state;
+void Add(ServiceTaskOutcome* outcome, ServiceStep step, int error) {
+    outcome->Add(step, static_cast<uint32_t>(error));
+}
+
+// Registering a service takes the right to write the unit directory, as it takes an administrator on Windows.
+int CheckUnitDirectoryWritable() {
+    return faccessat(AT_FDCWD, ServiceUnitDirectory(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// A new unit, for a demand start; one that systemd could not be told about is
+// taken back, so that the registration fails as a whole.
+int CreateUnit(const Unit& unit, const ServiceInstallation& installation, bool systemdManagesUnits) {
+    if (PackageUnitExists(unit.name)) return static_cast<int>(kPackageUnitHiddenError);
+    char* text = new (std::nothrow) char[kUnitTextSize];
+    int error = text ? UnitText(installation.displayName, installation.commandLine, StartType::kDemand, text) : ENOMEM;
+    if (error == 0) error = WriteNewFile(unit.path, text);
+    delete[] text;
+    if (error != 0) return error;
+    error = ReloadSystemd(systemdManagesUnits);
+    if (error != 0) unlink(unit.path);
+    return error;
+}
+
+// The unit rewritten for start, and enabled or not as start says.
+int ChangeUnit(const Unit& unit, const ServiceInstallation& installation, bool systemdManagesUnits) {
+    char* text = new (std::nothrow) char[kUnitTextSize];
+    int error = text ? UnitText(installation.displayName, installation.commandLine, installation.start, text) : ENOMEM;
+    if (error == 0) error = ReplaceFile(unit.path, text);
+    delete[] text;
+    const bool demand = installation.start == StartType::kDemand;
+    if (error == 0) error = demand ? Disable(unit.name) : Enable(unit.name, unit.path);
+    return error != 0 ? error : ReloadSystemd(systemdManagesUnits);
+}
+
+// The unit file of the service, or the error that says why there is none.
+int FindUnit(const Unit& unit) {
+    if (Exists(unit.path)) return 0;
+    int error = errno;
+    return error == ENOENT && PackageUnitExists(unit.name) ? static_cast<int>(kPackageUnitOwnedError) : error;
+}
+
+// Asks systemd to stop a service that runs, and waits while it stops. False when it did not stop.
+bool StopUnit(const Unit& unit, StopWatcher& watcher) {
+    uint32_t state = kServiceStopped;
+    if (QueryActiveState(unit, &state) != 0 || state == kServiceStopped) return true;
+    const char* const arguments[] = {"stop", "--no-block", unit.unit, nullptr};
+    if (RunSystemctl(arguments, nullptr, 0) != 0) return true;
+    // The state right after the request stands when no later query answers; systemd may not have begun the stop yet.
+    QueryActiveState(unit, &state);
+    watcher.StopRequested();
+    while (QueryActiveState(unit, &state) == 0 && state == kServiceStopPending) watcher.StillStopping();
+    watcher.StopEnded(state == kServiceStopped);
+    return state == kServiceStopped;
+}
+
+int DeleteUnit(const Unit& unit, bool systemdManagesUnits) {
+    int error = CheckStopped(unit, systemdManagesUnits);
+    if (error != 0) return error;
+    if (unlink(unit.path) != 0) return errno;
+    error = Disable(unit.name);
+    return error != 0 ? error : ReloadSystemd(systemdManagesUnits);
 }
 
 }  // namespace
 
-ManagerHandle PosixServiceRegistry::OpenManager(uint32_t* error) {
-    // Registering a service takes the right to write the unit directory, as it takes an administrator on Windows.
-    if (faccessat(AT_FDCWD, ServiceUnitDirectory(), W_OK | X_OK, AT_EACCESS) != 0) return Fail(errno, error);
-    UnitHandle* handle = new (std::nothrow) UnitHandle{};
-    if (!handle) return Fail(ENOMEM, error);
-    return reinterpret_cast<ManagerHandle>(handle);
-}
-
-ManagerHandle PosixServiceRegistry::CreateManagedService(ManagerHandle, const char* name, const char* displayName,
-                                                         const char* commandLine, uint32_t* error) {
-    if (PackageUnitExists(name)) return Fail(static_cast<int>(kPackageUnitHiddenError), error);
-    ManagerHandle service = 0;
-    int failure = NewServiceHandle(name, &service);
-    if (failure != 0) return Fail(failure, error);
-    char* text = new (std::nothrow) char[kUnitTextSize];
-    failure = text ? UnitText(displayName, commandLine, StartType::kDemand, text) : ENOMEM;
-    if (failure == 0) failure = WriteNewFile(HandleOf(service)->path, text);
-    delete[] text;
-    if (failure == 0) {
-        failure = ReloadSystemd(SystemdManagesUnits());
-        // A unit that systemd could not be told about is taken back: the registration failed as a whole.
-        if (failure != 0) unlink(HandleOf(service)->path);
-    }
-    if (failure == 0) return service;
-    delete HandleOf(service);
-    return Fail(failure, error);
-}
-
-ManagerHandle PosixServiceRegistry::OpenManagedService(ManagerHandle, const char* name, uint32_t* error) {
-    ManagerHandle service = 0;
-    int failure = NewServiceHandle(name, &service);
-    if (failure != 0) return Fail(failure, error);
-    struct stat status;
-    if (lstat(HandleOf(service)->path, &status) == 0) return service;
-    failure = errno;
-    delete HandleOf(service);
-    if (failure == ENOENT && PackageUnitExists(name)) failure = static_cast<int>(kPackageUnitOwnedError);
-    return Fail(failure, error);
-}
-
-bool PosixServiceRegistry::SendStopControl(ManagerHandle service, ServiceStatus* status, uint32_t* error) {
-    if (!SystemdManagesUnits()) return Refuse(static_cast<int>(kServiceNotActiveError), error);
-    const UnitHandle& unit = *HandleOf(service);
-    uint32_t state = kServiceStopped;
-    int failure = QueryActiveState(unit, &state);
-    if (failure == 0 && state == kServiceStopped) failure = static_cast<int>(kServiceNotActiveError);
-    if (failure == 0) {
-        const char* const arguments[] = {"stop", "--no-block", unit.unit, nullptr};
-        failure = RunSystemctl(arguments, nullptr, 0);
-    }
-    if (failure != 0) return Refuse(failure, error);
-    // The state right after the request; systemd may not have begun the stop yet.
-    QueryActiveState(unit, &state);
-    FillStatus(state, status);
-    return true;
-}
-
-bool PosixServiceRegistry::QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) {
-    uint32_t state = kServiceStopped;
-    if (SystemdManagesUnits()) {
-        int failure = QueryActiveState(*HandleOf(service), &state);
-        if (failure != 0) return Refuse(failure, error);
-    }
-    FillStatus(state, status);
-    return true;
-}
-
-bool PosixServiceRegistry::DeleteManagedService(ManagerHandle service, uint32_t* error) {
+void PosixServiceRegistry::InstallService(const ServiceInstallation& installation, ServiceTaskOutcome* outcome) {
+    int error = CheckUnitDirectoryWritable();
+    if (error != 0) return Add(outcome, ServiceStep::kOpenManager, error);
+    Unit unit;
+    error = NameUnit(installation.name, &unit);
+    if (error != 0) return Add(outcome, ServiceStep::kCreate, error);
     const bool systemdManagesUnits = SystemdManagesUnits();
-    int failure = CheckStopped(*HandleOf(service), systemdManagesUnits);
-    if (failure != 0) return Refuse(failure, error);
-    if (unlink(HandleOf(service)->path) != 0) return Refuse(errno, error);
-    failure = Disable(HandleOf(service)->name);
-    if (failure == 0) failure = ReloadSystemd(systemdManagesUnits);
-    if (failure != 0) return Refuse(failure, error);
-    return true;
+    const bool existed = installation.takeOver && FindUnit(unit) == 0;
+    if (!existed) {
+        error = CreateUnit(unit, installation, systemdManagesUnits);
+        if (error != 0) return Add(outcome, ServiceStep::kCreate, error);
+    }
+    if (!existed && installation.start == StartType::kDemand) return;
+    error = ChangeUnit(unit, installation, systemdManagesUnits);
+    if (error != 0) Add(outcome, ServiceStep::kChangeStart, error);
 }
 
-void PosixServiceRegistry::CloseManagerHandle(ManagerHandle handle) {
-    delete HandleOf(handle);
-}
-
-bool PosixServiceRegistry::ChangeManagedService(ManagerHandle service, const char* displayName,
-                                                const char* commandLine, StartType start, uint32_t* error) {
-    const UnitHandle& unit = *HandleOf(service);
-    char* text = new (std::nothrow) char[kUnitTextSize];
-    int failure = text ? UnitText(displayName, commandLine, start, text) : ENOMEM;
-    // The unit is written beside its place and renamed into it, so that no reader sees half of it.
-    if (failure == 0) failure = ReplaceWholeFile(unit.path, kReplacementSuffix, text, std::strlen(text));
-    delete[] text;
-    if (failure == 0) failure = start == StartType::kDemand ? Disable(unit.name) : Enable(unit.name, unit.path);
-    if (failure == 0) failure = ReloadSystemd(SystemdManagesUnits());
-    return failure == 0 || Refuse(failure, error);
-}
-
-// The unit's ordering carries the delay (see ChangeManagedService).
-bool PosixServiceRegistry::SetDelayedAutoStart(ManagerHandle, bool, uint32_t*) {
-    return true;
-}
-
-// The unit's Restart= and RestartSec= say it.
-bool PosixServiceRegistry::SetRestartAfterFault(ManagerHandle, uint32_t*) {
-    return true;
-}
-
-// The unit's Description= already names the service, and systemd shows no second line.
-bool PosixServiceRegistry::DescribeManagedService(ManagerHandle, const char*, uint32_t*) {
-    return true;
-}
-
-// syslog needs no registration of a source: the tag of each entry is its source.
-bool PosixServiceRegistry::AddEventSource(const char*, const char*, uint32_t*) {
-    return true;
-}
-
-bool PosixServiceRegistry::DeleteEventSource(const char*, uint32_t*) {
-    return true;
+void PosixServiceRegistry::RemoveService(const char* name, const char*, StopWatcher& watcher,
+                                         ServiceTaskOutcome* outcome) {
+    int error = CheckUnitDirectoryWritable();
+    if (error != 0) return Add(outcome, ServiceStep::kOpenManager, error);
+    Unit unit;
+    error = NameUnit(name, &unit);
+    if (error == 0) error = FindUnit(unit);
+    if (error != 0) return Add(outcome, ServiceStep::kOpen, error);
+    const bool systemdManagesUnits = SystemdManagesUnits();
+    if (systemdManagesUnits && !StopUnit(unit, watcher)) Add(outcome, ServiceStep::kStop, 0);
+    error = DeleteUnit(unit, systemdManagesUnits);
+    if (error != 0) Add(outcome, ServiceStep::kDelete, error);
 }
 
 // Elsewhere (a unit directory chosen for a test) no service of ours can run.

@@ -59,9 +59,8 @@ class PosixServiceDispatcher : public ServiceDispatcher {
 public:
     bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
     bool StartedByServiceManager() override;
-    StatusHandle RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
-                                        uint32_t* error) override;
-    bool SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) override;
+    bool RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine, uint32_t* error) override;
+    bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) override;
 };
 
 // systemd is told about unit files only when it manages them: see installer.cpp.
@@ -73,21 +72,9 @@ public:
     enum class Systemd { kAsTheMachineSays, kPlayedByTest };
     explicit PosixServiceRegistry(Systemd systemd = Systemd::kAsTheMachineSays) : systemd_(systemd) {}
 
-    ManagerHandle OpenManager(uint32_t* error) override;
-    ManagerHandle CreateManagedService(ManagerHandle manager, const char* name, const char* displayName,
-                                       const char* commandLine, uint32_t* error) override;
-    ManagerHandle OpenManagedService(ManagerHandle manager, const char* name, uint32_t* error) override;
-    bool SendStopControl(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
-    bool QueryManagedService(ManagerHandle service, ServiceStatus* status, uint32_t* error) override;
-    bool DeleteManagedService(ManagerHandle service, uint32_t* error) override;
-    void CloseManagerHandle(ManagerHandle handle) override;
-    bool ChangeManagedService(ManagerHandle service, const char* displayName, const char* commandLine,
-                              StartType start, uint32_t* error) override;
-    bool SetDelayedAutoStart(ManagerHandle service, bool delayed, uint32_t* error) override;
-    bool SetRestartAfterFault(ManagerHandle service, uint32_t* error) override;
-    bool DescribeManagedService(ManagerHandle service, const char* description, uint32_t* error) override;
-    bool AddEventSource(const char* source, const char* messageFile, uint32_t* error) override;
-    bool DeleteEventSource(const char* source, uint32_t* error) override;
+    void InstallService(const ServiceInstallation& installation, ServiceTaskOutcome* outcome) override;
+    void RemoveService(const char* name, const char* eventSource, StopWatcher& watcher,
+                       ServiceTaskOutcome* outcome) override;
     bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) override;
 
 private:

@@ -116,16 +116,15 @@ bool PosixServiceDispatcher::StartDispatcher(const char* serviceName, ServiceMai
     return true;
 }
 
-StatusHandle PosixServiceDispatcher::RegisterControlHandler(const char*, ServiceControlRoutine routine,
-                                                            uint32_t* error) {
-    if (SetSessionControlRoutine(routine)) return kSessionStatusHandle;
+bool PosixServiceDispatcher::RegisterControlHandler(const char*, ServiceControlRoutine routine, uint32_t* error) {
+    if (SetSessionControlRoutine(routine)) return true;
     SetError(error, kNotStartedBySystemdError);
-    return 0;
+    return false;
 }
 
-bool PosixServiceDispatcher::SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) {
+bool PosixServiceDispatcher::SendServiceStatus(const ServiceStatus& status, uint32_t* error) {
     NotifyAddress address;
-    if (handle != kSessionStatusHandle || !SessionNotifyAddress(&address)) return Fail(EBADF, error);
+    if (!SessionNotifyAddress(&address)) return Fail(EBADF, error);
     char message[kNotifyMessageSize];
     if (!FormatNotifyMessage(status, message, sizeof message)) return Fail(EMSGSIZE, error);
     int failure = SendNotifyDatagram(address, message);

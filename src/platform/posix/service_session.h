@@ -9,9 +9,6 @@
 #include "platform/service_dispatcher.h"
 #include "platform/posix/systemd_notify.h"
 
-// The one status handle of a session.
-constexpr StatusHandle kSessionStatusHandle = 1;
-
 // dispatcher is the thread that takes SIGTERM and is woken by the session.
 void BeginServiceSession(const NotifyAddress& address, pthread_t dispatcher);
 void EndServiceSession();

@@ -38,7 +38,7 @@ int UnitFilePath(const char* name, char* path, int size);
 // multi-user.target, so that enabling it starts it at boot (automatic and delayed
 // starts are enabled); a delayed one is ordered after network-online.target, as
 // systemd has no delay of its own. A service that a signal ends is started again
-// (see SetRestartAfterFault). Returns 0, or
+// (see ServiceInstallation). Returns 0, or
 // kUnitProgramPathError when the program's path is not one systemd accepts,
 // EINVAL for a description a unit cannot hold, or ENAMETOOLONG when the text
 // does not fit size.

@@ -9,6 +9,7 @@ namespace {
 // The system calls back through WINAPI routines; these pass the calls on to the core's.
 ServiceMainRoutine g_serviceMain = nullptr;
 ServiceControlRoutine g_controlRoutine = nullptr;
+SERVICE_STATUS_HANDLE g_statusHandle = nullptr;
 
 void WINAPI ServiceMainEntry(DWORD argc, LPSTR* argv) {
     g_serviceMain(static_cast<int>(argc), argv);
@@ -36,15 +37,15 @@ bool Win32ServiceDispatcher::StartDispatcher(const char* serviceName, ServiceMai
     return false;
 }
 
-StatusHandle Win32ServiceDispatcher::RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
-                                                            uint32_t* error) {
+bool Win32ServiceDispatcher::RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
+                                                    uint32_t* error) {
     g_controlRoutine = routine;
-    SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerA(serviceName, ControlEntry);
-    if (!handle) SetError(error, GetLastError());
-    return reinterpret_cast<StatusHandle>(handle);
+    g_statusHandle = RegisterServiceCtrlHandlerA(serviceName, ControlEntry);
+    if (!g_statusHandle) SetError(error, GetLastError());
+    return g_statusHandle != nullptr;
 }
 
-bool Win32ServiceDispatcher::SendServiceStatus(StatusHandle handle, const ServiceStatus& status, uint32_t* error) {
+bool Win32ServiceDispatcher::SendServiceStatus(const ServiceStatus& status, uint32_t* error) {
     SERVICE_STATUS record;
     record.dwServiceType = status.serviceType;
     record.dwCurrentState = status.currentState;
@@ -53,7 +54,7 @@ bool Win32ServiceDispatcher::SendServiceStatus(StatusHandle handle, const Servic
     record.dwServiceSpecificExitCode = status.serviceSpecificExitCode;
     record.dwCheckPoint = status.checkPoint;
     record.dwWaitHint = status.waitHint;
-    if (SetServiceStatus(reinterpret_cast<SERVICE_STATUS_HANDLE>(handle), &record)) return true;
+    if (SetServiceStatus(g_statusHandle, &record)) return true;
     SetError(error, GetLastError());
     return false;
 }
