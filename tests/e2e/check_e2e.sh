@@ -12,7 +12,7 @@ runner=${3:-}
 
 e2e_work_dir check
 e2e_program_in "$work"
-cp "$example" "$ini"
+cp "$example" "$work/$ini"
 
 status=0
 $runner "./$name" check --all-hosts >out.txt 2>err.txt </dev/null || status=$?
