@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sched.h>
 #include <string>
 #include <syslog.h>
@@ -92,16 +93,23 @@ void RecordEntry(const SystemLogEntry& entry) {
     g_sent.push_back({entry.ident, entry.facility, entry.priority, entry.first, entry.second, entry.id, entry.text});
 }
 
-// An error event becomes one syslog entry from the source, at error priority, for a daemon.
-TEST(PosixErrorEvent, GoesToSyslogAsOneErrorEntryOfTheService) {
+// What report sends to syslog must be one entry of the service, for a daemon; in g_sent.
+void ExpectOneEntryOfTheService(const std::function<void()>& report) {
     g_sent.clear();
     SetSystemLogWriter(RecordEntry);
-    ResetServiceRuntime();
-    ReportErrorEvent("SetServiceStatus", 5);
+    report();
     SetSystemLogWriter(nullptr);
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_EQ(g_sent[0].ident, "Morvane");
     EXPECT_EQ(g_sent[0].facility, LOG_DAEMON);
+}
+
+// An error event becomes one syslog entry from the source, at error priority, for a daemon.
+TEST(PosixErrorEvent, GoesToSyslogAsOneErrorEntryOfTheService) {
+    ASSERT_NO_FATAL_FAILURE(ExpectOneEntryOfTheService([] {
+        ResetServiceRuntime();
+        ReportErrorEvent("SetServiceStatus", 5);
+    }));
     EXPECT_EQ(g_sent[0].priority, LOG_ERR);
     EXPECT_EQ(g_sent[0].first, "Morvane error: 5");
     EXPECT_EQ(g_sent[0].second, "SetServiceStatus");
@@ -128,13 +136,7 @@ TEST(PosixEvent, GoesToSyslogWithThePriorityOfItsLevelAndItsIdentifierFirst) {
     SetConsoleMode(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        g_sent.clear();
-        SetSystemLogWriter(RecordEntry);
-        ReportEvent(c.id, "%s\n", c.text);
-        SetSystemLogWriter(nullptr);
-        ASSERT_EQ(g_sent.size(), 1u);
-        EXPECT_EQ(g_sent[0].ident, "Morvane");
-        EXPECT_EQ(g_sent[0].facility, LOG_DAEMON);
+        ASSERT_NO_FATAL_FAILURE(ExpectOneEntryOfTheService([&] { ReportEvent(c.id, "%s\n", c.text); }));
         EXPECT_EQ(g_sent[0].priority, c.priority);
         EXPECT_EQ(g_sent[0].id, c.id);
         EXPECT_EQ(g_sent[0].text, "[" + std::to_string(c.id) + "] " + c.text);

@@ -110,6 +110,18 @@ protected:
         fake_.onSleep = nullptr;
     }
 
+    // Each case of a table begins at kStart, no start noted and no state written yet,
+    // and ends with its log removed and no stop pending.
+    void BeginCase() {
+        fake_.starts.clear();
+        fake_.replacedFiles.clear();
+        fake_.now = kStart;
+    }
+    void EndCase() {
+        std::filesystem::remove(log_.Path());
+        ClearStop();
+    }
+
     std::vector<int64_t> StartsOf(const std::string& name) const {
         std::vector<int64_t> times;
         for (const Start& start : fake_.starts) {
@@ -161,8 +173,7 @@ TEST_F(StateResumeTest, PeriodicTaskResumesItsRememberedPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_.starts.clear();
-        fake_.now = kStart;
+        BeginCase();
         std::filesystem::remove(state_);
         if (c.unit) WriteState(c.unit, c.remembered);
         WriteIni("unit=1\n+task=10,5,job\n");
@@ -172,7 +183,7 @@ TEST_F(StateResumeTest, PeriodicTaskResumesItsRememberedPlace) {
         Written(&record);
         ASSERT_EQ(record.Count(), 1);
         EXPECT_EQ(record.Task(0).dropped, c.dropped);
-        ClearStop();
+        EndCase();
     }
 }
 
@@ -201,13 +212,12 @@ TEST_F(StateResumeTest, PeriodicTaskResumesOnlyUnderTheSameSplay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_.starts.clear();
-        fake_.now = kStart;
+        BeginCase();
         WriteState(1, {Periodic(10, 5, -6, 4, "job")}, c.splay);
         WriteIni(c.ini);
         Run(20, 1);
         EXPECT_EQ(StartsOf("job"), c.starts);
-        ClearStop();
+        EndCase();
     }
 }
 
@@ -295,29 +305,39 @@ TEST_F(StateResumeTest, RestartResumesFromTheStateTheRunBeforeWrote) {
     EXPECT_EQ(record.header.loadTime, kStart + 6);
 }
 
-// Written after the load and after each pass that started something, never else.
+// Written after the load and after each pass that started something, never else:
+// not after a pass whose one start failed, and the run goes on. The job starts at
+// 1, 4 and 7 s, "missing" at 2 and 9 s.
 TEST_F(StateResumeTest, WrittenAfterTheLoadAndAfterAPassThatStartedATaskOnly) {
-    WriteIni("unit=1\n+task=3,1,job\n+task=7,2,missing\n");
-    std::vector<int> writes;
-    Run(10, 1, [&](int) { writes.push_back(fake_.Calls(FakeCall::ReplaceFile)); });
-    // Written before passes 1 to 9: job starts at 1, 4 and 7 s, the other task at 2 and 9 s.
-    EXPECT_EQ(writes, (std::vector<int>{1, 2, 3, 3, 4, 4, 4, 5, 5}));
-}
-
-// The pass that starts "missing" (at 2 s) fails its start and writes nothing.
-TEST_F(StateResumeTest, PassWhoseStartFailedWritesNothing) {
-    WriteIni("unit=1\n+task=3,1,job\n+task=7,2,missing\n");
-    std::vector<int> writes;
-    int pass = 0;
-    Run(4, 1, [&](int n) {
-        writes.push_back(fake_.Calls(FakeCall::ReplaceFile));
-        pass = n;
-        if (n == 2) fake_.Fail(FakeCall::StartProcess, 2, 1);
-    });
-    EXPECT_EQ(pass, 3);
-    // After passes 0 (load), 1 (job), 2 (missing failed).
-    EXPECT_EQ(writes, (std::vector<int>{1, 2, 2}));
-    EXPECT_EQ(StartsOf("missing"), std::vector<int64_t>{});
+    struct Case {
+        const char* name;
+        int passes;
+        int failStartBeforePass;  // -1: none fails
+        std::vector<int> writes;  // before passes 1 to passes - 1
+        std::vector<int64_t> missingStarts;
+    };
+    const std::vector<Case> cases = {
+        {"every start made", 10, -1, {1, 2, 3, 3, 4, 4, 4, 5, 5}, {2, 9}},
+        // After passes 0 (load), 1 (job), 2 (missing failed).
+        {"the start at 2 s fails", 4, 2, {1, 2, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeginCase();
+        WriteIni("unit=1\n+task=3,1,job\n+task=7,2,missing\n");
+        const int writesBefore = fake_.Calls(FakeCall::ReplaceFile);
+        std::vector<int> writes;
+        int pass = 0;
+        Run(c.passes, 1, [&](int n) {
+            writes.push_back(fake_.Calls(FakeCall::ReplaceFile) - writesBefore);
+            pass = n;
+            if (n == c.failStartBeforePass) fake_.Fail(FakeCall::StartProcess, 2, 1);
+        });
+        EXPECT_EQ(pass, c.passes - 1);
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(StartsOf("missing"), c.missingStarts);
+        EndCase();
+    }
 }
 
 // A file that cannot be written is reported once for each load; the schedule runs on.
@@ -357,8 +377,7 @@ TEST_F(StateResumeTest, StateFileHeldAtTheStartIsReadAgainForAShortWhile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_.starts.clear();
-        fake_.now = kStart;
+        BeginCase();
         WriteState(1, {Periodic(10, 5, -6, 4, "job")});
         WriteIni("unit=1\n+task=10,5,job\n");
         fake_.stateOpenError = c.openError;
@@ -368,8 +387,7 @@ TEST_F(StateResumeTest, StateFileHeldAtTheStartIsReadAgainForAShortWhile) {
         EXPECT_EQ(fake_.stateOpens, c.opens);
         EXPECT_EQ(StartsOf("job"), c.starts);
         EXPECT_EQ(log_.Text(), c.log);
-        std::filesystem::remove(log_.Path());
-        ClearStop();
+        EndCase();
     }
 }
 
@@ -394,9 +412,7 @@ TEST_F(StateResumeTest, WriteThatAHoldRefusesIsMadeAgainAtTheNextPass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_.starts.clear();
-        fake_.now = kStart;
-        fake_.replacedFiles.clear();
+        BeginCase();
         std::filesystem::remove(state_);
         WriteIni("unit=1\n+task=10,5,job\n");
         int before = fake_.Calls(FakeCall::ReplaceFile);
@@ -410,9 +426,8 @@ TEST_F(StateResumeTest, WriteThatAHoldRefusesIsMadeAgainAtTheNextPass) {
         Written(&record);
         ASSERT_EQ(record.Count(), 1);
         EXPECT_EQ(record.Task(0).lastStart, kStart + 5);
-        std::filesystem::remove(log_.Path());
         fake_.Heal(FakeCall::ReplaceFile);
-        ClearStop();
+        EndCase();
     }
 }
 
@@ -440,11 +455,9 @@ TEST_F(StateResumeTest, OnlyTheHolderOfTheLockWritesTheState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_.starts.clear();
-        fake_.replacedFiles.clear();
+        BeginCase();
         fake_.Heal(FakeCall::ReplaceFile);
         fake_.Heal(FakeCall::TakeLock);
-        fake_.now = kStart;
         fake_.lockHeld[lock] = c.heldAtStart;
         if (c.lockFails) fake_.Fail(FakeCall::TakeLock, 38);
         const int writesBefore = fake_.Calls(FakeCall::ReplaceFile);
@@ -465,8 +478,7 @@ TEST_F(StateResumeTest, OnlyTheHolderOfTheLockWritesTheState) {
             Written(&written);
             EXPECT_EQ(written.Count(), 1);
         }
-        std::filesystem::remove(log_.Path());
-        ClearStop();
+        EndCase();
     }
 }
 
@@ -502,9 +514,7 @@ TEST_F(StateResumeTest, StateFileThatCannotBeUsedIsReportedOnceAndIgnored) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake_.starts.clear();
-        fake_.replacedFiles.clear();
-        fake_.now = kStart;
+        BeginCase();
         std::filesystem::remove(state_);
         if (c.present) WriteFile(state_, c.state);
         fake_.stateOpenError = c.openError;
@@ -515,8 +525,7 @@ TEST_F(StateResumeTest, StateFileThatCannotBeUsedIsReportedOnceAndIgnored) {
         StateRecord written;
         Written(&written);
         EXPECT_EQ(written.Count(), 1);
-        std::filesystem::remove(log_.Path());
-        ClearStop();
+        EndCase();
     }
 }
 

@@ -213,6 +213,21 @@ protected:
         }
         return listings;
     }
+    // A run from the start of the file before, replaced by the file after at reloadAt.
+    void RunAcrossAReload(const char* before, const char* after, int64_t reloadAt, int64_t untilMs) {
+        Restart();
+        WriteOldIni(before);
+        Run(untilMs, {{reloadAt, [&] { WriteIni(after, 2); }}});
+    }
+
+    // The worker stops at its first wait, before any pass would follow.
+    void StopAtTheFirstWait() {
+        clock_.onWait = [](int64_t, int64_t*) {
+            RequestStop();
+            return WakeReason::kStopped;
+        };
+    }
+
     void Restart() {
         clock_.now = kStartMs;
         clock_.waits.clear();
@@ -365,9 +380,7 @@ TEST_F(WorkerTest, ReloadKeepsThePlaceOfEveryUnchangedTask) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Restart();
-        WriteOldIni(c.before);
-        Run(45 * kSecond, {{25 * kSecond, [&] { WriteIni(c.after, 2); }}});
+        RunAcrossAReload(c.before, c.after, 25 * kSecond, 45 * kSecond);
         EXPECT_EQ(Starts("a"), c.a);
         EXPECT_EQ(Starts("b"), c.b);
     }
@@ -411,9 +424,7 @@ TEST_F(WorkerTest, PendingBTaskKeepsPendingWithItsNewDelayFromTheStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Restart();
-        WriteOldIni(c.before);
-        Run(40 * kSecond, {{2 * kSecond, [&] { WriteIni(c.after, 2); }}});
+        RunAcrossAReload(c.before, c.after, 2 * kSecond, 40 * kSecond);
         EXPECT_EQ(Starts("x"), c.x);
     }
 }
@@ -757,10 +768,7 @@ TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
         TempDir logDir;
         SetLogPath(logDir.File("case.log").c_str());
         c.arrange();
-        clock_.onWait = [](int64_t, int64_t*) {
-            RequestStop();
-            return WakeReason::kStopped;
-        };
+        StopAtTheFirstWait();
         RunWorker(0, nullptr);
         std::string log = ReadTextFile(logDir.File("case.log"));
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
@@ -777,10 +785,7 @@ TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
 TEST_F(WorkerTest, MessagesGoToTheCallersSinkWithKindAndLine) {
     WriteOldIni("#bogus\n+task=0,0,x\n\n+task=1,0,bad\n");
     fake_.Fail(FakeCall::StartProcess, kFileNotFound, 1);
-    clock_.onWait = [](int64_t, int64_t*) {
-        RequestStop();
-        return WakeReason::kStopped;
-    };
+    StopAtTheFirstWait();
     RecordingSink sink;
     EXPECT_EQ(RunWorkerWith(sink), kNoError);
     EXPECT_EQ(sink.TakeNew(), (std::vector<RecordedMessage>{
@@ -930,16 +935,41 @@ TEST_F(WorkerTest, FileStampComparesTheSize) {
 
 namespace {
 
-// A file that is no text file fails the start with a code of its own; at a
-// reload the schedule in use runs on.
-TEST_F(WorkerTest, AFileWithNulBytesFailsTheStartAndKeepsTheScheduleAtAReload) {
-    WriteOldIni(std::string("+task=1,0,x\n\0", 13));
-    EXPECT_EQ(RunWorker(0, nullptr), InvalidDataErrorCode());
-    EXPECT_TRUE(fake_.started.empty());
-    EXPECT_TRUE(clock_.waits.empty());
-    EXPECT_EQ(log_.Text(), "Not a text file error : " + ini_ + "\nini file load error : [" + ini_ + "]\n");
+// A file that is no text file fails the start with a code of its own, before any
+// wait: never an empty schedule. NUL bytes make one, and so does a mark that says
+// UTF-16 where the text is none.
+TEST_F(WorkerTest, AFileThatIsNoTextFailsTheStart) {
+    std::string oddUtf16 = "\xFF\xFE";
+    for (char c : std::string("+task=I,0,x\n")) oddUtf16 += std::string{c, '\0'};
+    oddUtf16 += "!";
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"NUL bytes", std::string("+task=1,0,x\n\0", 13)},
+        {"a UTF-16 mark before single-byte text", "\xFF\xFE+task=I,0,x\r\n+task=1,0,y\r\n"},
+        {"a UTF-16 mark before an odd count of bytes", oddUtf16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        const std::string before = log_.Text();
+        WriteOldIni(c.content);
+        // A schedule that loaded would run until its first wait.
+        StopAtTheFirstWait();
+        EXPECT_EQ(RunWorker(0, nullptr), InvalidDataErrorCode());
+        clock_.onWait = nullptr;
+        EXPECT_TRUE(fake_.started.empty());
+        EXPECT_TRUE(clock_.waits.empty());
+        EXPECT_EQ(log_.Text().substr(before.size()),
+                  "Not a text file error : " + ini_ + "\nini file load error : [" + ini_ + "]\n");
+    }
+}
 
-    Restart();
+// A file with NUL bytes saved for a reload is refused as at the start: the schedule
+// in use runs on.
+TEST_F(WorkerTest, AFileWithNulBytesAtAReloadKeepsTheScheduleInUse) {
     const std::string log = log_.Text();
     WriteOldIni("+task=1,0,tick\n");
     Run(80 * kSecond, {{16 * kSecond, [&] {
@@ -987,29 +1017,6 @@ TEST_F(WorkerTest, ATaskForOneComputerNeverStartsOnAnother) {
         EXPECT_EQ(log_.Text().substr(before.size()),
                   "Condition error : #IF defined(PROD)\nCondition error : #ENDIF\n"
                   "Condition order error : #else after the #else of line 10\n");
-    }
-}
-
-// A file whose mark says UTF-16 but which is none fails the start as a file with
-// NUL bytes does: never an empty schedule.
-TEST_F(WorkerTest, AFileMarkedUtf16ThatIsNoneFailsTheStart) {
-    std::string oddUtf16 = "\xFF\xFE";
-    for (char c : std::string("+task=I,0,x\n")) oddUtf16 += std::string{c, '\0'};
-    oddUtf16 += "!";
-    for (const std::string& content : {std::string("\xFF\xFE+task=I,0,x\r\n+task=1,0,y\r\n"), oddUtf16}) {
-        Restart();
-        const std::string before = log_.Text();
-        WriteOldIni(content);
-        // A schedule that loaded would run until its first wait.
-        clock_.onWait = [](int64_t, int64_t*) {
-            RequestStop();
-            return WakeReason::kStopped;
-        };
-        EXPECT_EQ(RunWorker(0, nullptr), InvalidDataErrorCode());
-        clock_.onWait = nullptr;
-        EXPECT_TRUE(fake_.started.empty());
-        EXPECT_EQ(log_.Text().substr(before.size()),
-                  "Not a text file error : " + ini_ + "\nini file load error : [" + ini_ + "]\n");
     }
 }
 

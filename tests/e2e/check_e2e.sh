@@ -11,11 +11,8 @@ example=$2
 runner=${3:-}
 
 e2e_work_dir check
-
-name=$(basename "$program")
-cp "$program" "$work/"
-cp "$example" "$work/${name%.exe}.ini"
-cd "$work"
+e2e_program_in "$work"
+cp "$example" "$work/$ini"
 
 status=0
 $runner "./$name" check --all-hosts >out.txt 2>err.txt </dev/null || status=$?

@@ -6,15 +6,9 @@
 #   computer_name_e2e.sh PROGRAM MARKER
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
-
+e2e_arguments "$@"
 e2e_work_dir name
-
-name=$(basename "$program")
-marker_name=$(basename "$marker")
-cp "$program" "$marker" "$work/"
-cd "$work"
+e2e_program_in "$work" "$marker"
 
 computer_name() {
     local node=${1%%.*}

@@ -7,17 +7,9 @@
 #   config_language_e2e.sh PROGRAM MARKER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
-runner=${3:-}
-
+e2e_arguments "$@"
 e2e_work_dir config-language
-
-name=$(basename "$program")
-marker_name=$(basename "$marker")
-ini=${name%.exe}.ini
-cp "$program" "$marker" "$work/"
-cd "$work"
+e2e_program_in "$work" "$marker"
 
 # Checks the program's own schedule; its output in out.txt, its exit status in $status.
 check() {
@@ -68,8 +60,7 @@ task() {
     echo "#if defined(NOSUCHHOST)"; task prod; echo "#else"; task other; echo "#else"; task second-else; echo "#endif"
     task last
 } >"$ini"
-$runner "./$name" -run >out.txt 2>err.txt </dev/null &
-pid=$!
+start_run
 wait_until 60 grep -q "ran.txt last\]" out.txt || { plain out.txt; fail "the last task did not start"; }
 stop_run_cleanly
 echo "--- -run:"

@@ -6,16 +6,9 @@
 #   console_e2e.sh PROGRAM MARKER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
-runner=${3:-}
-
+e2e_arguments "$@"
 e2e_work_dir console
-
-name=$(basename "$program")
-marker_name=$(basename "$marker")
-cp "$program" "$marker" "$work/"
-cd "$work"
+e2e_program_in "$work" "$marker"
 
 # Runs the program in the foreground until its task has started twice, sends signal,
 # and checks the console lines and the exit status.
@@ -30,8 +23,7 @@ run_until_signal() {
         [ -n "$runner" ] || echo "+task=B,0,\"$marker_name --signals signals.txt\""
     } >"${name%.exe}.ini"
 
-    $runner "./$name" -run >out.txt 2>err.txt </dev/null &
-    pid=$!
+    start_run
     wait_until 60 has_lines ticks.txt 2 || { plain out.txt; fail "the task did not start twice"; }
     expect_in out.txt "Running Morvane Execute."
     expect_in out.txt "Unit is [1sec.]"
@@ -76,7 +68,7 @@ if [ -z "$runner" ]; then
     head -n 1 <pipe >out.txt
     rm pipe
     expect_in out.txt "Running Morvane Execute."
-    closed_at=$( [ -f ticks.txt ] && wc -l <ticks.txt || echo 0)
+    closed_at=$(line_count ticks.txt)
     wait_until 30 has_lines ticks.txt $((closed_at + 2)) || fail "no task ran after the pipe's reader closed (the run ended: $(ended "$pid" && echo yes || echo no))"
     # The run's own SIGPIPE stays its own: commands start with every signal at its
     # default (the C library's own, from 32 up, aside).

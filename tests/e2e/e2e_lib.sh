@@ -27,6 +27,24 @@ plain() {
     tr -d '\r' <"$1"
 }
 
+# The lines of the file, 0 when there is none.
+line_count() {
+    [ -f "$1" ] && wc -l <"$1" || echo 0
+}
+
+# True when the file has the line (CR LF line ends of Windows programs read as LF).
+has_line() {
+    [ -f "$1" ] && plain "$1" | grep -qx -- "$2"
+}
+
+# The number of tasks of each listing in the console output out.txt, one line each.
+listing_sizes() {
+    plain out.txt | awk '/^Task list$/ { if (open) print n; open = 1; n = 0; next }
+                         open && /^#[0-9]+ / { n++ }
+                         open && /^$/ { print n; open = 0 }
+                         END { if (open) print n }'
+}
+
 # Fails unless the file holds the fixed string.
 expect_in() {
     grep -qF -- "$2" <(plain "$1") || { echo "--- $1:"; plain "$1"; fail "expected \"$2\" in $1"; } >&2
@@ -37,6 +55,33 @@ ended() {
     local state
     state=$(sed -E 's/.*\) (.).*/\1/' "/proc/$1/stat" 2>/dev/null) || return 0
     [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# The arguments of most scripts, PROGRAM MARKER [RUNNER]: $program, $marker and
+# $runner (empty for the Linux build).
+e2e_arguments() {
+    program=$1
+    marker=$2
+    runner=${3:-}
+}
+
+# Copies the program and the other files given into DIRECTORY (made when missing),
+# makes it the current directory, and names the files there: $name, the program's
+# file name; $ini, $state and $log, its schedule's, state file's and log's; and
+# $marker_name, the marker's file name, when $marker is set.
+#   e2e_program_in DIRECTORY [FILE...]
+e2e_program_in() {
+    local directory=$1
+    shift
+    mkdir -p "$directory"
+    cp "$program" "$@" "$directory/"
+    cd "$directory"
+    name=$(basename "$program")
+    ini=${name%.exe}.ini
+    state=${name%.exe}.state
+    log=${name%.exe}.log
+    marker_name=
+    [ -z "${marker:-}" ] || marker_name=$(basename "$marker")
 }
 
 # A directory of its own for one test, empty, in $work: the one given, else a new one
@@ -62,6 +107,13 @@ e2e_cleanup() {
     rm -rf "$work"
 }
 
+# Starts a foreground run of ./$name (through $runner when there is one), its console
+# in out.txt and err.txt, its process in $pid.
+start_run() {
+    ${runner:-} "./$name" -run >out.txt 2>err.txt </dev/null &
+    pid=$!
+}
+
 # Ends the run in $pid with the signal given (INT when none) and waits for its end,
 # failing when it does not end; its exit status is left in $run_status.
 stop_run() {
@@ -69,7 +121,7 @@ stop_run() {
     kill "-$signal" "$pid"
     wait_until 30 ended "$pid" || fail "the run did not end after SIG$signal"
     run_status=0
-    wait "$pid" || run_status=$?
+    wait "$pid" 2>/dev/null || run_status=$?
     pid=
 }
 

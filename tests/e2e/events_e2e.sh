@@ -21,10 +21,8 @@ resources=${3:-}
 export WINEDEBUG=-all,err+eventlog,warn+eventlog,trace+eventlog
 
 e2e_work_dir events
-name=$(basename "$program")
+e2e_program_in "$work"
 base=${name%.exe}
-cp "$program" "$work/"
-cd "$work"
 readonly limit=$((8 * 1024 * 1024))
 
 # Runs the program in the foreground with the schedule until the console shows count
@@ -32,8 +30,7 @@ readonly limit=$((8 * 1024 * 1024))
 run_until_failures() {
     local count=$1
     rm -f out.txt err.txt
-    $runner "./$name" -run >out.txt 2>err.txt </dev/null &
-    pid=$!
+    start_run
     failures() { [ "$(grep -c 'Execute error' out.txt 2>/dev/null)" -ge "$count" ]; }
     wait_until 60 failures || { plain out.txt; plain err.txt; fail "fewer than $count failed starts shown"; }
     kill -INT "$pid"

@@ -6,15 +6,10 @@
 #   fifo_e2e.sh PROGRAM MARKER
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
-
+e2e_arguments "$@"
 e2e_work_dir fifo
-
-name=$(basename "$program")
-cp "$program" "$marker" "$work/"
-cd "$work"
-ini="$work/$name.ini"
+e2e_program_in "$work" "$marker"
+ini=$work/$ini
 
 mkfifo "$ini"
 "./$name" -run >out.txt 2>&1 </dev/null &

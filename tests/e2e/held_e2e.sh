@@ -19,16 +19,8 @@ holder=$3
 runner=${4:-}
 
 e2e_work_dir held
-
-name=$(basename "$program")
-marker_name=$(basename "$marker")
+e2e_program_in "$work/bin" "$marker" "$holder"
 holder_name=$(basename "$holder")
-mkdir "$work/bin"
-cp "$program" "$marker" "$holder" "$work/bin/"
-cd "$work/bin"
-ini=${name%.exe}.ini
-state=${name%.exe}.state
-log=${name%.exe}.log
 holder_pid=
 
 e2e_at_exit() {
@@ -92,8 +84,7 @@ printf 'unit=1\n+task=100,3,%s\n' "$weekly" >"$ini"
 
 echo "== 1. the schedule held through the start"
 hold "$ini"
-$runner "./$name" -run >out.txt 2>err.txt </dev/null &
-pid=$!
+start_run
 # Past the start's wait for the file: a run that does not wait has failed by now.
 sleep 4
 let_go
@@ -129,8 +120,7 @@ echo "== 3. the state file held at a restart until the run has started"
 printf 'unit=1\n+task=100,3,%s\n+task=1,0,"%s ticks.txt tick"\n' "$weekly" "$marker_name" >"$ini"
 touch -d '-1 minute' "$ini"  # an old file: the start loads it at once, without a settle wait
 hold "$state"
-$runner "./$name" -run >out.txt 2>err.txt </dev/null &
-pid=$!
+start_run
 # The run says it runs just before its first load, which reads the state file.
 wait_until 60 grep -q "^Running " out.txt || { plain out.txt; fail "the run did not start"; }
 let_go

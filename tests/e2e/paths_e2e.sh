@@ -9,9 +9,7 @@
 #   paths_e2e.sh PROGRAM MARKER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
-runner=${3:-}
+e2e_arguments "$@"
 
 e2e_work_dir paths
 name=$(basename "$program")

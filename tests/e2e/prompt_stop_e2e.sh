@@ -6,9 +6,7 @@
 # The Windows build's Wine prefix must have been started (tests/wine/prefix.sh start BUILD_DIR).
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
-runner=${3:-}
+e2e_arguments "$@"
 # Far below the three hours of the pause, far above what a loaded machine needs.
 patience=10
 
@@ -17,12 +15,8 @@ e2e_at_exit() {
     [ -z "$runner" ] || timeout 60 "$runner" "$work/bin/$(basename "$program")" remove </dev/null >/dev/null 2>&1
 }
 e2e_work_dir prompt-stop "${4:-}"
-mkdir -p "$work/bin"
-cp "$program" "$marker" "$work/bin/"
-name=$(basename "$program")
-marker_name=$(basename "$marker")
-ini=$work/bin/${name%.exe}.ini
-cd "$work/bin"
+e2e_program_in "$work/bin" "$marker"
+ini=$work/bin/$ini
 
 # The schedule: unit=86400 and one task that notes the first pass in started.txt, which
 # a service finds through its full path.
@@ -36,8 +30,7 @@ seconds_since() {
 
 echo "== Ctrl+C during a pause of three hours"
 write_schedule started.txt
-$runner "./$name" -run >out.txt 2>err.txt </dev/null &
-pid=$!
+start_run
 wait_until 60 has_lines started.txt 1 || { plain out.txt; fail "the first pass did not start its task"; }
 sleep 1
 started=$(date +%s)

@@ -13,23 +13,15 @@
 #   reload_e2e.sh PROGRAM MARKER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
-runner=${3:-}
+e2e_arguments "$@"
 rewrites_at_least=3000
 passes_while_writing=4
 # Each rewrite's share of time, in microseconds; the file is incomplete for half of it.
 rewrite_period=2000
 
 e2e_work_dir reload
-
-name=$(basename "$program")
-marker_name=$(basename "$marker")
 chmod 755 "$work"
-mkdir "$work/bin"
-cp "$program" "$marker" "$work/bin/"
-cd "$work/bin"
-ini=${name%.exe}.ini
+e2e_program_in "$work/bin" "$marker"
 
 # Each command ends in END: a command cut anywhere lacks it.
 lines=("unit=1")
@@ -49,11 +41,6 @@ exec {nap}<> <(:)
 pause_until() {
     local now=${EPOCHREALTIME/./}
     [ "$1" -le "$now" ] || read -r -t "$(printf '0.%06d' $(($1 - now)))" -u "$nap" || true
-}
-
-# The lines of the file, 0 when there is none.
-line_count() {
-    [ -f "$1" ] && wc -l <"$1" || echo 0
 }
 
 # Rewrites the file in place (same file, truncated) once every rewrite_period, each
@@ -80,14 +67,6 @@ rewrite_while_passing() {
     echo "$count"
 }
 
-# The number of tasks of each listing in the console output, one line each.
-listing_sizes() {
-    plain out.txt | awk '/^Task list$/ { if (open) print n; open = 1; n = 0; next }
-                         open && /^#[0-9]+ / { n++ }
-                         open && /^$/ { print n; open = 0 }
-                         END { if (open) print n }'
-}
-
 listings_more_than() {
     [ "$(listing_sizes | wc -l)" -gt "$1" ]
 }
@@ -99,8 +78,7 @@ all_load_lines() {
 
 echo "== a writer rewrites the file in place, $rewrites_at_least times or more, until the run has made $passes_while_writing passes"
 write_whole
-$runner "./$name" -run >out.txt 2>err.txt </dev/null &
-pid=$!
+start_run
 wait_until 60 has_lines loads.txt 4 || { plain out.txt; fail "the first load's tasks did not start"; }
 rewrites=$(rewrite_while_passing)
 write_whole

@@ -8,17 +8,12 @@
 #   sigio_e2e.sh PROGRAM MARKER
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
+e2e_arguments "$@"
 listings_wanted=25
 seconds_allowed=150
 
 e2e_work_dir sigio
-name=$(basename "$program")
-marker_name=$(basename "$marker")
-cp "$program" "$marker" "$work/"
-cd "$work"
-ini=$name.ini
+e2e_program_in "$work" "$marker"
 
 openers=()
 e2e_at_exit() {
@@ -34,8 +29,7 @@ alive() {
 }
 
 printf 'unit=1\n+task=1,0,"%s ticks.txt tick"\n' "$marker_name" >"$ini"
-"./$name" -run >out.txt 2>err.txt </dev/null &
-pid=$!
+start_run
 wait_until 30 has_lines ticks.txt 1 || { plain out.txt; fail "the first load's task did not start"; }
 
 # Each opener opens the file for writing (appending nothing) and closes it, over and over.

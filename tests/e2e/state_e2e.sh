@@ -9,38 +9,22 @@
 #   state_e2e.sh PROGRAM MARKER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
-runner=${3:-}
+e2e_arguments "$@"
 run_seconds=4
 total_seconds=20
 
 e2e_work_dir state
-
-name=$(basename "$program")
-marker_name=$(basename "$marker")
-mkdir "$work/bin"
-cp "$program" "$marker" "$work/bin/"
-cd "$work/bin"
-ini=${name%.exe}.ini
-state=${name%.exe}.state
+e2e_program_in "$work/bin" "$marker"
 
 now_ms() {
     echo $((${EPOCHREALTIME/./} / 1000))
-}
-
-stop_run() {
-    kill -INT "$pid"
-    wait_until 30 ended "$pid" || fail "the run did not end after SIGINT"
-    wait "$pid" || true
-    pid=
 }
 
 # Polls ticks.txt until the time given (ms), noting the time of each new line in $tick_times.
 watch_ticks_until() {
     local seen
     while [ "$(now_ms)" -lt "$1" ]; do
-        seen=$( [ -f ticks.txt ] && wc -l <ticks.txt || echo 0)
+        seen=$(line_count ticks.txt)
         while [ "$seen" -gt "${#tick_times[@]}" ]; do tick_times+=("$(now_ms)"); done
         sleep 0.05
     done
@@ -84,8 +68,7 @@ echo "== status beside a running -run"
 rm -f ticks.txt
 printf 'unit=1\n+task=1,0,"%s ticks.txt tick"\n+task=I,0,"%s loads.txt load"\n+task=B,30,"%s boot.txt boot"\n' \
     "$marker_name" "$marker_name" "$marker_name" >"$ini"
-$runner "./$name" -run >out.txt 2>err.txt </dev/null &
-pid=$!
+start_run
 wait_until 30 has_lines ticks.txt 2 || fail "the task did not start"
 wait_until 30 has_lines loads.txt 1 || fail "the load task did not start"
 status_of() {

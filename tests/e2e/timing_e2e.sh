@@ -23,39 +23,19 @@ rewriter=$4
 runner=${5:-}
 
 e2e_work_dir timing
-name=$(basename "$program")
-m=$(basename "$marker")
+e2e_program_in "$work" "$marker" "$writer" "$rewriter"
+m=$marker_name
 w=$(basename "$writer")
 r=$(basename "$rewriter")
-cp "$program" "$marker" "$writer" "$rewriter" "$work/"
-cd "$work"
-ini=${name%.exe}.ini
-log=${name%.exe}.log
 
 task() {  # task TIMING FILE WORDS: a task line whose marker appends WORDS to FILE
     printf '+task=%s,"%s %s %s"\n' "$1" "$m" "$2" "$3"
 }
 
-start_run() {
+# A run of its own: the files of the run before are removed first.
+start_fresh_run() {
     rm -f ./*.txt "$log"
-    $runner "./$name" -run >out.txt 2>err.txt </dev/null &
-    pid=$!
-}
-
-stop_run() {
-    kill -INT "$pid"
-    wait_until 30 ended "$pid" || fail "the run did not end after SIGINT"
-    wait "$pid" 2>/dev/null || true
-    pid=
-}
-
-# True when the file has the line (CR LF line ends of Windows programs read as LF).
-has_line() {
-    [ -f "$1" ] && plain "$1" | grep -qx -- "$2"
-}
-
-lines_of() {
-    [ -f "$1" ] && plain "$1" | wc -l || echo 0
+    start_run
 }
 
 # Replaces the file as configuration tools do: written beside it, renamed over it.
@@ -64,26 +44,18 @@ replace_ini() {
     mv -f "$ini.new" "$ini"
 }
 
-# The task count of each listing, one line each.
-listing_sizes() {
-    plain out.txt | awk '/^Task list$/ { if (open) print n; open = 1; n = 0; next }
-                         open && /^#[0-9]+ / { n++ }
-                         open && /^$/ { print n; open = 0 }
-                         END { if (open) print n }'
-}
-
 echo "== identical copies every 2 s: a task of 6 units runs every 6 units"
 schedule="unit=1
 $(task 6,6 ticks.txt tick)
 $(task I,0 loads.txt load)
 "
 replace_ini "$schedule"
-start_run
+start_fresh_run
 wait_until 30 has_lines loads.txt 1 || { plain out.txt; fail "the first load's task did not start"; }
 began=$SECONDS
 copies=0
-while [ "$(lines_of ticks.txt)" -lt 3 ]; do
-    [ $((SECONDS - began)) -lt 40 ] || fail "$(lines_of ticks.txt) starts of the 6-unit task in 40 s of copies"
+while [ "$(line_count ticks.txt)" -lt 3 ]; do
+    [ $((SECONDS - began)) -lt 40 ] || fail "$(line_count ticks.txt) starts of the 6-unit task in 40 s of copies"
     sleep 2
     replace_ini "$schedule"
     copies=$((copies + 1))
@@ -91,26 +63,26 @@ done
 elapsed=$((SECONDS - began))
 wait_until 10 has_lines loads.txt 2 || fail "a copy was not loaded"
 stop_run
-echo "3 starts in ${elapsed} s under $copies copies; $(lines_of loads.txt) loads"
+echo "3 starts in ${elapsed} s under $copies copies; $(line_count loads.txt) loads"
 [ "$elapsed" -le 22 ] || fail "3 starts of the 6-unit task took ${elapsed} s"
 
 echo "== started while half written, the rest 0.4 s later"
 rm -f "$ini"
 { echo "unit=1"; for k in 1 2 3 4; do task I,0 loads.txt "load $k"; done; } >"$ini"
-start_run
+start_fresh_run
 sleep 0.4
 for k in 5 6 7 8; do task I,0 loads.txt "load $k"; done >>"$ini"
 wait_until 30 has_lines loads.txt 8 || { plain out.txt; fail "the whole file's tasks did not start"; }
 sleep 1
 stop_run
 [ "$(listing_sizes | head -1)" = 8 ] || { plain out.txt; fail "the first listing had $(listing_sizes | head -1) tasks"; }
-[ "$(lines_of loads.txt)" -eq 8 ] || fail "$(lines_of loads.txt) starts for 8 run-once tasks"
+[ "$(line_count loads.txt)" -eq 8 ] || fail "$(line_count loads.txt) starts for 8 run-once tasks"
 
 echo "== a save at unit=3600 is seen within about 2 s"
 replace_ini "unit=3600
 $(task I,0 seen.txt 1)
 "
-start_run
+start_fresh_run
 wait_until 30 has_line seen.txt 1 || { plain out.txt; fail "the first load's task did not start"; }
 sleep 1
 saved=${EPOCHREALTIME/./}
@@ -127,7 +99,7 @@ echo "== a writer pauses 3 s inside the file"
 replace_ini "unit=1
 $(task I,0 loads.txt first)
 "
-start_run
+start_fresh_run
 wait_until 30 has_lines loads.txt 1 || fail "the first load's task did not start"
 first="unit=1\\n$(task I,0 loads.txt 'half 1' | tr -d '\n')\\n$(task I,0 loads.txt 'half 2' | tr -d '\n')\\n"
 second="$(task I,0 loads.txt 'half 3' | tr -d '\n')\\n$(task I,0 loads.txt 'half 4' | tr -d '\n')\\n"
@@ -137,15 +109,15 @@ sleep 1.5
 stop_run
 bad=$(listing_sizes | grep -vxE '1|4' || true)
 [ -z "$bad" ] || { plain out.txt; fail "a partial file was loaded: listings of $(echo $bad) tasks"; }
-[ "$(lines_of loads.txt)" -eq 5 ] || { plain loads.txt; fail "$(lines_of loads.txt) starts, not 5"; }
+[ "$(line_count loads.txt)" -eq 5 ] || { plain loads.txt; fail "$(line_count loads.txt) starts, not 5"; }
 
 echo "== the file rewritten every 0.4 s until the program says that it keeps changing"
 replace_ini "unit=1
 $(task 1,0 ticks.txt tick)
 "
-start_run
+start_fresh_run
 wait_until 30 has_lines ticks.txt 1 || fail "the task did not start"
-began_ticks=$(lines_of ticks.txt)
+began_ticks=$(line_count ticks.txt)
 began=${EPOCHREALTIME/./}
 rm -f rewriter.stop
 # The rewriter keeps its period on a steady clock, so its gaps stay under the
@@ -154,7 +126,7 @@ $runner "./$r" "$ini" 400 rewriter.stop "unit=1\\n$(task 1,0 ticks.txt tick | tr
 rewriting=$!
 wait_until 120 grep -q "keeps changing" out.txt || true
 seconds=$(((${EPOCHREALTIME/./} - began) / 1000000))
-ticks=$(($(lines_of ticks.txt) - began_ticks))
+ticks=$(($(line_count ticks.txt) - began_ticks))
 listings=$(listing_sizes | wc -l)
 : >rewriter.stop
 wait "$rewriting" || fail "the rewriter failed"
@@ -184,13 +156,13 @@ $(task 2,0 ticks.txt tick)
     pid=$!
     wait_until 30 has_lines ticks.txt 2 || { cat err.txt; fail "the task did not start"; }
     echo "-1h" >faketime.rc
-    before=$(lines_of ticks.txt)
+    before=$(line_count ticks.txt)
     sleep 8
-    back=$(($(lines_of ticks.txt) - before))
+    back=$(($(line_count ticks.txt) - before))
     echo "+1h" >faketime.rc
-    before=$(lines_of ticks.txt)
+    before=$(line_count ticks.txt)
     sleep 8
-    forward=$(($(lines_of ticks.txt) - before))
+    forward=$(($(line_count ticks.txt) - before))
     stop_run
     echo "starts in 8 s after the step back: $back; after the step forward: $forward"
     [ "$back" -ge 3 ] || fail "the task stalled after the clock went back ($back starts in 8 s)"
@@ -219,9 +191,9 @@ $(task 1,0 ticks.txt tick)
     pid=$!
     log_at_limit() { [ "$(stat -c %s "$log" 2>/dev/null || echo 0)" -ge 2048 ]; }
     wait_until 60 log_at_limit || fail "the log did not reach the limit"
-    before=$(lines_of ticks.txt)
+    before=$(line_count ticks.txt)
     sleep 3
-    [ "$(lines_of ticks.txt)" -gt "$before" ] || fail "scheduling ended at the file-size limit"
+    [ "$(line_count ticks.txt)" -gt "$before" ] || fail "scheduling ended at the file-size limit"
     kill -INT "$pid"
     wait_until 30 ended "$pid" || fail "the run did not end after SIGINT"
     status=0

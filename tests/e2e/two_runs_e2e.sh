@@ -9,20 +9,11 @@
 #   two_runs_e2e.sh PROGRAM MARKER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
-runner=${3:-}
+e2e_arguments "$@"
 export WINEDEBUG=-all,err+eventlog,warn+eventlog
 
 e2e_work_dir two-runs
-name=$(basename "$program")
-marker_name=$(basename "$marker")
-mkdir "$work/bin"
-cp "$program" "$marker" "$work/bin/"
-cd "$work/bin"
-ini=${name%.exe}.ini
-state=${name%.exe}.state
-log=${name%.exe}.log
+e2e_program_in "$work/bin" "$marker"
 held="State file kept by another process : file ["
 
 second=

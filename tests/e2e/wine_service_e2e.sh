@@ -8,9 +8,7 @@
 # The build's Wine prefix must have been started (tests/wine/prefix.sh start BUILD_DIR).
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-marker=$2
-runner=$3
+e2e_arguments "$@"
 work_dir=$4
 
 # Runs a Windows command as wine_do does and fails unless it exits with the status given first.
