@@ -8,7 +8,6 @@
 #include "foundation/sha256.h"
 #include "platform/computer_name.h"
 #include "platform/file_system.h"
-#include "scheduler/state_record.h"
 
 namespace {
 
