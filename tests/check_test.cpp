@@ -17,7 +17,8 @@
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
-#include "platform/computer_name.h"
+#include "foundation/command_script.h"
+#include "foundation/computer_name.h"
 #include "platform/path_rules.h"
 #include "scheduler/task_splay.h"
 #include "support/fake_file_access.h"
@@ -870,6 +871,64 @@ TEST(ShapeComputerNameTest, NetbiosForm) {
     EXPECT_STREQ(small, "WEB");
 }
 
+// The system's own name is shaped as it comes, whatever the platform gives: a POSIX
+// host name comes whole; a name the system refuses is none.
+TEST(ShapeComputerNameTest, TheSystemsNameIsShapedAsItComes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"TESTBOX", "TESTBOX"},
+        {"node7.example.org", "NODE7"},
+        {"alphabetagammadelta.example.org", "ALPHABETAGAMMAD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        FakePlatform fake;
+        ScopedPlatform platform(fake);
+        fake.computerName = c.first;
+        char name[16];
+        ASSERT_TRUE(OwnComputerName(name, sizeof name));
+        EXPECT_EQ(std::string(name), c.second);
+    }
+    FakePlatform fake;
+    ScopedPlatform platform(fake);
+    fake.Fail(FakeCall::ComputerName, 5);
+    char name[16];
+    EXPECT_FALSE(OwnComputerName(name, sizeof name));
+}
+
+// A command script counts as a program only where the system runs command scripts,
+// and only when it is a regular file; any other file stays as the system's probe says.
+TEST(ProgramProbeTest, ACommandScriptRunsWhereTheSystemRunsThem) {
+    class ScriptRunner : public FakePlatform {
+    public:
+        bool RunsCommandScripts() override { return runs; }
+        bool runs = false;
+    };
+    struct Case {
+        const char* path;
+        FakePlatform::Program program;
+        bool runs;
+        bool executable;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\Jobs\\job.cmd", {true, false}, true, true},
+        {"C:\\Jobs\\JOB.BAT", {true, false}, true, true},
+        {"C:\\Jobs\\job.cmd", {true, false}, false, false},
+        {"C:\\Jobs\\job.cmd", {false, false}, true, false},
+        {"C:\\Jobs\\job.txt", {true, false}, true, false},
+        {"C:\\Jobs\\tool.exe", {true, true}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.runs ? " where scripts run" : " where they do not"));
+        ScriptRunner fake;
+        ScopedPlatform platform(fake);
+        fake.runs = c.runs;
+        fake.programs[c.path] = c.program;
+        ProgramProbe probe;
+        ASSERT_TRUE(ProbeProgramToStart(c.path, &probe));
+        EXPECT_EQ(probe.executable, c.executable);
+    }
+}
+
 // The program a start would run, by each system's rules; the fake says what exists.
 struct ProgramCase {
     const char* name;
@@ -991,7 +1050,7 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
         SCOPED_TRACE(c.name);
         ProgramProbe probe;
 
-        ASSERT_TRUE(SystemProcessStarter().ProbeProgram(c.path.c_str(), &probe));
+        ASSERT_TRUE(ProbeProgramToStart(c.path.c_str(), &probe));
 
         EXPECT_EQ(probe.path, c.probed);
         EXPECT_EQ(probe.exists, c.exists);
@@ -1004,7 +1063,7 @@ TEST(ProgramProbeTest, APathTooLongIsRefused) {
     std::string path(ProgramProbe::kPathSize, 'x');
     ProgramProbe probe;
 
-    EXPECT_FALSE(SystemProcessStarter().ProbeProgram(path.c_str(), &probe));
+    EXPECT_FALSE(ProbeProgramToStart(path.c_str(), &probe));
     EXPECT_FALSE(probe.exists);
 }
 
@@ -1029,7 +1088,7 @@ TEST(CheckRealTest, ARealCheckAsThisComputerAndAsItsOwnName) {
     ScopedFileSystem scoped(platform);
     ResetLogPath();
     char name[kComputerNameSize];
-    ASSERT_TRUE(SystemFileSystem().ComputerName(name, sizeof name, nullptr));
+    ASSERT_TRUE(OwnComputerName(name, sizeof name));
     WriteFile(dir.File("morvane.ini"), std::string("#if defined(") + name + ")\n+task=1,0,here\n#else\n+task=1,0,there\n#endif\n");
     WriteFile(dir.File("here"), "x");
     ScopedConsole console;

@@ -13,6 +13,12 @@ bash "$check" "$src" >/dev/null || { bash "$check" "$src"; echo "FAIL: the sourc
 # Each case: the file (under src) that gets the line, and the line.
 cases=(
     'scheduler/worker.cpp|#include "host/service_runtime.h"'
+    'scheduler/task_table.cpp|#include "scheduler/state_record.h"'
+    'scheduler/state_keeper.cpp|#include "scheduler/worker.h"'
+    'scheduler/file_stamp.cpp|#include "scheduler/worker_messages.h"'
+    'scheduler/event_rules.cpp|#include "scheduler/state_texts.h"'
+    'scheduler/state_reader.cpp|#include "scheduler/event_sink.h"'
+    'scheduler/event_sink.cpp|#include "scheduler/worker_status.h"'
     'config/config_reader.cpp|#include "scheduler/task_table.h"'
     'foundation/log.cpp|#include "config/config_reader.h"'
     'host/service_runtime.cpp|#include "check/check_word.h"'

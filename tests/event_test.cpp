@@ -324,12 +324,13 @@ TEST(FailingLog, ALogThatDoesNotOpenIsGivenOncePerLoad) {
     FakePlatform fake;
     ScopedPlatform platform(fake);
     ScopedLog log;
+    EventRules rules;
+    ScopedLogWatch watch(rules);
     fake.Fail(FakeCall::OpenLogFile, 5);
     const Given failed = {300, EventLevel::kError, "Log file error : [" + log.Path() + "] : [Access is denied.]"};
     LogMessage("one\n");
     LogMessage("two\n");
     EXPECT_EQ(Take(fake), std::vector<Given>{failed});
-    EventRules rules;
     rules.LoadBegins();
     EXPECT_TRUE(Take(fake).empty());
     LogMessage("three\n");
@@ -359,6 +360,8 @@ TEST(FailingLog, SomethingElseAtTheLogsNameIsGivenAsAnEvent) {
         SCOPED_TRACE(c.name);
         FakePlatform fake;
         ScopedEventLog events(fake);
+        EventRules rules;
+        ScopedLogWatch watch(rules);
         RemoveTree(path);
         c.make(path, dir.File("elsewhere.log"));
         SetLogPath(path.c_str());
@@ -383,6 +386,8 @@ TEST(FailingLog, ALogThatCannotRotateStopsAtTwiceItsLimit) {
     FakePlatform fake;
     ScopedEventLog events(fake);
     ScopedLog log;
+    EventRules rules;
+    ScopedLogWatch watch(rules);
     const std::string oldPath = log.Path() + ".1";
     ASSERT_TRUE(MakeDirectory(oldPath));
     WriteFile(oldPath + PathSeparator() + "keep", "keep\n");
@@ -449,6 +454,28 @@ TEST(EventSinkTest, EachMessageKindGivesItsEvent) {
         EXPECT_EQ(next.TakeNew(), (std::vector<RecordedMessage>{{c.kind, 7, text}}));
         EXPECT_EQ(Take(fake), c.expected);
     }
+}
+
+// The worker's sink watches the log while it lives: a log that cannot be opened is
+// given once per load of the sink, and once the sink is gone, not at all.
+TEST(EventSinkTest, WatchesTheLogWhileItLives) {
+    FakePlatform fake;
+    ScopedPlatform platform(fake);
+    ScopedLog log;
+    fake.Fail(FakeCall::OpenLogFile, 5);
+    const Given failed = {300, EventLevel::kError, "Log file error : [" + log.Path() + "] : [Access is denied.]"};
+    {
+        RecordingSink next;
+        EventSink sink(next);
+        LogMessage("one\n");
+        LogMessage("two\n");
+        EXPECT_EQ(Take(fake), std::vector<Given>{failed});
+        sink.LoadBegins();
+        LogMessage("three\n");
+        EXPECT_EQ(Take(fake), std::vector<Given>{failed});
+    }
+    LogMessage("four\n");
+    EXPECT_TRUE(Take(fake).empty());
 }
 
 // The worker as the service and a console run have it: in simulated time, each

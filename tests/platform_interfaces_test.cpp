@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_script.h"
+#include "foundation/command_script.h"
 #include "support/fake_platform.h"
 #include "support/relocated_file_system.h"
 #include "support/test_files.h"

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/computer_name.h"
 #include "foundation/console.h"
 #include "foundation/event_report.h"
 #include "host/service_runtime.h"
@@ -46,7 +47,7 @@ TEST(PosixComputerName, IsTheHostNameCutAtItsFirstDotTo15CharactersInUpperCase) 
     for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
     char name[16];
-    ASSERT_TRUE(SystemFileSystem().ComputerName(name, sizeof name, nullptr));
+    ASSERT_TRUE(OwnComputerName(name, sizeof name));
     EXPECT_EQ(std::string(name), expected) << "uname -n: " << node;
 }
 
@@ -72,7 +73,7 @@ TEST(PosixComputerName, FollowsEachHostName) {
         ASSERT_EQ(sethostname(c.hostName, std::strlen(c.hostName)), 0) << std::strerror(errno);
         ASSERT_EQ(UnameNodeName(), c.hostName);
         char name[16];
-        ASSERT_TRUE(SystemFileSystem().ComputerName(name, sizeof name, nullptr));
+        ASSERT_TRUE(OwnComputerName(name, sizeof name));
         EXPECT_STREQ(name, c.computerName);
     }
 }

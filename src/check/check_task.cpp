@@ -7,7 +7,7 @@
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "platform/command_line_words.h"
-#include "platform/command_script.h"
+#include "foundation/command_script.h"
 #include "platform/process_starter.h"
 
 namespace {
@@ -32,7 +32,7 @@ bool ProbeStretch(const char* start, int length, ProgramProbe* probe) {
     int copied = fits ? length : static_cast<int>(sizeof path) - 1;
     std::memcpy(path, start, static_cast<size_t>(copied));
     path[copied] = '\0';
-    if (fits && CurrentProcessStarter().ProbeProgram(path, probe)) return true;
+    if (fits && ProbeProgramToStart(path, probe)) return true;
     *probe = ProgramProbe{};
     std::strcpy(probe->path, path);
     return false;

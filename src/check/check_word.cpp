@@ -10,7 +10,7 @@
 #include "check/number_array.h"
 #include "check/planned_lines.h"
 #include "check/task_reach.h"
-#include "platform/computer_name.h"
+#include "foundation/computer_name.h"
 #include "config/config_messages.h"
 #include "config/file_writers.h"
 #include "config/key_index.h"
@@ -106,7 +106,7 @@ bool AddRequestedHost(const char* file, const CheckRequest& request, const Check
     if (request.asHost) {
         ShapeComputerName(request.asHost, name, sizeof name);
         settings.computerName = request.asHost;
-    } else if (!CurrentFileSystem().ComputerName(name, sizeof name, nullptr)) {
+    } else if (!OwnComputerName(name, sizeof name)) {
         name[0] = '\0';
     }
     return AddVariant(file, settings, options, name, false, variants);

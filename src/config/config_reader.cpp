@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/computer_name.h"
+#include "foundation/computer_name.h"
 #include "config/config_messages.h"
 #include "config/file_writers.h"
 #include "config/line_reader.h"
@@ -281,7 +281,7 @@ void ConfigReader::DefineComputerName() {
     char name[kComputerNameSize];
     if (settings_ && settings_->computerName) {
         ShapeComputerName(settings_->computerName, name, sizeof name);
-    } else if (!CurrentFileSystem().ComputerName(name, sizeof name, nullptr)) {
+    } else if (!OwnComputerName(name, sizeof name)) {
         return;
     }
     if (name[0] == '\0') return;

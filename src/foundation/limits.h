@@ -12,6 +12,8 @@ constexpr int kPathSize = 260;
 constexpr int kLongPathSize = 4096;
 constexpr int kLogMessageSize = 512;
 constexpr int kComputerNameSize = 16;
+// The system's own name of the computer before it is shaped (a POSIX host name).
+constexpr int kHostNameSize = 256;
 constexpr int kErrorTextSize = 1024;
 constexpr int kLastErrorTextSize = 256;
 constexpr int kMaxTasks = 1024;

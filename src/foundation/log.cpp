@@ -51,7 +51,6 @@ void ResetLogPath() {
     std::strcpy(g_logPath, kDefaultLogPath);
     g_logPathSet = false;
     ResetLogLine();
-    ResetLogReports();
 }
 
 void SetLogStream(FILE* stream) {

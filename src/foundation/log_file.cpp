@@ -4,27 +4,20 @@
 #include <cstring>
 
 #include "foundation/error_text.h"
-#include "foundation/event_report.h"
-#include "foundation/event_texts.h"
 #include "foundation/foundation_texts.h"
 #include "foundation/limits.h"
+#include "foundation/log_watch.h"
 #include "platform/error_codes.h"
 #include "platform/file_system.h"
 
 namespace {
 // A write, flush or close failed: the last message may stand in part, without its line feed.
 bool g_lineUnfinished = false;
-// A log that fails is given as an event once in each period (a load of the schedule).
-bool g_failureReported = false;
-// A log that cannot rotate is given as an event once, until a rotation succeeds.
-bool g_fullReported = false;
 
 constexpr int kReasonSize = 256;
 
 void ReportFailure(const char* path, const char* reason) {
-    if (g_failureReported) return;
-    g_failureReported = true;
-    ReportEvent(kEventLogFailed, kEventTextLogFailed, path, reason);
+    CurrentLogWatch().LogFailed(path, reason);
 }
 
 // The C library's reason for the write or rename that just failed.
@@ -66,7 +59,7 @@ bool MoveToOldLog(const char* path, char* oldPath, char* reason) {
 }
 
 // A log that cannot rotate goes on up to kLogStuckLimit and then takes no more:
-// once a message would pass that, null, with one event saying so.
+// once a message would pass that, null, told to the log's watch.
 FILE* OpenUnrotated(const char* path, size_t length, long* size, const char* oldPath, const char* reason) {
     FILE* file = OpenLog(path);
     if (!file) return nullptr;
@@ -75,10 +68,7 @@ FILE* OpenUnrotated(const char* path, size_t length, long* size, const char* old
         return file;
     }
     std::fclose(file);
-    if (!g_fullReported) {
-        g_fullReported = true;
-        ReportEvent(kEventLogFull, kEventTextLogFull, path, oldPath, reason, kLogStuckLimit);
-    }
+    CurrentLogWatch().LogStuck(path, oldPath, reason, kLogStuckLimit);
     return nullptr;
 }
 
@@ -94,7 +84,7 @@ FILE* OpenWithRoomFor(const char* path, size_t length, long* size) {
     char oldPath[kOldLogPathSize];
     char reason[kReasonSize];
     if (!MoveToOldLog(path, oldPath, reason)) return OpenUnrotated(path, length, size, oldPath, reason);
-    g_fullReported = false;
+    CurrentLogWatch().LogRotated();
     file = OpenLog(path);
     if (file) *size = FileSize(file);
     return file;
@@ -128,13 +118,4 @@ void WriteToLogStream(FILE* stream, const char* text) {
 
 void ResetLogLine() {
     g_lineUnfinished = false;
-}
-
-void RenewLogFailureReport() {
-    g_failureReported = false;
-}
-
-void ResetLogReports() {
-    g_failureReported = false;
-    g_fullReported = false;
 }

@@ -7,14 +7,9 @@
 // Appends text to the log file at path, switching to a new file first when text
 // would take it past kLogSizeLimit; the message is dropped when no file opens, and
 // when the switch fails and text would take the file past kLogStuckLimit. A log
-// that cannot be opened or written is given as an event once in each period, a
-// log that cannot switch once until it switches again.
+// that cannot be opened, written or switched is told to the log's watch (log_watch.h).
 void AppendToLogFile(const char* path, const char* text);
 // Writes text to stream and flushes it.
 void WriteToLogStream(FILE* stream, const char* text);
 // Forgets an unfinished line: the next message starts as if the last one was whole.
 void ResetLogLine();
-// A new period begins (a load of the schedule): a failing log is given as an event again.
-void RenewLogFailureReport();
-// Forgets the events given, for a fresh start in the same process.
-void ResetLogReports();

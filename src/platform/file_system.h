@@ -41,6 +41,8 @@ public:
     virtual bool ExecutablePath(char* buffer, int size, uint32_t* error) = 0;
     // The name that the directory entry of path carries (no directory part).
     virtual bool DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) = 0;
+    // The computer's name as the system gives it (Windows: its NetBIOS name; POSIX:
+    // the host name, whole); OwnComputerName shapes it.
     virtual bool ComputerName(char* buffer, int size, uint32_t* error) = 0;
     // The log file opened for appending, created when absent; null when it cannot be opened.
     virtual FILE* OpenLogFile(const char* path, uint32_t* error) = 0;

@@ -24,6 +24,9 @@ public:
     // Looks at the program path as a start would, starting nothing; false when
     // the path does not fit probe->path (probe then says nothing exists).
     virtual bool ProbeProgram(const char* path, ProgramProbe* probe) = 0;
+    // The system runs command scripts (IsCommandScript) through its command
+    // interpreter: a start of one runs. (Inline, like the clock's Wait.)
+    virtual bool RunsCommandScripts() { return false; }
 };
 
 // The one in use: a test's, else the system's.

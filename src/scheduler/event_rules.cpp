@@ -3,7 +3,6 @@
 #include "foundation/event_report.h"
 #include "foundation/event_texts.h"
 #include "foundation/log.h"
-#include "foundation/log_file.h"
 
 namespace {
 // FNV-1a, 64 bits: what a load said, to tell a repetition.
@@ -29,7 +28,7 @@ void EventRules::LoadBegins() {
     pending_.Clear();
     more_ = 0;
     fingerprint_ = kFingerprintStart;
-    RenewLogFailureReport();
+    logFailureGiven_ = false;
 }
 
 void EventRules::LoadMessage(const char* text, int line) {
@@ -70,6 +69,22 @@ void EventRules::TaskStartFailed(int line, const char* text) {
 void EventRules::TaskStarted(int line) {
     int slot = FailedSlot(line);
     if (slot >= 0) failed_.SetValue(slot, kFreeSlot);
+}
+
+void EventRules::LogFailed(const char* path, const char* reason) {
+    if (logFailureGiven_) return;
+    logFailureGiven_ = true;
+    ReportEvent(kEventLogFailed, kEventTextLogFailed, path, reason);
+}
+
+void EventRules::LogStuck(const char* path, const char* oldPath, const char* reason, long limit) {
+    if (logStuckGiven_) return;
+    logStuckGiven_ = true;
+    ReportEvent(kEventLogFull, kEventTextLogFull, path, oldPath, reason, limit);
+}
+
+void EventRules::LogRotated() {
+    logStuckGiven_ = false;
 }
 
 void EventRules::GiveLoadMessages(int64_t now) {

@@ -6,11 +6,14 @@
 // - a schedule taken, and one that has no task where the previous one had tasks;
 // - a task's failed start: once per task and schedule, again only after that task
 //   started or a new schedule was taken;
-// - a failing log: once per load (the log's own rule, renewed at each load).
+// - a log that cannot be opened or written: once per load (and once before the
+//   first load);
+// - a log that cannot rotate: once, again only after it rotated.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/log_watch.h"
 #include "foundation/text_list.h"
 
 // How a load ended: taken (its schedule runs now) or not (failed or dropped);
@@ -22,7 +25,7 @@ struct LoadOutcome {
     int tasks;
 };
 
-class EventRules {
+class EventRules : public LogWatch {
 public:
     void LoadBegins();
     // A message of the load under way (text as logged), or of none: a message outside
@@ -33,6 +36,11 @@ public:
     // line: the task's entry line, which tells the task within its schedule.
     void TaskStartFailed(int line, const char* text);
     void TaskStarted(int line);
+
+    // The log's failures, as its watch (log_watch.h).
+    void LogFailed(const char* path, const char* reason) override;
+    void LogStuck(const char* path, const char* oldPath, const char* reason, long limit) override;
+    void LogRotated() override;
 
 private:
     void GiveLoadMessages(int64_t now);
@@ -48,4 +56,6 @@ private:
     int64_t givenAt_ = 0;
     int previousTasks_ = -1;  // the tasks of the schedule in use; -1 before the first
     TextList failed_;         // values: lines of the tasks whose failure was given (0: a free slot)
+    bool logFailureGiven_ = false;  // in this load
+    bool logStuckGiven_ = false;    // since the log last rotated
 };

@@ -19,6 +19,12 @@ constexpr KindEvent kKindEvents[] = {
 };
 }  // namespace
 
+EventSink::EventSink(MessageSink& next) : next_(next), previousWatch_(SetLogWatch(&rules_)) {}
+
+EventSink::~EventSink() {
+    SetLogWatch(previousWatch_);
+}
+
 void EventSink::Receive(const Message& message) {
     next_.Receive(message);
     if (IsLoadMessage(message.kind)) rules_.LoadMessage(message.text, message.line);

@@ -1,7 +1,8 @@
 // The worker's sink of the service and of a console run: every message goes on to
 // the sink it wraps (the log and the console), and what an administrator must act
 // on becomes an event as well, by the event rules: a load's messages, a task's
-// failed start, the schedule taken.
+// failed start, the schedule taken. While it lives, the log's own failures go to its
+// rules too.
 #pragma once
 
 #include "foundation/message_sink.h"
@@ -10,7 +11,10 @@
 
 class EventSink : public MessageSink, public WorkerEvents {
 public:
-    explicit EventSink(MessageSink& next) : next_(next) {}
+    explicit EventSink(MessageSink& next);
+    ~EventSink() override;
+    EventSink(const EventSink&) = delete;
+    EventSink& operator=(const EventSink&) = delete;
 
     void Receive(const Message& message) override;
     void LoadBegins() override;
@@ -21,4 +25,5 @@ public:
 private:
     MessageSink& next_;
     EventRules rules_;
+    LogWatch* previousWatch_;
 };

@@ -3,7 +3,7 @@
 #include "foundation/error_text.h"
 #include "platform/error_codes.h"
 #include "platform/file_system.h"
-#include "scheduler/worker_messages.h"
+#include "scheduler/state_texts.h"
 
 namespace {
 

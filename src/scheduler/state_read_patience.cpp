@@ -3,8 +3,8 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "scheduler/schedule_clock.h"
-#include "scheduler/worker.h"
-#include "scheduler/worker_messages.h"
+#include "scheduler/state_texts.h"
+#include "scheduler/stop_request.h"
 
 namespace {
 

@@ -6,11 +6,7 @@
 
 #include "foundation/text.h"
 #include "foundation/text_list.h"
-
-// Task kinds as the file names them.
-constexpr char kStateKindPeriodic = 'P';
-constexpr char kStateKindBoot = 'B';
-constexpr char kStateKindLoad = 'I';
+#include "scheduler/task_place.h"
 
 struct StateTask {
     char kind;

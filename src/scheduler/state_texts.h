@@ -6,6 +6,15 @@
 
 #include "foundation/limits.h"
 
+// A state file that another process holds without sharing it is read again this often
+// while the worker's patience at the start lasts.
+constexpr int64_t kStateReadRetryMilliseconds = 100;
+
+// The system's text for a failed file-stamp capture is read into a buffer of this
+// size; the path follows it after the separator.
+constexpr int kFileStampErrorTextSize = 256;
+constexpr char kFileStampErrorSeparator[] = " : ";
+
 // Beside the executable, named after it like the schedule and the log.
 constexpr char kStateExtension[] = ".state";
 // Beside the state file: the lock of the one process that writes it.

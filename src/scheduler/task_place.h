@@ -36,6 +36,11 @@ enum class TaskKind : uint8_t {
     kEveryLoad,  // I: once after every load
 };
 
+// Task kinds as the state file and a task's splay offset name them.
+constexpr char kStateKindPeriodic = 'P';
+constexpr char kStateKindBoot = 'B';
+constexpr char kStateKindLoad = 'I';
+
 // What identifies a task for keeping its place.
 struct TaskKey {
     TaskKind kind;

@@ -6,9 +6,7 @@
 #include "config/load_settings.h"
 #include "foundation/limits.h"
 #include "foundation/sha256.h"
-#include "platform/computer_name.h"
-#include "platform/file_system.h"
-#include "scheduler/state_record.h"
+#include "foundation/computer_name.h"
 
 namespace {
 
@@ -71,8 +69,6 @@ bool SplayComputerName(const LoadSettings* settings, char* name, int size) {
         ShapeComputerName(settings->computerName, name, size);
         return name[0] != '\0';
     }
-    char own[kComputerNameSize];
-    if (!CurrentFileSystem().ComputerName(own, sizeof own, nullptr)) own[0] = '\0';
-    ShapeComputerName(own, name, size);
+    if (!OwnComputerName(name, size) && size > 0) name[0] = '\0';
     return true;
 }

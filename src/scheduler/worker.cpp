@@ -1,6 +1,5 @@
 #include "scheduler/worker.h"
 
-#include <atomic>
 #include <cstdint>
 
 #include "foundation/base_path.h"
@@ -23,10 +22,6 @@
 #include "scheduler/worker_status.h"
 
 namespace {
-
-// Written by the control handlers' threads, read by the worker at the top of every pass
-// and after every wait.
-std::atomic<bool> g_stopRequested{false};
 
 constexpr int64_t kMillisecondsPerSecond = 1000;
 
@@ -355,20 +350,4 @@ uint32_t RunWorkerWith(MessageSink& sink) {
     if (code == kNoError) RunPasses(&state);
     CurrentClock().StopWatching();
     return code;
-}
-
-// Also called from a plain signal handler: an atomic store and the platform's
-// async-signal-safe wake-up only.
-void RequestStop() {
-    g_stopRequested.store(true);
-    CurrentClock().InterruptSleeps();
-}
-
-bool StopRequested() {
-    return g_stopRequested.load();
-}
-
-void ClearStop() {
-    g_stopRequested.store(false);
-    CurrentClock().ResumeSleeps();
 }

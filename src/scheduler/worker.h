@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "scheduler/stop_request.h"
+
 class MessageSink;
 
 // Runs the schedule until the stop flag is set or start-up fails: 0 after a stop,
@@ -13,8 +15,3 @@ uint32_t RunWorker(int argc, char** argv);
 // The same, with every message sent to sink instead, and the loads and starts told
 // to the worker's events in place (none unless a caller puts some in place).
 uint32_t RunWorkerWith(MessageSink& sink);
-// Sets the stop flag and ends the worker's current and later waits at once.
-void RequestStop();
-bool StopRequested();
-// Clears the stop flag, and waits last their full time again (a new run in the same process).
-void ClearStop();

@@ -1,6 +1,6 @@
 // What the worker tells, beside its messages, about its loads and starts: whoever
-// runs it turns these into events. The worker declares it; a run that writes no
-// events leaves the one in place that does nothing.
+// runs it turns these into events. It lives with the events, below the worker that
+// tells it; a run that writes no events leaves the one in place that does nothing.
 #pragma once
 
 #include "scheduler/event_rules.h"

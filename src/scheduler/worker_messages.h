@@ -17,12 +17,10 @@ constexpr int64_t kKeepsChangingMilliseconds = 60000;
 // How long the start waits for the file to settle, within the start-pending wait hint.
 constexpr int64_t kFirstLoadPatienceMilliseconds = 2000;
 // How long a first load reads again a state file that another process holds without
-// sharing it, and how often, before it is given up; at the start, never past the
-// first load's patience and one settle period (the start-pending wait hint).
+// sharing it (how often: kStateReadRetryMilliseconds), before it is given up; at the
+// start, never past the first load's patience and one settle period (the start-pending
+// wait hint).
 constexpr int64_t kStateReadPatienceMilliseconds = 1000;
-constexpr int64_t kStateReadRetryMilliseconds = 100;
-// The system's text for a failed file-stamp capture is read into a buffer of this size.
-constexpr int kFileStampErrorTextSize = 256;
 
 // The executable's own path cannot be had: the system's text and code. Written to
 // standard output, never to a log that would have no place of its own.
@@ -32,6 +30,5 @@ constexpr char kMsgIniCheckError[] = "ini file check error : [%s]\n";
 constexpr char kMsgExecuteError[] = "Execute error : file [%s] : [%s]\n";
 constexpr char kMsgIniKeepsChanging[] = "ini file keeps changing : [%s] : the previous schedule runs on\n";
 constexpr char kMsgIniKeepsChangingAtStart[] = "ini file keeps changing : [%s] : no schedule runs until it settles\n";
-constexpr char kFileStampErrorSeparator[] = " : ";
 // Console mode's line for every command started.
 constexpr char kConsoleExecLine[] = "Exec [%s]\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/base_path.h"
+#include "foundation/log_watch.h"
 #include "platform/clock.h"
 #include "platform/console_events.h"
 #include "platform/error_texts.h"
@@ -41,6 +42,9 @@ inline ConsoleEvents* PutInPlace(ConsoleEvents* replacement) {
 inline ProcessIdentity* PutInPlace(ProcessIdentity* replacement) {
     return SetProcessIdentity(replacement);
 }
+inline LogWatch* PutInPlace(LogWatch* replacement) {
+    return SetLogWatch(replacement);
+}
 
 template <typename Interface>
 class ScopedInterface {
@@ -66,3 +70,4 @@ using ScopedServiceRegistry = ScopedInterface<ServiceRegistry>;
 using ScopedEventLog = ScopedInterface<EventLog>;
 using ScopedConsoleEvents = ScopedInterface<ConsoleEvents>;
 using ScopedProcessIdentity = ScopedInterface<ProcessIdentity>;
+using ScopedLogWatch = ScopedInterface<LogWatch>;

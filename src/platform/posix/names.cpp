@@ -1,15 +1,10 @@
-// May include: <unistd.h>. The host name, shaped like a NetBIOS computer name.
+// May include: <unistd.h>. The host name, whole: the portable code shapes it.
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/computer_name.h"
 #include "platform/error_codes.h"
 #include "platform/posix/posix_platform.h"
-
-namespace {
-constexpr int kComputerNameBuffer = 16;
-}
 
 bool PosixFileSystem::ComputerName(char* buffer, int size, uint32_t* error) {
     char host[256];
@@ -18,12 +13,10 @@ bool PosixFileSystem::ComputerName(char* buffer, int size, uint32_t* error) {
         return false;
     }
     host[sizeof host - 1] = '\0';
-    char shaped[kComputerNameBuffer];
-    ShapeComputerName(host, shaped, sizeof shaped);
-    if (static_cast<int>(std::strlen(shaped)) >= size) {
+    if (static_cast<int>(std::strlen(host)) >= size) {
         SetError(error, ENAMETOOLONG);
         return false;
     }
-    std::strcpy(buffer, shaped);
+    std::strcpy(buffer, host);
     return true;
 }

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <windows.h>
 
-#include "platform/command_script.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -29,9 +28,9 @@ bool Win32ProcessStarter::ProbeProgram(const char* path, ProgramProbe* probe) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;
     probe->exists = true;
     probe->regularFile = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    // CreateProcessA runs command scripts through the command interpreter.
+    // A command script, which CreateProcessA runs through the command interpreter, is
+    // not told here: see RunsCommandScripts.
     DWORD binaryType;
-    probe->executable =
-        probe->regularFile && (IsCommandScript(probe->path) || GetBinaryTypeA(probe->path, &binaryType));
+    probe->executable = probe->regularFile && GetBinaryTypeA(probe->path, &binaryType);
     return true;
 }

@@ -31,6 +31,7 @@ class Win32ProcessStarter : public ProcessStarter {
 public:
     bool StartProcess(char* commandLine, uint32_t* error) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
+    bool RunsCommandScripts() override { return true; }
 };
 
 class Win32Clock : public Clock {

@@ -1,10 +1,20 @@
-// May include: nothing. The NetBIOS form of a computer's name.
-#include "platform/computer_name.h"
+// The NetBIOS form of a computer's name.
+#include "foundation/computer_name.h"
 
 #include <cctype>
 
+#include "foundation/limits.h"
+#include "platform/file_system.h"
+
 namespace {
 constexpr int kNetbiosNameLength = 15;
+}
+
+bool OwnComputerName(char* buffer, int size) {
+    char name[kHostNameSize];
+    if (!CurrentFileSystem().ComputerName(name, sizeof name, nullptr)) return false;
+    ShapeComputerName(name, buffer, size);
+    return true;
 }
 
 void ShapeComputerName(const char* name, char* buffer, int size) {

@@ -1,5 +1,5 @@
-// May include: nothing. One rule for the system's process creation and for the check.
-#include "platform/command_script.h"
+// One rule for the system's process creation and for the check.
+#include "foundation/command_script.h"
 
 #include <cstring>
 
@@ -29,4 +29,11 @@ bool IsCommandScript(const char* path) {
         if (EndsWithIgnoringCase(path, extension)) return true;
     }
     return false;
+}
+
+bool ProbeProgramToStart(const char* path, ProgramProbe* probe) {
+    ProcessStarter& starter = CurrentProcessStarter();
+    if (!starter.ProbeProgram(path, probe)) return false;
+    if (probe->regularFile && starter.RunsCommandScripts() && IsCommandScript(probe->path)) probe->executable = true;
+    return true;
 }
