@@ -156,9 +156,9 @@ runs_installed_program() {
 }
 
 # Runs msiexec with the warnings of Wine's installer in $work/last.err, and shows those that
-# say an action was not done as the package asks: Wine's installer counts an exe action whose
-# program it could not start as done ("unable to execute command"), and fails an install whose
-# service did not reach RUNNING in its wait; both show only there.
+# say an action was not done as the package asks. Wine's installer counts an exe action whose
+# program it could not start as done ("unable to execute command", status 0), and names a
+# service that it could not start or create only there.
 msiexec_status() {
     local status=0
     WINEDEBUG=-all,warn+msi,err+msi wine_do msiexec "$@" || status=$?
