@@ -155,17 +155,31 @@ runs_installed_program() {
     [ -n "$(maps_file "$installed/morvane.exe")" ] && [ -z "$(maps_file "$work/my bin/morvane.exe")" ]
 }
 
+# Runs msiexec with the warnings of Wine's installer in $work/last.err, and shows those that
+# say an action was not done as the package asks. Wine's installer counts an exe action whose
+# program it could not start as done ("unable to execute command", status 0), and names a
+# service that it could not start or create only there.
 msiexec_status() {
     local status=0
-    wine_do msiexec "$@" || status=$?
+    WINEDEBUG=-all,warn+msi,err+msi wine_do msiexec "$@" || status=$?
     echo "msiexec exit status: $status"
+    grep -E ':(warn|err):msi:' "$work/last.err" | grep -vE 'MigrateFeatureStates|NoImpersonate not handled' |
+        grep -E 'unable to execute|can.t find executable|Failed to (start|create|open)|failed to start|installation failed|Invalid Return' |
+        sed 's/^/msiexec: /' || true
     return $status
+}
+
+# Fails unless the package's own action (the program's install) ran during the last msiexec.
+expect_package_install_ran() {
+    grep -qxF "Morvane Execute installed." "$work/last.txt" ||
+        fail "the package's action ConfigureService did not run (nothing of the program's install in msiexec's output)"
 }
 
 echo "== msiexec /i over a registration that install made elsewhere: taken over, started"
 wine_do "$work/my bin/morvane.exe" install || fail "install from my bin failed"
 expect_value "$service_key" ImagePath REG_SZ "\"$exe\""
 msiexec_status /i "$(windows_path "$msi")" /qn || fail "msiexec /i failed"
+expect_package_install_ran
 [ -f "$installed/morvane.exe" ] || fail "no C:\\Program Files\\Morvane\\morvane.exe"
 cmp -s "$installed/morvane.exe" "$(dirname "$msi")/morvane.exe" || fail "the installed program is not the build's"
 cmp -s "$installed/morvane.ini" "$windows_example" || fail "the installed morvane.ini is not the Windows example"
@@ -214,6 +228,7 @@ msiexec_status /i "$(windows_path "$next_msi")" /qn || status=$?
 # use as the new one is copied, the upgrade ends with 3010 (restart required; 194 as an
 # exit status). Windows waits for the stop (Wait=yes).
 [ $status = 0 ] || [ $status = 194 ] || fail "msiexec /i of the newer version failed ($status)"
+expect_package_install_ran
 show_query "$uninstall_key"
 expect_value "$uninstall_key\\$new_product" DisplayVersion REG_SZ "$next_version"
 no_key "$uninstall_key\\$old_product" || fail "the older version is still installed beside the newer"
