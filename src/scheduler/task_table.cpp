@@ -216,10 +216,6 @@ void TaskTable::Clear() {
     Free(&InUse());
 }
 
-bool TaskTable::IsDue(int i, int64_t now) const {
-    return (Flags(i) & kSpent) != kSpent && NextRun(i) <= now;
-}
-
 bool TaskTable::IsBootTask(int i) const {
     return InUse().kinds[i] == TaskKind::kBoot;
 }
