@@ -206,21 +206,27 @@ int64_t Earlier(int64_t a, int64_t b) {
 // Milliseconds until the earliest of: the next due start, the next look at an
 // unsettled change, a held file or a failed load, the fallback wake. A change of the
 // file and a stop end the wait earlier.
-// The clock is read once: a wake-up with a thousand tasks none due stays cheap. The
-// earliest next run found is kept, so that the next pass skips the due tasks' scan
-// while none can be due.
-int64_t NextWait(WorkerState* state) {
-    const TaskTable& table = *state->table;
-    const int64_t now = ScheduleMilliseconds();
-    int64_t wakeAt = now + kFallbackWakeMilliseconds;
-    int64_t earliestRun = INT64_MAX;
+// The earliest next run of the tasks not spent; INT64_MAX when every task is spent.
+int64_t EarliestNextRun(const TaskTable& table) {
+    int64_t earliest = INT64_MAX;
     const int32_t spent = TaskTable::kRunOnce | TaskTable::kHasRun;
     for (int i = 0; i < table.Count(); ++i) {
-        if ((table.Flags(i) & spent) == spent) continue;
-        wakeAt = Earlier(wakeAt, table.NextRun(i) * kMillisecondsPerSecond);
-        earliestRun = Earlier(earliestRun, table.NextRun(i));
+        if ((table.Flags(i) & spent) != spent) earliest = Earlier(earliest, table.NextRun(i));
     }
-    state->nothingDueBefore = earliestRun;
+    return earliest;
+}
+
+// The clock is read once: a wake-up with a thousand tasks none due stays cheap. The
+// earliest next run is kept, so that the next pass skips the due tasks' scan while
+// none can be due; a pass that made no scan changed no task, and the tasks are not
+// looked at again (recount false).
+int64_t NextWait(WorkerState* state, bool recount) {
+    const int64_t now = ScheduleMilliseconds();
+    int64_t wakeAt = now + kFallbackWakeMilliseconds;
+    if (recount) state->nothingDueBefore = EarliestNextRun(*state->table);
+    if (state->nothingDueBefore != INT64_MAX) {
+        wakeAt = Earlier(wakeAt, state->nothingDueBefore * kMillisecondsPerSecond);
+    }
     if (state->watch->Held()) {
         wakeAt = Earlier(wakeAt, state->watch->RecheckAt());
     } else if (state->watch->ChangePending()) {
@@ -231,8 +237,8 @@ int64_t NextWait(WorkerState* state) {
 
 // A wait that lasts far longer than asked is a gap (task_place.h): the tasks due
 // before it ended start once.
-void WaitForNextPass(WorkerState* state) {
-    int64_t asked = NextWait(state);
+void WaitForNextPass(WorkerState* state, bool recount) {
+    int64_t asked = NextWait(state, recount);
     int64_t before = ScheduleMilliseconds();
     CurrentClock().Wait(asked);
     if (WaitWasGap(asked, ScheduleMilliseconds() - before)) state->gapEnd = ScheduleSeconds();
@@ -242,9 +248,10 @@ void RunPasses(WorkerState* state) {
     while (!StopRequested()) {
         ReloadWhenSettled(state);
         int64_t now = ScheduleSeconds();
-        bool started = now >= state->nothingDueBefore && StartDueTasks(state->table, now, state->gapEnd, *state->sink) > 0;
+        bool scanned = now >= state->nothingDueBefore;  // a load forgets what it was
+        bool started = scanned && StartDueTasks(state->table, now, state->gapEnd, *state->sink) > 0;
         if (started || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
-        WaitForNextPass(state);
+        WaitForNextPass(state, scanned);
     }
 }
 
