@@ -203,9 +203,6 @@ int64_t Earlier(int64_t a, int64_t b) {
     return a < b ? a : b;
 }
 
-// Milliseconds until the earliest of: the next due start, the next look at an
-// unsettled change, a held file or a failed load, the fallback wake. A change of the
-// file and a stop end the wait earlier.
 // The earliest next run of the tasks not spent; INT64_MAX when every task is spent.
 int64_t EarliestNextRun(const TaskTable& table) {
     int64_t earliest = INT64_MAX;
@@ -216,6 +213,9 @@ int64_t EarliestNextRun(const TaskTable& table) {
     return earliest;
 }
 
+// Milliseconds until the earliest of: the next due start, the next look at an
+// unsettled change, a held file or a failed load, the fallback wake. A change of the
+// file and a stop end the wait earlier.
 // The clock is read once: a wake-up with a thousand tasks none due stays cheap. The
 // earliest next run is kept, so that the next pass skips the due tasks' scan while
 // none can be due; a pass that made no scan changed no task, and the tasks are not
