@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/log.h"
+#include "platform/process_starter.h"
 #include "scheduler/worker.h"
 #include "support/bench_platform.h"
 #include "support/raw_spawn.h"
@@ -59,6 +60,24 @@ bool WriteBurstSchedule(const std::string& path, const std::string& stamp, const
     return static_cast<bool>(ini);
 }
 
+// The system's starter; the first start notes when the pass began: the latest look
+// at the file's stamps before it (the load's check that the file is as loaded).
+class PassStartStamp : public ProcessStarter {
+public:
+    explicit PassStartStamp(BenchFileSystem& files) : files_(files) {}
+    bool StartProcess(char* commandLine, uint32_t* error) override {
+        if (passBegin == 0) passBegin = files_.lastFileTimeRead;
+        return SystemProcessStarter().StartProcess(commandLine, error);
+    }
+    bool ProbeProgram(const char* path, ProgramProbe* probe) override {
+        return SystemProcessStarter().ProbeProgram(path, probe);
+    }
+    int64_t passBegin = 0;
+
+private:
+    BenchFileSystem& files_;
+};
+
 int RunWorkerPass(const std::string& stamp, const std::string& directory, int count) {
     std::string out = JoinPath(directory, "out");
     if (!FreshDirectory(out)) return 1;
@@ -68,24 +87,29 @@ int RunWorkerPass(const std::string& stamp, const std::string& directory, int co
     if (!WriteBurstSchedule(JoinPath(directory, "morvane.ini"), stamp, files)) return 1;
     std::string log = JoinPath(directory, "morvane.log");
     std::remove(log.c_str());
+    // The state an earlier round left would be resumed from: its tasks would not be due.
+    std::remove(JoinPath(directory, "morvane.state").c_str());
     SetLogPath(log.c_str());
 
     BenchFileSystem fileSystem(executable);
     fileSystem.stampFileTimeReads = true;
     BenchClock clock;
-    int64_t passBegin = 0, passEnd = 0;
-    clock.onSleep = [&](uint32_t) {
+    PassStartStamp starter(fileSystem);
+    int64_t passEnd = 0;
+    clock.onPassEnd = [&](int64_t) {
         passEnd = WallNanoseconds();
-        passBegin = fileSystem.lastFileTimeRead;
         RequestStop();
     };
     {
         PlatformScope scope(fileSystem, clock);
+        ProcessStarter* previous = SetProcessStarter(&starter);
         ClearStop();
         RunWorker(0, nullptr);
+        SetProcessStarter(previous);
     }
+    int64_t passBegin = starter.passBegin;
     if (passBegin == 0) {
-        std::fprintf(stderr, "worker: no pass ran; see %s\n", log.c_str());
+        std::fprintf(stderr, "worker: no task started; see %s\n", log.c_str());
         return 1;
     }
     LaunchFigures figures = CollectStamps(files, passBegin, kCollectTimeoutSeconds);

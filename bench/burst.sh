@@ -8,6 +8,7 @@
 #   raw-fork-exec         fork and exec in a tight loop
 #   morvane-worker-pass   the worker's pass with N due tasks (real platform, in process)
 #   morvane-program       the morvane program in console mode (-run) with N tasks due at once
+#                         (from its launch: its start-up and first load included)
 #   busybox-crond         busybox crond with N jobs due in the same minute
 #   debian-cron           Debian's cron with N jobs due in the same minute (/etc/cron.d)
 # The Windows build (a build directory with morvane.exe) runs under Wine in the
@@ -15,7 +16,7 @@
 # "first"/"last" are the earliest and latest start after the pass (or loop, or
 # minute, or program launch) began; starts/s is (N - 1) / (last - first).
 # The machine's noise swings the rates by 1.5x from one run to the next, so the
-# in-process measurements run ROUNDS times (default 5; 3 under Wine), interleaved;
+# launchers but the cron daemons run ROUNDS times (default 5; 3 under Wine), interleaved;
 # each round gives a ratio to the raw spawn of the same round, and the median of
 # those ratios is reported. The others are set against the medians of the rounds.
 #   bench/burst.sh BUILD_DIR [N] [--no-peers]      (env: ROUNDS)
@@ -106,38 +107,44 @@ wait_for_minute() {
     harness collect "$out" "$count" "${minute}000000000" "$label" $(( minute - $(date +%s) + 90 ))
 }
 
-echo "== burst launch of $count starts ($(date -u +%FT%TZ), $(nproc) CPUs, $([ $windows = yes ] && echo "Windows build under Wine" || echo "Linux build"))"
+# The whole program: its own directory with the schedule beside it, a fresh one each round.
+program_schedule() {
+    local dir=$1 i
+    echo "unit=60"
+    for ((i = 0; i < count; i++)); do
+        printf '+task="1,0,%s %s%sout%s%04d"\n' "$stamp" "$(place "$dir")" "$separator" "$separator" "$i"
+    done
+}
+program_round() {
+    local dir=$work/program-$1 begin pid
+    mkdir -p "$dir/out"
+    cp "$build/$program_name" "$dir/$program_name"
+    program_schedule "$dir" >"$dir/morvane.ini"
+    begin=$(bench_now_ns)
+    if [ $windows = yes ]; then
+        wine "$dir/$program_name" -run >"$dir/console.txt" 2>&1 &
+    else
+        "$dir/$program_name" -run >"$dir/console.txt" 2>&1 &
+    fi
+    pid=$!
+    bench_own_pid "$pid"
+    measure morvane-program harness collect "$(place "$dir")" "$count" "$begin" morvane-program 300
+    bench_stop "$pid" INT
+    rm -rf "$dir/out"
+}
+
+echo "== burst launch of $count starts ($(date -u +%FT%TZ), $(nproc) CPUs, $([ $windows = yes ] && echo "Windows build under Wine" || echo "Linux build"), load $(cut -d' ' -f1-3 /proc/loadavg))"
 for ((round = 1; round <= rounds; round++)); do
-    echo "-- round $round of $rounds"
+    echo "-- round $round of $rounds (load $(cut -d' ' -f1-3 /proc/loadavg))"
     measure raw-spawn harness spawn "$stamp" "$(place "$work/raw")" "$count"
     if [ $windows = no ]; then
         measure raw-spawn-reset-signals harness spawn-reset "$stamp" "$work/reset" "$count"
         measure raw-fork-exec harness fork "$stamp" "$work/fork" "$count"
     fi
     measure morvane-worker-pass harness worker "$stamp" "$(place "$work/worker")" "$count"
+    program_round "$round"
 done
 echo "-- once each"
-
-# The whole program: its own directory with the schedule beside it.
-program=$work/program
-mkdir -p "$program/out"
-cp "$build/$program_name" "$program/$program_name"
-{
-    echo "unit=60"
-    for ((i = 0; i < count; i++)); do
-        printf '+task="1,0,%s %s%sout%s%04d"\n' "$stamp" "$(place "$program")" "$separator" "$separator" "$i"
-    done
-} >"$program/morvane.ini"
-begin=$(bench_now_ns)
-if [ $windows = yes ]; then
-    wine "$program/$program_name" -run >"$program/console.txt" 2>&1 &
-else
-    "$program/$program_name" -run >"$program/console.txt" 2>&1 &
-fi
-pid=$!
-bench_own_pid "$pid"
-measure morvane-program harness collect "$(place "$program")" "$count" "$begin" morvane-program 300
-bench_stop "$pid" INT
 
 if [ $peers = yes ] && bench_have_busybox_crond; then
     dir=$work/busybox

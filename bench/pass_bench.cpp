@@ -16,12 +16,12 @@
 namespace {
 constexpr int kPassTasks = 1024;
 
-// Every pass after the first is one iteration: the sleep that ends a pass is
+// Every pass after the first is one iteration: the wait that ends a pass is
 // where the benchmark's clock is read, and where the run is stopped.
 void WorkerPass(benchmark::State& state, std::string directory) {
     BenchFileSystem files(directory + "/morvane");
     BenchClock clock;
-    clock.onSleep = [&state](uint32_t) {
+    clock.onPassEnd = [&state](int64_t) {
         if (!state.KeepRunning()) RequestStop();
     };
     SetLogPath((directory + "/morvane.log").c_str());
@@ -30,7 +30,7 @@ void WorkerPass(benchmark::State& state, std::string directory) {
         ClearStop();
         RunWorker(0, nullptr);
     }
-    if (clock.sleeps == 0) state.SkipWithError("the worker ran no pass; see morvane.log");
+    if (clock.passEnds == 0) state.SkipWithError("the worker ran no pass; see morvane.log");
 }
 
 void OpenStatClose(benchmark::State& state, std::string path) {

@@ -51,10 +51,17 @@ public:
     size_t lastSize = 0;
 };
 
-// A simulated clock that an hour of passes runs through at once.
+// A simulated clock that an hour of passes runs through at once: whole seconds, no
+// file watch, every wait a sleep of whole seconds.
 class HourClock : public BenchClock {
 public:
     int64_t Now() override { return now; }
+    int64_t SteadyMilliseconds() override { return now * 1000; }
+    void InterruptSleeps() override {}
+    void ResumeSleeps() override {}
+    bool WatchFile(const char*) override { return false; }
+    void StopWatching() override {}
+    WakeReason Wait(int64_t milliseconds) override { return Clock::Wait(milliseconds); }
     void SleepSeconds(uint32_t seconds) override {
         now += seconds;
         if (now - start >= kHour) RequestStop();

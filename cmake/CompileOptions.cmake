@@ -6,8 +6,14 @@ if(MORVANE_WERROR)
     list(APPEND MORVANE_WARNINGS -Werror)
 endif()
 
+# On Linux each function and object gets a section of its own, so that the link keeps
+# only what is reached: the resident program pays for no code it never calls.
 function(morvane_product_options target)
     target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS} -fno-exceptions -fno-rtti)
+    if(NOT WIN32)
+        target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+        target_link_options(${target} PRIVATE -Wl,--gc-sections)
+    endif()
 endfunction()
 
 function(morvane_test_options target)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs every measurement, writing the figures to
 # build/bench/results/DATE/ (one file per measurement plus summary.txt).
-#   scripts/bench.sh            in-process benchmarks, burst launch (Linux and Wine), footprint, check --all-hosts, rhythm
+#   scripts/bench.sh            in-process benchmarks, burst launch (Linux and Wine: the raw loops, the worker
+#                               pass and the program in interleaved rounds), footprint, check --all-hosts, rhythm
 #   scripts/bench.sh --soak     the soak runs instead: Linux 600 s, Windows build under Wine 180 s
 # Needs root on Debian for the peers: busybox crond (busybox-static) and Debian's
 # cron, installed when missing, run only against local files, and ended at exit.
@@ -55,7 +56,7 @@ fi
 summary_part() {
     case $1 in
     in-process) sed -n '/^Load cost/,$p' "$2" ;;
-    burst-*) grep -E '^(morvane-program|busybox-crond|debian-cron) ' "$2" || true
+    burst-*) grep -E '^(busybox-crond|debian-cron) ' "$2" || true
              sed -n '/^Starts per second/,$p' "$2" ;;
     footprint) sed -n '/^== footprint with/,$p' "$2" ;;
     check-hosts) sed -n '/^== check --all-hosts/,$p' "$2" ;;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/base_path.h"
+#include "scheduler/worker_messages.h"
 
 namespace {
 bool CopyOut(const std::string& text, char* buffer, int size) {
@@ -38,9 +39,13 @@ bool BenchFileSystem::ReadFileTimes(const char* path, FileTimes* times, uint32_t
     return inner_.ReadFileTimes(path, times, error);
 }
 
-void BenchClock::SleepSeconds(uint32_t seconds) {
-    ++sleeps;
-    if (onSleep) onSleep(seconds);
+// The first load waits at most its patience and the settling time; the wait after a
+// pass is for the next due time or the fallback wake.
+WakeReason BenchClock::Wait(int64_t milliseconds) {
+    if (milliseconds <= kFirstLoadPatienceMilliseconds + kSettleMilliseconds) return SystemClock().Wait(milliseconds);
+    ++passEnds;
+    if (onPassEnd) onPassEnd(milliseconds);
+    return WakeReason::kTimeUp;
 }
 
 PlatformScope::PlatformScope(BenchFileSystem& files, BenchClock& clock)

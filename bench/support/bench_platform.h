@@ -1,7 +1,7 @@
 // The system's own platform with three things changed for measurements: the
 // executable seems to live in a directory of the benchmark's choosing, the
-// service manager is not there (status reports succeed), and a sleep does not
-// sleep but hands control to the benchmark, which may stop the run.
+// service manager is not there (status reports succeed), and the wait that ends a
+// pass does not wait but hands control to the benchmark, which may stop the run.
 #pragma once
 
 #include <cstdint>
@@ -30,17 +30,23 @@ private:
     std::string executablePath_;
 };
 
-// The system's calendar time; sleeps are handed to the benchmark.
+// The system's clocks, file watch and waits, except that a wait longer than the
+// first load's waits (the one that ends a pass) is handed to the benchmark.
 class BenchClock : public Clock {
 public:
-    // Called instead of every sleep; the run goes on when it returns.
-    std::function<void(uint32_t seconds)> onSleep;
-    int sleeps = 0;
+    // Called instead of every wait that ends a pass, with the milliseconds asked; the
+    // run goes on when it returns, as if the time were up.
+    std::function<void(int64_t milliseconds)> onPassEnd;
+    int passEnds = 0;
 
     int64_t Now() override { return SystemClock().Now(); }
-    void SleepSeconds(uint32_t seconds) override;
-    void InterruptSleeps() override {}
-    void ResumeSleeps() override {}
+    int64_t SteadyMilliseconds() override { return SystemClock().SteadyMilliseconds(); }
+    void SleepSeconds(uint32_t seconds) override { SystemClock().SleepSeconds(seconds); }
+    void InterruptSleeps() override { SystemClock().InterruptSleeps(); }
+    void ResumeSleeps() override { SystemClock().ResumeSleeps(); }
+    bool WatchFile(const char* path) override { return SystemClock().WatchFile(path); }
+    void StopWatching() override { SystemClock().StopWatching(); }
+    WakeReason Wait(int64_t milliseconds) override;
 };
 
 // No service manager: every status report succeeds.

@@ -177,10 +177,6 @@ void TaskTable::Clear() {
     Free(&InUse());
 }
 
-bool TaskTable::IsDue(int i, int64_t now) const {
-    return (Flags(i) & kSpent) != kSpent && NextRun(i) <= now;
-}
-
 bool TaskTable::IsBootTask(int i) const {
     return InUse().tasks[i].kind == TaskKind::kBoot;
 }

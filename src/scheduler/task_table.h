@@ -78,7 +78,8 @@ public:
                         int64_t now);
     // Frees the prepared schedule; the one in use runs on.
     void DropPrepared();
-    bool IsDue(int i, int64_t now) const;
+    // Inline: every pass asks it of every task.
+    bool IsDue(int i, int64_t now) const { return (Flags(i) & kSpent) != kSpent && NextRun(i) <= now; }
     // The system's code for why the reader refused the last Prepare's file once
     // it had opened (others may write it, it is no text file); 0 otherwise.
     uint32_t ReaderRefusal() const { return readerRefusal_; }

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/error_codes.h"
 #include "platform/file_system.h"
+#include "platform/free_memory.h"
 #include "scheduler/config_watch.h"
 #include "scheduler/event_sink.h"
 #include "scheduler/launch_command.h"
@@ -49,6 +50,8 @@ struct WorkerState {
     bool keepsChangingTold = false;
     int64_t loadRetryAt = -1;  // milliseconds; negative: no load failed
     int64_t gapEnd = INT64_MIN;  // seconds: when the last gap in the passes ended
+    // Seconds: no task is due before this, as the last wait reckoned; a load forgets it.
+    int64_t nothingDueBefore = INT64_MIN;
 };
 
 // Each load is told to the worker's events: begun, then taken or not.
@@ -94,10 +97,12 @@ void LoadSettledChange(WorkerState* state, int64_t now) {
     // A first load made by a pass (the start found the file unsettled) resumes too.
     if (!state->scheduleLoaded) state->keeper->ResumePrepared(table, now + kStateReadPatienceMilliseconds);
     TakeLoad(table, path);
+    state->nothingDueBefore = INT64_MIN;
     state->watch->TakeSeen();
     state->scheduleLoaded = true;
     state->keepsChangingTold = false;
     state->keeper->AfterLoad(*table, state->watch->Path(), state->watch->Loaded());
+    ReturnFreeMemory();
 }
 
 void TellIfKeepsChanging(WorkerState* state, int64_t now) {
@@ -176,8 +181,7 @@ bool EarliestDueAfter(const TaskTable& table, int64_t after, int64_t now, int64_
 // the end of the table are not always the late ones. Each start moves its task past
 // the time it was due for, so every round of a pass is on a later time. Returns how
 // many tasks started.
-int StartDueTasks(TaskTable* table, int64_t gapEnd, MessageSink& sink) {
-    int64_t now = ScheduleSeconds();
+int StartDueTasks(TaskTable* table, int64_t now, int64_t gapEnd, MessageSink& sink) {
     int started = 0;
     int64_t due = INT64_MIN;
     while (EarliestDueAfter(*table, due, now, &due)) {
@@ -194,30 +198,42 @@ int64_t Earlier(int64_t a, int64_t b) {
     return a < b ? a : b;
 }
 
+// The earliest next run of the tasks not spent; INT64_MAX when every task is spent.
+int64_t EarliestNextRun(const TaskTable& table) {
+    int64_t earliest = INT64_MAX;
+    const int32_t spent = TaskTable::kRunOnce | TaskTable::kHasRun;
+    for (int i = 0; i < table.Count(); ++i) {
+        if ((table.Flags(i) & spent) != spent) earliest = Earlier(earliest, table.NextRun(i));
+    }
+    return earliest;
+}
+
 // Milliseconds until the earliest of: the next due start, the next look at an
 // unsettled change, a held file or a failed load, the fallback wake. A change of the
 // file and a stop end the wait earlier.
-// The clock is read once: a wake-up with a thousand tasks none due stays cheap.
-int64_t NextWait(const WorkerState& state) {
-    const TaskTable& table = *state.table;
+// The clock is read once: a wake-up with a thousand tasks none due stays cheap. The
+// earliest next run is kept, so that the next pass skips the due tasks' scan while
+// none can be due; a pass that made no scan changed no task, and the tasks are not
+// looked at again (recount false).
+int64_t NextWait(WorkerState* state, bool recount) {
     const int64_t now = ScheduleMilliseconds();
     int64_t wakeAt = now + kFallbackWakeMilliseconds;
-    const int32_t spent = TaskTable::kRunOnce | TaskTable::kHasRun;
-    for (int i = 0; i < table.Count(); ++i) {
-        if ((table.Flags(i) & spent) != spent) wakeAt = Earlier(wakeAt, table.NextRun(i) * kMillisecondsPerSecond);
+    if (recount) state->nothingDueBefore = EarliestNextRun(*state->table);
+    if (state->nothingDueBefore != INT64_MAX) {
+        wakeAt = Earlier(wakeAt, state->nothingDueBefore * kMillisecondsPerSecond);
     }
-    if (state.watch->Held()) {
-        wakeAt = Earlier(wakeAt, state.watch->RecheckAt());
-    } else if (state.watch->ChangePending()) {
-        wakeAt = Earlier(wakeAt, state.loadRetryAt >= 0 ? state.loadRetryAt : state.watch->RecheckAt());
+    if (state->watch->Held()) {
+        wakeAt = Earlier(wakeAt, state->watch->RecheckAt());
+    } else if (state->watch->ChangePending()) {
+        wakeAt = Earlier(wakeAt, state->loadRetryAt >= 0 ? state->loadRetryAt : state->watch->RecheckAt());
     }
     return wakeAt > now ? wakeAt - now : 0;
 }
 
 // A wait that lasts far longer than asked is a gap (task_place.h): the tasks due
 // before it ended start once.
-void WaitForNextPass(WorkerState* state) {
-    int64_t asked = NextWait(*state);
+void WaitForNextPass(WorkerState* state, bool recount) {
+    int64_t asked = NextWait(state, recount);
     int64_t before = ScheduleMilliseconds();
     CurrentClock().Wait(asked);
     if (WaitWasGap(asked, ScheduleMilliseconds() - before)) state->gapEnd = ScheduleSeconds();
@@ -226,9 +242,11 @@ void WaitForNextPass(WorkerState* state) {
 void RunPasses(WorkerState* state) {
     while (!StopRequested()) {
         ReloadWhenSettled(state);
-        bool started = StartDueTasks(state->table, state->gapEnd, *state->sink) > 0;
+        int64_t now = ScheduleSeconds();
+        bool scanned = now >= state->nothingDueBefore;  // a load forgets what it was
+        bool started = scanned && StartDueTasks(state->table, now, state->gapEnd, *state->sink) > 0;
         if (started || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
-        WaitForNextPass(state);
+        WaitForNextPass(state, scanned);
     }
 }
 
@@ -321,6 +339,7 @@ uint32_t StartUp(WorkerState* state, Text* path) {
             return FailureCode(state->watch->LoadedErrorCode(), GeneralFailureErrorCode());
         }
         state->keeper->AfterLoad(*state->table, path->CStr(), state->watch->Loaded());
+        ReturnFreeMemory();
     }
     if (!CurrentWorkerStatus().Running(&error)) return FailureCode(error, GeneralFailureErrorCode());
     return kNoError;

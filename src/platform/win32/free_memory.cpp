@@ -1,0 +1,7 @@
+#include "platform/free_memory.h"
+
+#include <windows.h>
+
+void ReturnFreeMemory() {
+    HeapCompact(GetProcessHeap(), 0);
+}
