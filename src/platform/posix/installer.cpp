@@ -144,7 +144,8 @@ int CreateUnit(const Unit& unit, const ServiceInstallation& installation, bool s
 int ChangeUnit(const Unit& unit, const ServiceInstallation& installation, bool systemdManagesUnits) {
     char* text = new (std::nothrow) char[kUnitTextSize];
     int error = text ? UnitText(installation.displayName, installation.commandLine, installation.start, text) : ENOMEM;
-    if (error == 0) error = ReplaceFile(unit.path, text);
+    // The unit is written beside its place and renamed into it, so that no reader sees half of it.
+    if (error == 0) error = ReplaceWholeFile(unit.path, kReplacementSuffix, text, std::strlen(text));
     delete[] text;
     const bool demand = installation.start == StartType::kDemand;
     if (error == 0) error = demand ? Disable(unit.name) : Enable(unit.name, unit.path);
