@@ -639,6 +639,38 @@ TEST_F(WorkerTest, FailedReloadKeepsOldScheduleAndIsTriedAgainAnEighthOfAUnitLat
     EXPECT_EQ(failures, 3) << log;
 }
 
+// The worker acts on what ended its wait: a pass woken by its time does not look at
+// the file while the system tells its changes, a told change is looked at when told,
+// and the file is looked at a fallback wake after the last look (a notice can be
+// lost). Looks are the captures of the stamps after the start's.
+TEST_F(WorkerTest, PassesLookAtTheFileWhenTheWaitSaysItChanged) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::vector<int64_t> looks;
+    };
+    const std::vector<Case> cases = {
+        {"no change told", {}, {kFallbackWakeMilliseconds, 2 * kFallbackWakeMilliseconds}},
+        {"a change told", {{2500, [] {}}}, {2500, 63 * kSecond, 123 * kSecond}},
+        {"woken by its time",
+         {{2500, [] {}, WakeReason::kTimeUp}},
+         {kFallbackWakeMilliseconds, 2 * kFallbackWakeMilliseconds}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteOldIni("unit=1\n+task=1,0,tick\n");
+        std::vector<int64_t> looks;
+        fake_.onReadFileTimes = [&](const char*) {
+            if (clock_.now > kStartMs) looks.push_back(clock_.now - kStartMs);
+        };
+        Run(125 * kSecond, c.events);
+        fake_.onReadFileTimes = nullptr;
+        EXPECT_EQ(looks, c.looks);
+        EXPECT_EQ(Starts("tick"), Every(0, kSecond, 125 * kSecond));
+    }
+}
+
 // Captures fail for a while without a word; a change made meanwhile is seen by the
 // first capture that succeeds again, and loaded once it has settled.
 TEST_F(WorkerTest, FailedCaptureChangesNothingAndSaysNothing) {

@@ -52,6 +52,13 @@ struct WorkerState {
     MessageSink* sink;
     bool scheduleLoaded = false;  // false: the start found the file unsettled
     bool keepsChangingTold = false;
+    // The system tells each change of the file: a pass looks at it only when told,
+    // while a change is being waited for, or when it has not looked for a fallback
+    // wake (a notice can be lost), and after a look that failed. Without notices,
+    // every pass looks.
+    bool changesTold = false;
+    bool lookFailed = false;
+    int64_t lastLookAt = 0;  // milliseconds
     int64_t loadRetryAt = -1;  // milliseconds; negative: no load failed
     int64_t gapEnd = INT64_MIN;  // seconds: when the last gap in the passes ended
 };
@@ -122,7 +129,9 @@ void TellIfKeepsChanging(WorkerState* state, int64_t now) {
 void ReloadWhenSettled(WorkerState* state) {
     int64_t now = ScheduleMilliseconds();
     ConfigWatch* watch = state->watch;
-    if (!watch->Note(now)) return;
+    state->lastLookAt = now;
+    state->lookFailed = !watch->Note(now);
+    if (state->lookFailed) return;
     if (!watch->ChangePending()) {
         state->keepsChangingTold = false;
         return;
@@ -221,19 +230,29 @@ int64_t NextWait(const WorkerState& state) {
 
 // A wait that lasts far longer than asked is a gap (task_place.h): the tasks due
 // before it ended start once.
-void WaitForNextPass(WorkerState* state) {
+WakeReason WaitForNextPass(WorkerState* state) {
     int64_t asked = NextWait(*state);
     int64_t before = ScheduleMilliseconds();
-    CurrentClock().Wait(asked);
+    WakeReason woke = CurrentClock().Wait(asked);
     if (WaitWasGap(asked, ScheduleMilliseconds() - before)) state->gapEnd = ScheduleSeconds();
+    return woke;
 }
 
+// Whether the pass after a wait that ended for woke looks at the file.
+bool PassLooksAtFile(const WorkerState& state, WakeReason woke) {
+    if (woke == WakeReason::kFileChanged || !state.changesTold || state.lookFailed) return true;
+    if (state.watch->Held() || state.watch->ChangePending()) return true;
+    return ScheduleMilliseconds() - state.lastLookAt >= kFallbackWakeMilliseconds;
+}
+
+// The first pass looks at the file: it may have changed since the start's look.
 void RunPasses(WorkerState* state) {
-    while (!StopRequested()) {
-        ReloadWhenSettled(state);
+    WakeReason woke = WakeReason::kFileChanged;
+    while (woke != WakeReason::kStopped && !StopRequested()) {
+        if (PassLooksAtFile(*state, woke)) ReloadWhenSettled(state);
         bool started = StartDueTasks(state->table, state->gapEnd, *state->sink) > 0;
         if (started || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
-        WaitForNextPass(state);
+        woke = WaitForNextPass(state);
     }
 }
 
@@ -312,7 +331,7 @@ uint32_t StartUp(WorkerState* state, Text* path) {
         return OutOfMemoryErrorCode();
     }
     state->watch->UsePath(path->CStr());
-    CurrentClock().WatchFile(path->CStr());  // without it, the fallback wake finds changes
+    state->changesTold = CurrentClock().WatchFile(path->CStr());
     FirstLoad first = LoadFirstSchedule(state);
     if (first == FirstLoad::kFailed) {
         TaskTable* table = state->table;
