@@ -306,8 +306,8 @@ FirstLoad LoadFirstSchedule(WorkerState* state) {
         }
         if (now >= giveUpAt) return FirstLoad::kUnsettled;
         int64_t wait = Earlier(watch->RecheckAt(), giveUpAt) - now;
-        CurrentClock().Wait(wait > 0 ? wait : 0);
-        if (StopRequested()) return FirstLoad::kUnsettled;
+        WakeReason woke = CurrentClock().Wait(wait > 0 ? wait : 0);
+        if (woke == WakeReason::kStopped || StopRequested()) return FirstLoad::kUnsettled;
     }
 }
 
