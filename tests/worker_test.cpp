@@ -646,20 +646,28 @@ TEST_F(WorkerTest, FailedReloadKeepsOldScheduleAndIsTriedAgainAnEighthOfAUnitLat
 TEST_F(WorkerTest, PassesLookAtTheFileWhenTheWaitSaysItChanged) {
     struct Case {
         const char* name;
+        const char* ini;
         std::vector<Event> events;
         std::vector<int64_t> looks;
     };
+    const char* everySecond = "unit=1\n+task=1,0,tick\n";
+    const char* hourly = "unit=60\n+task=60,0,tick\n";
     const std::vector<Case> cases = {
-        {"no change told", {}, {kFallbackWakeMilliseconds, 2 * kFallbackWakeMilliseconds}},
-        {"a change told", {{2500, [] {}}}, {2500, 63 * kSecond, 123 * kSecond}},
+        {"no change told", everySecond, {}, {kFallbackWakeMilliseconds, 2 * kFallbackWakeMilliseconds}},
+        {"a change told", everySecond, {{2500, [] {}}}, {2500, 63 * kSecond, 123 * kSecond}},
         {"woken by its time",
+         everySecond,
          {{2500, [] {}, WakeReason::kTimeUp}},
          {kFallbackWakeMilliseconds, 2 * kFallbackWakeMilliseconds}},
+        {"the fallback wait ended a millisecond early",
+         hourly,
+         {{kFallbackWakeMilliseconds - 1, [] {}, WakeReason::kTimeUp}},
+         {kFallbackWakeMilliseconds - 1, 2 * kFallbackWakeMilliseconds - 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
-        WriteOldIni("unit=1\n+task=1,0,tick\n");
+        WriteOldIni(c.ini);
         std::vector<int64_t> looks;
         fake_.onReadFileTimes = [&](const char*) {
             if (clock_.now > kStartMs) looks.push_back(clock_.now - kStartMs);
@@ -667,7 +675,7 @@ TEST_F(WorkerTest, PassesLookAtTheFileWhenTheWaitSaysItChanged) {
         Run(125 * kSecond, c.events);
         fake_.onReadFileTimes = nullptr;
         EXPECT_EQ(looks, c.looks);
-        EXPECT_EQ(Starts("tick"), Every(0, kSecond, 125 * kSecond));
+        EXPECT_EQ(Starts("tick"), c.ini == hourly ? std::vector<int64_t>{0} : Every(0, kSecond, 125 * kSecond));
     }
 }
 

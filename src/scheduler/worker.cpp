@@ -59,6 +59,7 @@ struct WorkerState {
     bool changesTold = false;
     bool lookFailed = false;
     int64_t lastLookAt = 0;  // milliseconds
+    bool fallbackWait = false;  // the last wait was to end at the fallback wake
     int64_t loadRetryAt = -1;  // milliseconds; negative: no load failed
     int64_t gapEnd = INT64_MIN;  // seconds: when the last gap in the passes ended
 };
@@ -210,28 +211,31 @@ int64_t Earlier(int64_t a, int64_t b) {
 
 // Milliseconds until the earliest of: the next due start, the next look at an
 // unsettled change, a held file or a failed load, the fallback wake. A change of the
-// file and a stop end the wait earlier.
+// file and a stop end the wait earlier. A wait to the fallback wake ends at a look
+// at the file, however early the system ended it.
 // The clock is read once: a wake-up with a thousand tasks none due stays cheap.
-int64_t NextWait(const WorkerState& state) {
-    const TaskTable& table = *state.table;
+int64_t NextWait(WorkerState* state) {
+    const TaskTable& table = *state->table;
+    const ConfigWatch& watch = *state->watch;
     const int64_t now = ScheduleMilliseconds();
     int64_t wakeAt = now + kFallbackWakeMilliseconds;
     const int32_t spent = TaskTable::kRunOnce | TaskTable::kHasRun;
     for (int i = 0; i < table.Count(); ++i) {
         if ((table.Flags(i) & spent) != spent) wakeAt = Earlier(wakeAt, table.NextRun(i) * kMillisecondsPerSecond);
     }
-    if (state.watch->Held()) {
-        wakeAt = Earlier(wakeAt, state.watch->RecheckAt());
-    } else if (state.watch->ChangePending()) {
-        wakeAt = Earlier(wakeAt, state.loadRetryAt >= 0 ? state.loadRetryAt : state.watch->RecheckAt());
+    if (watch.Held()) {
+        wakeAt = Earlier(wakeAt, watch.RecheckAt());
+    } else if (watch.ChangePending()) {
+        wakeAt = Earlier(wakeAt, state->loadRetryAt >= 0 ? state->loadRetryAt : watch.RecheckAt());
     }
+    state->fallbackWait = wakeAt == now + kFallbackWakeMilliseconds;
     return wakeAt > now ? wakeAt - now : 0;
 }
 
 // A wait that lasts far longer than asked is a gap (task_place.h): the tasks due
 // before it ended start once.
 WakeReason WaitForNextPass(WorkerState* state) {
-    int64_t asked = NextWait(*state);
+    int64_t asked = NextWait(state);
     int64_t before = ScheduleMilliseconds();
     WakeReason woke = CurrentClock().Wait(asked);
     if (WaitWasGap(asked, ScheduleMilliseconds() - before)) state->gapEnd = ScheduleSeconds();
@@ -242,6 +246,7 @@ WakeReason WaitForNextPass(WorkerState* state) {
 bool PassLooksAtFile(const WorkerState& state, WakeReason woke) {
     if (woke == WakeReason::kFileChanged || !state.changesTold || state.lookFailed) return true;
     if (state.watch->Held() || state.watch->ChangePending()) return true;
+    if (woke == WakeReason::kTimeUp && state.fallbackWait) return true;
     return ScheduleMilliseconds() - state.lastLookAt >= kFallbackWakeMilliseconds;
 }
 
