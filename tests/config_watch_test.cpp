@@ -69,3 +69,51 @@ TEST(ConfigWatchTest, OnlyNewStampsStartTheSettlingAgain) {
     EXPECT_TRUE(watch.Settled(kSeenAt + 2 * kSettleMilliseconds));
 }
 }  // namespace
+
+namespace {
+// A system whose look at a file tells the writer it sees (or, when not told, leaves
+// it to WriterOf, which says fake.writer).
+class TellingLookPlatform : public FakePlatform {
+public:
+    bool tellsWriter = false;
+    WriterState lookWriter = WriterState::kNone;
+    bool LookAtFile(const char* path, FileLook* look, uint32_t* error) override {
+        if (!FakePlatform::LookAtFile(path, look, error)) return false;
+        look->writerTold = tellsWriter;
+        look->writer = lookWriter;
+        return true;
+    }
+};
+}  // namespace
+
+// The settling takes the writer from the last look when the look told it, and asks
+// apart only when it did not: the save's look then needs no open of its own.
+TEST(ConfigWatchTest, TheWriterComesFromTheLookWhenItTellsIt) {
+    struct Case {
+        const char* name;
+        bool tellsWriter;
+        WriterState lookWriter;
+        WriterState apart;
+        bool settled;
+        int writerQueries;
+    };
+    const std::vector<Case> cases = {
+        {"told: none", true, WriterState::kNone, WriterState::kHeld, true, 0},
+        {"told: held", true, WriterState::kHeld, WriterState::kNone, false, 0},
+        {"not told: asked apart", false, WriterState::kNone, WriterState::kHeld, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TellingLookPlatform fake;
+        ScopedFileSystem files(fake);
+        fake.fileTimes[kPath] = FileTimes{1, 1, 1, 10};
+        fake.tellsWriter = c.tellsWriter;
+        fake.lookWriter = c.lookWriter;
+        fake.writer = c.apart;
+        ConfigWatch watch;
+        watch.UsePath(kPath);
+        ASSERT_TRUE(watch.Note(kSeenAt));
+        EXPECT_EQ(watch.Settled(kSeenAt + kSettleMilliseconds), c.settled);
+        EXPECT_EQ(fake.writerQueries, c.writerQueries);
+    }
+}

@@ -1,6 +1,6 @@
 // The Linux build's platform where it meets the machine: the computer's name
 // against the host name, the error events that go to syslog, and the file watch's
-// inotify when the watched directory goes.
+// inotify when the watched directory goes, and the one-open look at a file.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -221,3 +221,49 @@ TEST(PosixFileWatch, FollowsThePathWhenTheDirectoryGoes) {
 }
 
 }  // namespace
+
+// One look at a file tells, from one open, what the stamps' capture and the settling
+// questions each tell apart: the same stamps, the age and the writer, and fails as
+// the capture fails. A writer of this process counts as one (the lease is refused).
+TEST(PosixFileLook, TellsTheStampsTheAgeAndTheWriterAsTheCallsApart) {
+    TempDir dir;
+    const std::string ini = dir.File("morvane.ini");
+    WriteFile(ini, "unit=1\n");
+    FileSystem& files = SystemFileSystem();
+    struct Case {
+        const char* what;
+        bool writerOpen;
+    };
+    for (const Case& c : {Case{"no writer", false}, Case{"a writer holds it open", true}}) {
+        SCOPED_TRACE(c.what);
+        int writer = c.writerOpen ? open(ini.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+        FileLook look;
+        FileTimes times;
+        int64_t age = 0;
+        ASSERT_TRUE(files.LookAtFile(ini.c_str(), &look, nullptr));
+        ASSERT_TRUE(files.ReadFileTimes(ini.c_str(), &times, nullptr));
+        ASSERT_TRUE(files.MillisecondsSinceChange(ini.c_str(), &age));
+        WriterState apart = files.WriterOf(ini.c_str());
+        if (writer >= 0) close(writer);
+        EXPECT_EQ(look.times.creation, times.creation);
+        EXPECT_EQ(look.times.lastWrite, times.lastWrite);
+        EXPECT_EQ(look.times.size, times.size);
+        EXPECT_TRUE(look.aged);
+        EXPECT_LE(look.millisecondsSinceChange, age);
+        EXPECT_TRUE(look.writerTold);
+        EXPECT_EQ(look.writer, apart);
+        if (apart != WriterState::kUnknown) {
+            EXPECT_EQ(look.writer, c.writerOpen ? WriterState::kHeld : WriterState::kNone);
+        }
+    }
+    for (const std::string& path : {dir.File("absent.ini"), dir.Path()}) {
+        SCOPED_TRACE(path);
+        FileLook look;
+        FileTimes times;
+        uint32_t lookError = 0, captureError = 0;
+        EXPECT_FALSE(files.LookAtFile(path.c_str(), &look, &lookError));
+        EXPECT_FALSE(files.ReadFileTimes(path.c_str(), &times, &captureError));
+        EXPECT_EQ(lookError, captureError);
+        EXPECT_FALSE(look.writerTold);
+    }
+}

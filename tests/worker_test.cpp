@@ -650,6 +650,46 @@ TEST_F(WorkerTest, FailedReloadKeepsOldScheduleAndIsTriedAgainAnEighthOfAUnitLat
     EXPECT_EQ(failures, 3) << log;
 }
 
+// The worker acts on what ended its wait: a pass woken by its time does not look at
+// the file while the system tells its changes, a told change is looked at when told,
+// and the file is looked at a fallback wake after the last look (a notice can be
+// lost). Looks are the captures of the stamps after the start's.
+TEST_F(WorkerTest, PassesLookAtTheFileWhenTheWaitSaysItChanged) {
+    struct Case {
+        const char* name;
+        const char* ini;
+        std::vector<Event> events;
+        std::vector<int64_t> looks;
+    };
+    const char* everySecond = "unit=1\n+task=1,0,tick\n";
+    const char* hourly = "unit=60\n+task=60,0,tick\n";
+    const std::vector<Case> cases = {
+        {"no change told", everySecond, {}, {kFallbackWakeMilliseconds, 2 * kFallbackWakeMilliseconds}},
+        {"a change told", everySecond, {{2500, [] {}}}, {2500, 63 * kSecond, 123 * kSecond}},
+        {"woken by its time",
+         everySecond,
+         {{2500, [] {}, WakeReason::kTimeUp}},
+         {kFallbackWakeMilliseconds, 2 * kFallbackWakeMilliseconds}},
+        {"the fallback wait ended a millisecond early",
+         hourly,
+         {{kFallbackWakeMilliseconds - 1, [] {}, WakeReason::kTimeUp}},
+         {kFallbackWakeMilliseconds - 1, 2 * kFallbackWakeMilliseconds - 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteOldIni(c.ini);
+        std::vector<int64_t> looks;
+        fake_.onReadFileTimes = [&](const char*) {
+            if (clock_.now > kStartMs) looks.push_back(clock_.now - kStartMs);
+        };
+        Run(125 * kSecond, c.events);
+        fake_.onReadFileTimes = nullptr;
+        EXPECT_EQ(looks, c.looks);
+        EXPECT_EQ(Starts("tick"), c.ini == hourly ? std::vector<int64_t>{0} : Every(0, kSecond, 125 * kSecond));
+    }
+}
+
 // Captures fail for a while without a word; a change made meanwhile is seen by the
 // first capture that succeeds again, and loaded once it has settled.
 TEST_F(WorkerTest, FailedCaptureChangesNothingAndSaysNothing) {

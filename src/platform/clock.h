@@ -12,6 +12,10 @@ enum class WakeReason {
     // went or one was made at its path again.
     kFileChanged,
     kStopped,      // InterruptSleeps was called (before or during the wait)
+    // A process that the worker started has ended. No wait says so yet: a wait on the
+    // processes started is to come (a process handle on Windows, a process descriptor
+    // or the child signal on Linux).
+    kProcessEnded,
 };
 
 // How often a wait looks again for the watched file's directory while there is none

@@ -23,6 +23,16 @@ enum class WriterState {
     kUnknown,  // the system cannot tell (for example: not the file's owner)
 };
 
+// One look at a file, as its watch takes it: the stamps and what tells whether it has
+// settled, from one open where the system allows.
+struct FileLook {
+    FileTimes times;
+    bool aged = false;  // millisecondsSinceChange is known (MillisecondsSinceChange)
+    int64_t millisecondsSinceChange = 0;
+    bool writerTold = false;  // writer is known (WriterOf); when not, it is asked apart
+    WriterState writer = WriterState::kUnknown;
+};
+
 // A lock that one process at a time holds; kNoLock: none.
 using LockHandle = intptr_t;
 constexpr LockHandle kNoLock = -1;
@@ -68,6 +78,15 @@ public:
     // Whether a writer holds the file open, asked in a way that never blocks and holds
     // nothing afterwards.
     virtual WriterState WriterOf(const char*) { return WriterState::kUnknown; }
+    // The stamps, as ReadFileTimes reads them (and fails as it does), and the age of
+    // the file; a system that can tell from the same open also says whether a writer
+    // holds it. The default: ReadFileTimes, then MillisecondsSinceChange.
+    virtual bool LookAtFile(const char* path, FileLook* look, uint32_t* error) {
+        if (!ReadFileTimes(path, &look->times, error)) return false;
+        look->aged = MillisecondsSinceChange(path, &look->millisecondsSinceChange);
+        look->writerTold = false;
+        return true;
+    }
     // Whether error, given by a call above, says that another process holds the file
     // open without sharing it (Windows' share modes): a refusal that ends when that
     // process closes the file. Never, on a system without share modes (the default).

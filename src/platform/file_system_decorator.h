@@ -1,5 +1,7 @@
 // A file system that passes every call on to another one (the system's unless
-// told otherwise): a decorator overrides only the answers it changes.
+// told otherwise): a decorator overrides only the answers it changes. LookAtFile is
+// the default's, made of ReadFileTimes and MillisecondsSinceChange, so that a
+// decorator of those sees every look.
 #pragma once
 
 #include "platform/file_system.h"

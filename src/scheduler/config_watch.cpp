@@ -6,7 +6,8 @@
 bool ConfigWatch::Note(int64_t now) {
     FileStamp captured;
     held_ = false;
-    if (!captured.Capture(path_)) {
+    if (!captured.CaptureByLook(path_, &look_)) {
+        look_ = FileLook{};
         held_ = CurrentFileSystem().HeldByAnotherProcess(captured.ErrorCode());
         if (held_) recheckAt_ = now + kSettleMilliseconds;
         return false;
@@ -23,17 +24,19 @@ bool ConfigWatch::Note(int64_t now) {
 // A writer that pauses longer than the settle period still holds the file open;
 // one that closes it between its parts is beyond any reader.
 bool ConfigWatch::Settled(int64_t now) {
-    FileSystem& settling = CurrentFileSystem();
-    int64_t age = 0;
     bool quiet = now - seenSince_ >= kSettleMilliseconds ||
-                 (settling.MillisecondsSinceChange(path_, &age) && age >= kSettleMilliseconds);
-    if (quiet && settling.WriterOf(path_) != WriterState::kHeld) {
+                 (look_.aged && look_.millisecondsSinceChange >= kSettleMilliseconds);
+    if (quiet && WriterOfLook() != WriterState::kHeld) {
         unsettledSince_ = -1;
         return true;
     }
     recheckAt_ = quiet ? now + kSettleMilliseconds : seenSince_ + kSettleMilliseconds;
     if (unsettledSince_ < 0) unsettledSince_ = now;
     return false;
+}
+
+WriterState ConfigWatch::WriterOfLook() {
+    return look_.writerTold ? look_.writer : CurrentFileSystem().WriterOf(path_);
 }
 
 bool ConfigWatch::StillAsSeen() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/file_system.h"
 #include "scheduler/file_stamp.h"
 
 class ConfigWatch {
@@ -13,9 +14,9 @@ public:
     void UsePath(const char* path) { path_ = path; }
 
     const char* Path() const { return path_; }
-    // Captures the stamps at now (milliseconds on the scheduler's clock); stamps that
-    // differ from the last ones seen start the settling again. A failed capture
-    // changes nothing: false then.
+    // Captures the stamps at now (milliseconds on the scheduler's clock), by one look
+    // at the file that also tells what Settled needs; stamps that differ from the last
+    // ones seen start the settling again. A failed capture changes nothing: false then.
     bool Note(int64_t now);
     // The last capture was refused because another process holds the file open
     // without sharing it: like a change that has not settled, the file is looked at
@@ -24,7 +25,8 @@ public:
     // The stamps seen differ from those of the schedule in use, or none is in use.
     bool ChangePending() const { return noted_ && (!loaded_.Valid() || !seen_.SameAs(loaded_)); }
     // The change seen has settled: the same stamps for the settle period, or a last
-    // change longer ago than that, and no writer holds the file open. When not, the
+    // change longer ago than that, and no writer holds the file open, as the last
+    // Note's look tells (a writer it did not tell of is asked apart). When not, the
     // time to look again is RecheckAt().
     bool Settled(int64_t now);
     int64_t RecheckAt() const { return recheckAt_; }
@@ -42,9 +44,12 @@ public:
     int64_t UnsettledSince() const { return unsettledSince_; }
 
 private:
+    WriterState WriterOfLook();
+
     const char* path_ = "";
     FileStamp loaded_;
     FileStamp seen_;
+    FileLook look_;  // the last Note's; cleared when it failed
     bool noted_ = false;
     bool held_ = false;
     int64_t seenSince_ = 0;

@@ -23,16 +23,31 @@ void DescribeFailure(uint32_t code, const char* path, Text* description) {
 bool FileStamp::Capture(const char* path) {
     FileTimes times;
     uint32_t error = kNoError;
-    if (!CurrentFileSystem().ReadFileTimes(path, &times, &error)) {
-        errorCode_ = error;
-        DescribeFailure(error, path, &errorText_);
-        return false;
-    }
+    if (!CurrentFileSystem().ReadFileTimes(path, &times, &error)) return Fail(error, path);
+    Take(times);
+    return true;
+}
+
+bool FileStamp::CaptureByLook(const char* path, FileLook* look) {
+    FileLook taken;
+    uint32_t error = kNoError;
+    if (!CurrentFileSystem().LookAtFile(path, &taken, &error)) return Fail(error, path);
+    Take(taken.times);
+    *look = taken;
+    return true;
+}
+
+bool FileStamp::Fail(uint32_t error, const char* path) {
+    errorCode_ = error;
+    DescribeFailure(error, path, &errorText_);
+    return false;
+}
+
+void FileStamp::Take(const FileTimes& times) {
     creation_ = times.creation;
     lastWrite_ = times.lastWrite;
     size_ = times.size;
     valid_ = true;
-    return true;
 }
 
 bool FileStamp::SameAs(const FileStamp& other) const {

@@ -5,9 +5,15 @@
 
 #include "foundation/text.h"
 
+struct FileLook;
+struct FileTimes;
+
 class FileStamp {
 public:
     bool Capture(const char* path);
+    // Captures the stamps by a look at the file (file_system.h), which also tells what
+    // says whether it settled; *look is left as it was when the look fails.
+    bool CaptureByLook(const char* path, FileLook* look);
     // Compares the creation and last-write times and the size.
     bool SameAs(const FileStamp& other) const;
     // Copies valid, the times and the size, not the error text or code.
@@ -22,6 +28,9 @@ public:
     uint64_t Size() const { return size_; }
 
 private:
+    bool Fail(uint32_t error, const char* path);
+    void Take(const FileTimes& times);
+
     bool valid_ = false;
     uint64_t creation_ = 0;
     uint64_t lastWrite_ = 0;

@@ -48,6 +48,14 @@ struct WorkerState {
     MessageSink* sink;
     bool scheduleLoaded = false;  // false: the start found the file unsettled
     bool keepsChangingTold = false;
+    // The system tells each change of the file: a pass looks at it only when told,
+    // while a change is being waited for, or when it has not looked for a fallback
+    // wake (a notice can be lost), and after a look that failed. Without notices,
+    // every pass looks.
+    bool changesTold = false;
+    bool lookFailed = false;
+    int64_t lastLookAt = 0;  // milliseconds
+    bool fallbackWait = false;  // the last wait was to end at the fallback wake
     int64_t loadRetryAt = -1;  // milliseconds; negative: no load failed
     int64_t gapEnd = INT64_MIN;  // seconds: when the last gap in the passes ended
     // Seconds: no task is due before this, as the last wait reckoned; a load forgets it.
@@ -122,7 +130,9 @@ void TellIfKeepsChanging(WorkerState* state, int64_t now) {
 void ReloadWhenSettled(WorkerState* state) {
     int64_t now = ScheduleMilliseconds();
     ConfigWatch* watch = state->watch;
-    if (!watch->Note(now)) return;
+    state->lastLookAt = now;
+    state->lookFailed = !watch->Note(now);
+    if (state->lookFailed) return;
     if (!watch->ChangePending()) {
         state->keepsChangingTold = false;
         return;
@@ -210,43 +220,57 @@ int64_t EarliestNextRun(const TaskTable& table) {
 
 // Milliseconds until the earliest of: the next due start, the next look at an
 // unsettled change, a held file or a failed load, the fallback wake. A change of the
-// file and a stop end the wait earlier.
+// file and a stop end the wait earlier. A wait to the fallback wake ends at a look
+// at the file, however early the system ended it.
 // The clock is read once: a wake-up with a thousand tasks none due stays cheap. The
 // earliest next run is kept, so that the next pass skips the due tasks' scan while
 // none can be due; a pass that made no scan changed no task, and the tasks are not
 // looked at again (recount false).
 int64_t NextWait(WorkerState* state, bool recount) {
+    const ConfigWatch& watch = *state->watch;
     const int64_t now = ScheduleMilliseconds();
     int64_t wakeAt = now + kFallbackWakeMilliseconds;
     if (recount) state->nothingDueBefore = EarliestNextRun(*state->table);
     if (state->nothingDueBefore != INT64_MAX) {
         wakeAt = Earlier(wakeAt, state->nothingDueBefore * kMillisecondsPerSecond);
     }
-    if (state->watch->Held()) {
-        wakeAt = Earlier(wakeAt, state->watch->RecheckAt());
-    } else if (state->watch->ChangePending()) {
-        wakeAt = Earlier(wakeAt, state->loadRetryAt >= 0 ? state->loadRetryAt : state->watch->RecheckAt());
+    if (watch.Held()) {
+        wakeAt = Earlier(wakeAt, watch.RecheckAt());
+    } else if (watch.ChangePending()) {
+        wakeAt = Earlier(wakeAt, state->loadRetryAt >= 0 ? state->loadRetryAt : watch.RecheckAt());
     }
+    state->fallbackWait = wakeAt == now + kFallbackWakeMilliseconds;
     return wakeAt > now ? wakeAt - now : 0;
 }
 
 // A wait that lasts far longer than asked is a gap (task_place.h): the tasks due
 // before it ended start once.
-void WaitForNextPass(WorkerState* state, bool recount) {
+WakeReason WaitForNextPass(WorkerState* state, bool recount) {
     int64_t asked = NextWait(state, recount);
     int64_t before = ScheduleMilliseconds();
-    CurrentClock().Wait(asked);
+    WakeReason woke = CurrentClock().Wait(asked);
     if (WaitWasGap(asked, ScheduleMilliseconds() - before)) state->gapEnd = ScheduleSeconds();
+    return woke;
 }
 
+// Whether the pass after a wait that ended for woke looks at the file.
+bool PassLooksAtFile(const WorkerState& state, WakeReason woke) {
+    if (woke == WakeReason::kFileChanged || !state.changesTold || state.lookFailed) return true;
+    if (state.watch->Held() || state.watch->ChangePending()) return true;
+    if (woke == WakeReason::kTimeUp && state.fallbackWait) return true;
+    return ScheduleMilliseconds() - state.lastLookAt >= kFallbackWakeMilliseconds;
+}
+
+// The first pass looks at the file: it may have changed since the start's look.
 void RunPasses(WorkerState* state) {
-    while (!StopRequested()) {
-        ReloadWhenSettled(state);
+    WakeReason woke = WakeReason::kFileChanged;
+    while (woke != WakeReason::kStopped && !StopRequested()) {
+        if (PassLooksAtFile(*state, woke)) ReloadWhenSettled(state);
         int64_t now = ScheduleSeconds();
         bool scanned = now >= state->nothingDueBefore;  // a load forgets what it was
         bool started = scanned && StartDueTasks(state->table, now, state->gapEnd, *state->sink) > 0;
         if (started || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
-        WaitForNextPass(state, scanned);
+        woke = WaitForNextPass(state, scanned);
     }
 }
 
@@ -300,8 +324,8 @@ FirstLoad LoadFirstSchedule(WorkerState* state) {
         }
         if (now >= giveUpAt) return FirstLoad::kUnsettled;
         int64_t wait = Earlier(watch->RecheckAt(), giveUpAt) - now;
-        CurrentClock().Wait(wait > 0 ? wait : 0);
-        if (StopRequested()) return FirstLoad::kUnsettled;
+        WakeReason woke = CurrentClock().Wait(wait > 0 ? wait : 0);
+        if (woke == WakeReason::kStopped || StopRequested()) return FirstLoad::kUnsettled;
     }
 }
 
@@ -325,7 +349,7 @@ uint32_t StartUp(WorkerState* state, Text* path) {
         return OutOfMemoryErrorCode();
     }
     state->watch->UsePath(path->CStr());
-    CurrentClock().WatchFile(path->CStr());  // without it, the fallback wake finds changes
+    state->changesTold = CurrentClock().WatchFile(path->CStr());
     FirstLoad first = LoadFirstSchedule(state);
     if (first == FirstLoad::kFailed) {
         TaskTable* table = state->table;

@@ -18,6 +18,13 @@ uint64_t Ticks(int64_t seconds, uint32_t nanoseconds) {
     return static_cast<uint64_t>(seconds) * kTicksPerSecond + nanoseconds / kNanosecondsPerTick;
 }
 
+constexpr int64_t kMillisecondsPerSecond = 1000;
+constexpr uint32_t kNanosecondsPerMillisecond = 1000000;
+
+int64_t MillisecondsOf(int64_t seconds, uint32_t nanoseconds) {
+    return seconds * kMillisecondsPerSecond + nanoseconds / kNanosecondsPerMillisecond;
+}
+
 // false, with errno's value as the code.
 bool FailWithErrno(uint32_t* error) {
     SetError(error, static_cast<uint32_t>(errno));
@@ -50,24 +57,37 @@ bool PosixFileSystem::DirectoryEntryName(const char* path, char* name, int size,
     return true;
 }
 
-// Opened for reading, as the Windows capture opens the file, so a file that cannot be
-// read has no stamps; never blocking (a FIFO), and a regular file only.
-bool PosixFileSystem::ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) {
-    int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0) return FailWithErrno(error);
+int ReadDescriptorTimes(int descriptor, FileTimes* times, int64_t* changedAt) {
     struct statx status;
-    int failure = statx(file, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0 ? errno : 0;
-    close(file);
-    if (failure == 0 && !S_ISREG(status.stx_mode)) failure = S_ISDIR(status.stx_mode) ? EISDIR : EINVAL;
-    if (failure != 0) {
-        SetError(error, static_cast<uint32_t>(failure));
-        return false;
-    }
+    if (statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) return errno;
+    if (!S_ISREG(status.stx_mode)) return S_ISDIR(status.stx_mode) ? EISDIR : EINVAL;
     const struct statx_timestamp& born = (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_ctime;
     times->creation = Ticks(born.tv_sec, born.tv_nsec);
     times->lastAccess = Ticks(status.stx_atime.tv_sec, status.stx_atime.tv_nsec);
     times->lastWrite = Ticks(status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec);
     times->size = status.stx_size;
+    int64_t changed = MillisecondsOf(status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec);
+    int64_t renamed = MillisecondsOf(status.stx_ctime.tv_sec, status.stx_ctime.tv_nsec);
+    *changedAt = renamed > changed ? renamed : changed;
+    return 0;
+}
+
+int OpenForStamps(const char* path) {
+    return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Opened for reading, as the Windows capture opens the file, so a file that cannot be
+// read has no stamps; never blocking (a FIFO), and a regular file only.
+bool PosixFileSystem::ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) {
+    int file = OpenForStamps(path);
+    if (file < 0) return FailWithErrno(error);
+    int64_t changedAt = 0;
+    int failure = ReadDescriptorTimes(file, times, &changedAt);
+    close(file);
+    if (failure != 0) {
+        SetError(error, static_cast<uint32_t>(failure));
+        return false;
+    }
     return true;
 }
 

@@ -23,9 +23,18 @@ public:
     bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
     bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override;
     WriterState WriterOf(const char* path) override;
+    // Stamps, age and writer from one open.
+    bool LookAtFile(const char* path, FileLook* look, uint32_t* error) override;
     LockOutcome TakeLock(const char* path, LockHandle* lock, uint32_t* error) override;
     void ReleaseLock(LockHandle lock) override;
 };
+
+// The file's descriptor as ReadFileTimes opens it (-1 and errno when it cannot).
+int OpenForStamps(const char* path);
+// The stamps of the regular file open at descriptor, and the calendar time in
+// milliseconds of the later of its modification and status-change times; 0, or the
+// errno value that tells why not (EISDIR, EINVAL for anything but a regular file).
+int ReadDescriptorTimes(int descriptor, FileTimes* times, int64_t* changedAt);
 
 class PosixProcessStarter : public ProcessStarter {
 public:

@@ -14,17 +14,32 @@ int64_t Ticks(const FILETIME& time) {
     return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
+// Milliseconds since the later of the two times (ticks); 0 for one in the future.
+int64_t AgeSince(int64_t lastWrite, int64_t creation) {
+    int64_t changed = creation > lastWrite ? creation : lastWrite;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    int64_t age = (Ticks(now) - changed) / kTicksPerMillisecond;
+    return age > 0 ? age : 0;
+}
+
 }  // namespace
 
 bool Win32FileSystem::MillisecondsSinceChange(const char* path, int64_t* milliseconds) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
-    int64_t changed = Ticks(data.ftLastWriteTime);
-    if (Ticks(data.ftCreationTime) > changed) changed = Ticks(data.ftCreationTime);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    int64_t age = (Ticks(now) - changed) / kTicksPerMillisecond;
-    *milliseconds = age > 0 ? age : 0;
+    *milliseconds = AgeSince(Ticks(data.ftLastWriteTime), Ticks(data.ftCreationTime));
+    return true;
+}
+
+// The age from the stamps' own times. The writer is asked apart, only when the rule
+// needs it: its open, which shares reading only, would refuse a writer meanwhile.
+bool Win32FileSystem::LookAtFile(const char* path, FileLook* look, uint32_t* error) {
+    if (!ReadFileTimes(path, &look->times, error)) return false;
+    look->aged = true;
+    look->millisecondsSinceChange = AgeSince(static_cast<int64_t>(look->times.lastWrite),
+                                             static_cast<int64_t>(look->times.creation));
+    look->writerTold = false;
     return true;
 }
 

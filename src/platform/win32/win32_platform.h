@@ -22,6 +22,7 @@ public:
     bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
     bool MillisecondsSinceChange(const char* path, int64_t* milliseconds) override;
     WriterState WriterOf(const char* path) override;
+    bool LookAtFile(const char* path, FileLook* look, uint32_t* error) override;
     bool HeldByAnotherProcess(uint32_t error) override;
     LockOutcome TakeLock(const char* path, LockHandle* lock, uint32_t* error) override;
     void ReleaseLock(LockHandle lock) override;
