@@ -153,6 +153,32 @@ TEST_F(TaskTableTest, TaskValuesUnderTheDefaultUnit) {
     }
 }
 
+// Under a unit of a second, each range at its bounds: the largest value taken and the
+// smallest refused, and the smallest taken and the largest refused.
+TEST_F(TaskTableTest, TaskValuesAtTheBoundsOfTheirRanges) {
+    const std::vector<TaskCase> cases = {
+        Accepted("604800,604800,x", 604800, 604800, 0, kDirectory + "x"),
+        Refused("604801,0,x", "Interval time error : [604801]unit : in command [604801,0,x]\n"),
+        Refused("1,604801,x", "Delay time error : [604801]unit : in command [1,604801,x]\n"),
+        Accepted("1,0,x", 1, 0, 0, kDirectory + "x"),
+        Refused("0,0,x", "Interval time error : [0]unit : in command [0,0,x]\n"),
+        Refused("1,-1,x", "Delay time error : [-1]unit : in command [1,-1,x]\n"),
+        Accepted("I,604800,x", 0, 604800, TaskTable::kRunOnce, kDirectory + "x"),
+        Refused("I,604801,x", "Delay time error : [604801]unit : in command [I,604801,x]\n"),
+    };
+    for (const TaskCase& c : cases) {
+        SCOPED_TRACE("value [" + c.value + "]");
+        ASSERT_TRUE(Load("unit=1\n" + TaskLine(c.value)));
+        EXPECT_EQ(NewLog(), c.message);
+        ASSERT_EQ(table.Count(), c.message.empty() ? 1 : 0);
+        if (!c.message.empty()) continue;
+        EXPECT_EQ(table.Commands().Value(0), c.interval);
+        EXPECT_EQ(table.NextRun(0), fake.now + c.delay);
+        EXPECT_EQ(table.Flags(0), c.flags);
+        EXPECT_EQ(table.Commands().CStr(0), c.command);
+    }
+}
+
 TEST_F(TaskTableTest, RunOnceTasksOnFirstLoadAndReload) {
     const std::string content = TaskLine("B,0,boot.cmd") + TaskLine("I,0,init.cmd") + TaskLine("1,0,x");
     struct Case {
