@@ -482,6 +482,17 @@ TEST_F(TaskTableTest, ResolvedCommandMustFitAPathAndTheLauncher) {
     EXPECT_EQ(table.Commands().At(0).Length(), limit - 1);
 }
 
+// The launcher takes a command line of 511 characters and its zero, whatever the
+// system's paths: written out here, so that a change of that size shows.
+TEST_F(TaskTableTest, AnAbsoluteCommandLineOf511CharactersFitsAndOneMoreDoesNot) {
+    const std::string fits = kAbsolute + " " + std::string(511 - kAbsolute.size() - 1, 'b');
+    const std::string over = fits + "b";
+    ASSERT_TRUE(Load(TaskLine("1,0," + fits) + TaskLine("1,0," + over)));
+    EXPECT_EQ(NewLog(), AsLogged("Command line too long : in command [1,0," + over + "]\n"));
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_EQ(table.Commands().CStr(0), fits);
+}
+
 TEST_F(TaskTableTest, WithoutAModulePathOnlyAbsoluteCommandsAreAccepted) {
     fake.Fail(FakeCall::ExecutablePath, 5);
     ResetModuleBasePath();

@@ -878,6 +878,36 @@ TEST_F(WorkerTest, MessagesGoToTheCallersSinkWithKindAndLine) {
 }
 
 // The message that the file keeps changing goes to the sink as a kind of its own.
+// Rewritten every 0.4 s from 0.4 s, the file is unsettled from the pass at 0.4 s on:
+// a pass a minute later says so, one a millisecond before that does not. The minute
+// is written out here, so that a change to it shows.
+TEST_F(WorkerTest, KeepsChangingIsSaidAtAMinuteUnsettledAndNotAMillisecondBefore) {
+    struct Case {
+        const char* name;
+        int64_t lastPassAt;
+        std::string log;
+    };
+    const std::string said = "ini file keeps changing : [" + ini_ + "] : the previous schedule runs on\n";
+    const std::vector<Case> cases = {
+        {"a millisecond before the minute", 400 + 60 * kSecond - 1, ""},
+        {"at the minute", 400 + 60 * kSecond, said},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        TempDir logDir;
+        SetLogPath(logDir.File("case.log").c_str());
+        WriteOldIni("unit=1\n+task=1,0,x\n");
+        std::vector<Event> events;
+        for (int i = 1; i * 400 <= 60 * kSecond; ++i) {
+            events.push_back({i * 400, [this, i] { WriteIni("unit=1\n+task=1,0,y\n", static_cast<uint64_t>(i + 1)); }});
+        }
+        events.push_back({c.lastPassAt, [] {}, WakeReason::kTimeUp});
+        Run(c.lastPassAt + 1, events);
+        EXPECT_EQ(ReadTextFile(logDir.File("case.log")), c.log);
+    }
+}
+
 TEST_F(WorkerTest, KeepsChangingIsAMessageOfItsOwnKind) {
     WriteOldIni("unit=1\n+task=1,0,x\n");
     RecordingSink sink;
