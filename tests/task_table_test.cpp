@@ -686,6 +686,9 @@ TEST(TaskPlace, OnlyAGapOrALatenessBeyondCatchingUpDropsStarts) {
     }
     EXPECT_FALSE(WaitWasGap(1000, 1000 + kGapSlackMilliseconds));
     EXPECT_TRUE(WaitWasGap(1000, 1001 + kGapSlackMilliseconds));
+    // The slack, written out, so that a change of it shows: two seconds past the wait asked.
+    EXPECT_FALSE(WaitWasGap(1000, 3000));
+    EXPECT_TRUE(WaitWasGap(1000, 3001));
     EXPECT_FALSE(WaitWasGap(60000, 200));
 }
 
