@@ -313,6 +313,30 @@ TEST_F(ConfigReaderTest, CircularReferencesStopAtTheBound) {
     }
 }
 
+// A value may take 1023 replacements; the 1024th is refused, even when it is the last
+// one needed. Each %%a%% takes six (a to f, then 1), %%c%% four, %%d%% three.
+TEST_F(ConfigReaderTest, ReferencesTakeAtMost1023Replacements) {
+    const std::string chain = "a=%%b%%\nb=%%c%%\nc=%%d%%\nd=%%e%%\ne=%%f%%\nf=1\n";
+    const std::vector<Entry> chainEntries = {{"a", "%%b%%"}, {"b", "%%c%%"}, {"c", "%%d%%"},
+                                             {"d", "%%e%%"}, {"e", "%%f%%"}, {"f", "1"}};
+    std::string sixEach;
+    for (int i = 0; i < 170; ++i) sixEach += "%%a%%";
+    const std::string ones = Repeat('1', 171);
+    std::vector<Entry> taken = chainEntries, refused = chainEntries;
+    taken.push_back({"v", ones});
+    refused.push_back({"v", ones});
+    const std::vector<LoopCase> cases = {
+        {"1023 replacements", chain + "v=" + sixEach + "%%d%%\n", taken, ""},
+        {"1024 replacements", chain + "v=" + sixEach + "%%c%%\n", refused,
+         "Reference loop error : key [v] : [" + ones + "]\n"},
+    };
+    for (const LoopCase& c : cases) {
+        ConfigReader reader(sink_);
+        EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
+        EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- directives
 
 struct DirectiveCase {

@@ -142,6 +142,9 @@ TEST_F(SplayTableTest, SplayValuesInUnits) {
         {"unit=86400\nsplay=8\n", 0, "Splay time error : [691200]sec : in command [8]\n"},
         {"splay=-1\n", 0, "Splay time error : [-60]sec : in command [-1]\n"},
         {"splay=99999999999\n", 0, "Splay time error : [2147483647]sec : in command [99999999999]\n"},
+        // Both sides of the longest splay, to the second.
+        {"unit=1\nsplay=604800\n", kWeek, ""},
+        {"unit=1\nsplay=604801\n", 0, "Splay time error : [604801]sec : in command [604801]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);

@@ -153,6 +153,32 @@ TEST_F(TaskTableTest, TaskValuesUnderTheDefaultUnit) {
     }
 }
 
+// Under a unit of a second, each range at its bounds: the largest value taken and the
+// smallest refused, and the smallest taken and the largest refused.
+TEST_F(TaskTableTest, TaskValuesAtTheBoundsOfTheirRanges) {
+    const std::vector<TaskCase> cases = {
+        Accepted("604800,604800,x", 604800, 604800, 0, kDirectory + "x"),
+        Refused("604801,0,x", "Interval time error : [604801]unit : in command [604801,0,x]\n"),
+        Refused("1,604801,x", "Delay time error : [604801]unit : in command [1,604801,x]\n"),
+        Accepted("1,0,x", 1, 0, 0, kDirectory + "x"),
+        Refused("0,0,x", "Interval time error : [0]unit : in command [0,0,x]\n"),
+        Refused("1,-1,x", "Delay time error : [-1]unit : in command [1,-1,x]\n"),
+        Accepted("I,604800,x", 0, 604800, TaskTable::kRunOnce, kDirectory + "x"),
+        Refused("I,604801,x", "Delay time error : [604801]unit : in command [I,604801,x]\n"),
+    };
+    for (const TaskCase& c : cases) {
+        SCOPED_TRACE("value [" + c.value + "]");
+        ASSERT_TRUE(Load("unit=1\n" + TaskLine(c.value)));
+        EXPECT_EQ(NewLog(), c.message);
+        ASSERT_EQ(table.Count(), c.message.empty() ? 1 : 0);
+        if (!c.message.empty()) continue;
+        EXPECT_EQ(table.Commands().Value(0), c.interval);
+        EXPECT_EQ(table.NextRun(0), fake.now + c.delay);
+        EXPECT_EQ(table.Flags(0), c.flags);
+        EXPECT_EQ(table.Commands().CStr(0), c.command);
+    }
+}
+
 TEST_F(TaskTableTest, RunOnceTasksOnFirstLoadAndReload) {
     const std::string content = TaskLine("B,0,boot.cmd") + TaskLine("I,0,init.cmd") + TaskLine("1,0,x");
     struct Case {
@@ -456,6 +482,17 @@ TEST_F(TaskTableTest, ResolvedCommandMustFitAPathAndTheLauncher) {
     EXPECT_EQ(table.Commands().At(0).Length(), limit - 1);
 }
 
+// The launcher takes a command line of 511 characters and its zero, whatever the
+// system's paths: written out here, so that a change of that size shows.
+TEST_F(TaskTableTest, AnAbsoluteCommandLineOf511CharactersFitsAndOneMoreDoesNot) {
+    const std::string fits = kAbsolute + " " + std::string(511 - kAbsolute.size() - 1, 'b');
+    const std::string over = fits + "b";
+    ASSERT_TRUE(Load(TaskLine("1,0," + fits) + TaskLine("1,0," + over)));
+    EXPECT_EQ(NewLog(), AsLogged("Command line too long : in command [1,0," + over + "]\n"));
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_EQ(table.Commands().CStr(0), fits);
+}
+
 TEST_F(TaskTableTest, WithoutAModulePathOnlyAbsoluteCommandsAreAccepted) {
     fake.Fail(FakeCall::ExecutablePath, 5);
     ResetModuleBasePath();
@@ -649,6 +686,9 @@ TEST(TaskPlace, OnlyAGapOrALatenessBeyondCatchingUpDropsStarts) {
     }
     EXPECT_FALSE(WaitWasGap(1000, 1000 + kGapSlackMilliseconds));
     EXPECT_TRUE(WaitWasGap(1000, 1001 + kGapSlackMilliseconds));
+    // The slack, written out, so that a change of it shows: two seconds past the wait asked.
+    EXPECT_FALSE(WaitWasGap(1000, 3000));
+    EXPECT_TRUE(WaitWasGap(1000, 3001));
     EXPECT_FALSE(WaitWasGap(60000, 200));
 }
 

@@ -345,6 +345,8 @@ TEST_F(RealWorkerTest, StopRequestEndsTheSystemsSleepsUntilCleared) {
     started = Clock::now();
     CurrentClock().SleepSeconds(3600);
     EXPECT_LT(Clock::now() - started, patience) << "a sleep after the stop request";
+    // The worker's wait ends for the stop too, and says so: not at its time, which is short.
+    EXPECT_EQ(CurrentClock().Wait(2000), WakeReason::kStopped) << "a wait after the stop request";
 
     ClearStop();
     started = Clock::now();

@@ -62,16 +62,36 @@ public:
     }
     void StopWatching() override { watched.clear(); }
     WakeReason Wait(int64_t milliseconds) override {
-        if (stopped_) return WakeReason::kStopped;
+        if (stopped_) return WaitAfterStop(milliseconds);
         waits.push_back(milliseconds);
+        if (milliseconds > 0) {
+            zeroWaitsInARow_ = 0;
+        } else if (++zeroWaitsInARow_ > kMostWaitsThatMoveNothing) {
+            // A worker that asks for no wait again and again would spin forever in
+            // simulated time: the run ends here, and its waits show the fault.
+            RequestStop();
+            return WakeReason::kStopped;
+        }
         int64_t lasted = milliseconds;
         WakeReason reason = onWait ? onWait(milliseconds, &lasted) : WakeReason::kTimeUp;
         now += lasted;
         return stopped_ ? WakeReason::kStopped : reason;
     }
 
+    // Waits asked for after a stop: each returns at once, and the worker asks for none.
+    int waitsAfterStop = 0;
+
 private:
+    static constexpr int kMostWaitsThatMoveNothing = 1000;
+    // A worker that waits on after a stop would spin in simulated time: after a few
+    // such waits each lasts its time, so that the run ends and waitsAfterStop shows it.
+    WakeReason WaitAfterStop(int64_t milliseconds) {
+        if (++waitsAfterStop > kMostWaitsThatMoveNothing) now += milliseconds;
+        return WakeReason::kStopped;
+    }
+
     bool stopped_ = false;
+    int zeroWaitsInARow_ = 0;
 };
 
 // The fake, also noting each code whose system text is asked for and when each
@@ -231,6 +251,7 @@ protected:
     void Restart() {
         clock_.now = kStartMs;
         clock_.waits.clear();
+        clock_.waitsAfterStop = 0;
         fake_.writer = WriterState::kNone;
         fake_.started.clear();
         fake_.startTimes.clear();
@@ -312,6 +333,20 @@ TEST_F(WorkerTest, EachWaitLastsUntilTheEarliestThingToDo) {
         {"change notified: a look a settle period later", "unit=60\n+task=5,0,x\n", 0,
          {{30 * kSecond, [this] { WriteIni("unit=60\n+task=5,0,x\n", 2); }}}, 2 * kMinute,
          {kMinute, kSettleMilliseconds, kMinute, kMinute}},
+        {"failed reload: tried again an eighth of a unit later, not at each look", "unit=60\n+task=5,0,x\n", 0,
+         {{2 * kSecond,
+           [this] {
+               std::filesystem::remove(ini_);
+               fake_.fileTimes[ini_].lastWrite = 2;
+           }}},
+         20 * kSecond, {kMinute, 8 * kSecond, 8 * kSecond, 8 * kSecond}},
+        {"file held at a reload: looked at a settle period later", "unit=60\n+task=5,0,x\n", 0,
+         {{2 * kSecond,
+           [this] {
+               WriteIni("unit=60\n+task=5,0,x\n", 2);
+               fake_.Hold(ini_, 2 * kSecond, 4500, 0);
+           }}},
+         kMinute, {kMinute, kSettleMilliseconds, kSettleMilliseconds, kSettleMilliseconds, kMinute}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +356,47 @@ TEST_F(WorkerTest, EachWaitLastsUntilTheEarliestThingToDo) {
         Run(c.until, c.events);
         EXPECT_EQ(clock_.waits, c.waits);
         fake_.Heal(FakeCall::StartProcess);
+    }
+}
+
+// The waits of the first load: until the next look at the file, never past its
+// patience; a stop ends the last one. The passes' waits follow (nothing due: a minute).
+TEST_F(WorkerTest, EachWaitOfTheFirstLoadLastsUntilItsNextLookAndNoneFollowsAStop) {
+    struct Case {
+        const char* name;
+        int64_t age;  // of the file at the start
+        WriterState writer;
+        std::vector<Event> events;
+        int64_t until;
+        std::vector<int64_t> waits;
+    };
+    const std::string ini = "unit=60\n+task=B,0,x\n";
+    std::vector<Event> rewrites;
+    for (int64_t at = 400; at < 2000; at += 400) {
+        rewrites.push_back({at, [this, &ini, at] { WriteIni(ini, static_cast<uint64_t>(at)); }});
+    }
+    const std::vector<Case> cases = {
+        {"old file: no wait", kHour, WriterState::kNone, {}, kMinute, {kMinute}},
+        {"written just now: a settle period", 0, WriterState::kNone, {}, kMinute, {kSettleMilliseconds, kMinute}},
+        // Each rewrite ends a wait; from 1.2 s the next look would come after the patience.
+        // The first pass (at 2 s) looks again a settle period after the last rewrite.
+        {"rewritten every 0.4 s: the last waits end at the patience", 0, WriterState::kNone, rewrites, 3 * kSecond,
+         {kSettleMilliseconds, kSettleMilliseconds, kSettleMilliseconds, kFirstLoadPatienceMilliseconds - 1200,
+          kFirstLoadPatienceMilliseconds - 1600, 1600 + kSettleMilliseconds - kFirstLoadPatienceMilliseconds, kMinute}},
+        {"a writer holds it: a settle period at a time, to the patience", kHour, WriterState::kHeld, {}, 3 * kSecond,
+         {kSettleMilliseconds, kSettleMilliseconds, kSettleMilliseconds}},
+        {"a stop during the wait of a held file: no wait after it", kHour, WriterState::kHeld,
+         {{500, [] { RequestStop(); }, WakeReason::kStopped}}, kMinute, {kSettleMilliseconds}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteIni(ini);
+        fake_.changedAt = clock_.now - c.age;
+        fake_.writer = c.writer;
+        EXPECT_EQ(Run(c.until, c.events), kNoError);
+        EXPECT_EQ(clock_.waits, c.waits);
+        EXPECT_EQ(clock_.waitsAfterStop, 0);
     }
 }
 
@@ -847,6 +923,36 @@ TEST_F(WorkerTest, MessagesGoToTheCallersSinkWithKindAndLine) {
 }
 
 // The message that the file keeps changing goes to the sink as a kind of its own.
+// Rewritten every 0.4 s from 0.4 s, the file is unsettled from the pass at 0.4 s on:
+// a pass a minute later says so, one a millisecond before that does not. The minute
+// is written out here, so that a change to it shows.
+TEST_F(WorkerTest, KeepsChangingIsSaidAtAMinuteUnsettledAndNotAMillisecondBefore) {
+    struct Case {
+        const char* name;
+        int64_t lastPassAt;
+        std::string log;
+    };
+    const std::string said = "ini file keeps changing : [" + ini_ + "] : the previous schedule runs on\n";
+    const std::vector<Case> cases = {
+        {"a millisecond before the minute", 400 + 60 * kSecond - 1, ""},
+        {"at the minute", 400 + 60 * kSecond, said},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        TempDir logDir;
+        SetLogPath(logDir.File("case.log").c_str());
+        WriteOldIni("unit=1\n+task=1,0,x\n");
+        std::vector<Event> events;
+        for (int i = 1; i * 400 <= 60 * kSecond; ++i) {
+            events.push_back({i * 400, [this, i] { WriteIni("unit=1\n+task=1,0,y\n", static_cast<uint64_t>(i + 1)); }});
+        }
+        events.push_back({c.lastPassAt, [] {}, WakeReason::kTimeUp});
+        Run(c.lastPassAt + 1, events);
+        EXPECT_EQ(ReadTextFile(logDir.File("case.log")), c.log);
+    }
+}
+
 TEST_F(WorkerTest, KeepsChangingIsAMessageOfItsOwnKind) {
     WriteOldIni("unit=1\n+task=1,0,x\n");
     RecordingSink sink;
