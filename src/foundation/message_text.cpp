@@ -35,10 +35,10 @@ bool Add(Pieces* pieces, const char* at, int length, PieceKind kind) {
 }
 
 template <typename Value>
-bool AddFormatted(Pieces* pieces, const char* spec, size_t size, Value value) {
+bool AddFormatted(Pieces* pieces, const char* directive, size_t size, Value value) {
     char format[kValueRoom];
     if (size >= sizeof format || pieces->count == kMaxPieces) return false;
-    std::memcpy(format, spec, size);
+    std::memcpy(format, directive, size);
     format[size] = '\0';
     char* room = pieces->values[pieces->count];
 #if defined(__GNUC__)
@@ -53,29 +53,29 @@ bool AddFormatted(Pieces* pieces, const char* spec, size_t size, Value value) {
     return Add(pieces, room, length < kValueRoom ? length : kValueRoom - 1, PieceKind::kValue);
 }
 
-// Formats one conversion (spec, spec + size) of any type but a plain %s into its
+// Formats one conversion (directive, directive + size) of any type but a plain %s into its
 // own room, taking its argument.
-bool AddValue(Pieces* pieces, const char* spec, size_t size, va_list* arguments) {
-    const char conversion = spec[size - 1];
-    const bool longLong = size >= 3 && spec[size - 2] == 'l' && spec[size - 3] == 'l';
-    const bool isLong = !longLong && size >= 2 && spec[size - 2] == 'l';
+bool AddValue(Pieces* pieces, const char* directive, size_t size, va_list* arguments) {
+    const char conversion = directive[size - 1];
+    const bool longLong = size >= 3 && directive[size - 2] == 'l' && directive[size - 3] == 'l';
+    const bool isLong = !longLong && size >= 2 && directive[size - 2] == 'l';
     switch (conversion) {
         case 'd':
         case 'i':
-            if (longLong) return AddFormatted(pieces, spec, size, va_arg(*arguments, long long));
-            if (isLong) return AddFormatted(pieces, spec, size, va_arg(*arguments, long));
-            return AddFormatted(pieces, spec, size, va_arg(*arguments, int));
+            if (longLong) return AddFormatted(pieces, directive, size, va_arg(*arguments, long long));
+            if (isLong) return AddFormatted(pieces, directive, size, va_arg(*arguments, long));
+            return AddFormatted(pieces, directive, size, va_arg(*arguments, int));
         case 'u':
         case 'x':
         case 'X':
         case 'o':
-            if (longLong) return AddFormatted(pieces, spec, size, va_arg(*arguments, unsigned long long));
-            if (isLong) return AddFormatted(pieces, spec, size, va_arg(*arguments, unsigned long));
-            return AddFormatted(pieces, spec, size, va_arg(*arguments, unsigned int));
+            if (longLong) return AddFormatted(pieces, directive, size, va_arg(*arguments, unsigned long long));
+            if (isLong) return AddFormatted(pieces, directive, size, va_arg(*arguments, unsigned long));
+            return AddFormatted(pieces, directive, size, va_arg(*arguments, unsigned int));
         case 'c':
-            return AddFormatted(pieces, spec, size, va_arg(*arguments, int));
+            return AddFormatted(pieces, directive, size, va_arg(*arguments, int));
         case 's':
-            return AddFormatted(pieces, spec, size, va_arg(*arguments, const char*));
+            return AddFormatted(pieces, directive, size, va_arg(*arguments, const char*));
         default:
             return false;  // a conversion no message uses: the message is cut at its end
     }

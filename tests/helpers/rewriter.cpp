@@ -10,21 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "escaped_lines.h"
+
 namespace {
 using Clock = std::chrono::steady_clock;
-
-std::string Lines(const char* text) {
-    std::string out;
-    for (const char* c = text; *c; ++c) {
-        if (c[0] == '\\' && c[1] == 'n') {
-            out += '\n';
-            ++c;
-        } else {
-            out += *c;
-        }
-    }
-    return out;
-}
 
 bool Exists(const char* path) {
     FILE* file = std::fopen(path, "rb");
@@ -44,7 +33,7 @@ bool Rewrite(const char* path, const std::string& text, long count) {
 int main(int argc, char** argv) {
     if (argc != 5) return 2;
     const auto period = std::chrono::milliseconds(std::atol(argv[2]));
-    const std::string text = Lines(argv[4]);
+    const std::string text = EscapedLines(argv[4]);
     long writes = 0;
     Clock::duration longest{};
     Clock::time_point last = Clock::now();

@@ -7,26 +7,13 @@
 #include <string>
 #include <thread>
 
-namespace {
-std::string Lines(const char* text) {
-    std::string out;
-    for (const char* c = text; *c; ++c) {
-        if (c[0] == '\\' && c[1] == 'n') {
-            out += '\n';
-            ++c;
-        } else {
-            out += *c;
-        }
-    }
-    return out;
-}
-}  // namespace
+#include "escaped_lines.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) return 2;
     FILE* file = std::fopen(argv[1], "wb");
     if (!file) return 1;
-    std::string first = Lines(argv[3]), second = Lines(argv[4]);
+    std::string first = EscapedLines(argv[3]), second = EscapedLines(argv[4]);
     std::fwrite(first.data(), 1, first.size(), file);
     std::fflush(file);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
