@@ -11,7 +11,7 @@
 
 #include "check/check_task.h"
 #include "check/file_plan.h"
-#include "check/number_array.h"
+#include "foundation/number_array.h"
 #include "support/allocation_faults.h"
 #include "foundation/base_path.h"
 #include "foundation/console.h"

@@ -7,7 +7,7 @@
 #include "check/check_request.h"
 #include "check/check_variant.h"
 #include "check/file_plan.h"
-#include "check/number_array.h"
+#include "foundation/number_array.h"
 #include "check/planned_lines.h"
 #include "check/task_reach.h"
 #include "foundation/computer_name.h"

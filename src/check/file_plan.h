@@ -16,7 +16,7 @@
 #pragma once
 
 #include "check/line_store.h"
-#include "check/number_array.h"
+#include "foundation/number_array.h"
 #include "config/key_index.h"
 #include "config/line_source.h"
 #include "config/load_settings.h"

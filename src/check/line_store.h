@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "check/number_array.h"
+#include "foundation/number_array.h"
 #include "config/line_reader.h"
 #include "foundation/text.h"
 

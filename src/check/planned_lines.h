@@ -3,7 +3,7 @@
 #pragma once
 
 #include "check/line_store.h"
-#include "check/number_array.h"
+#include "foundation/number_array.h"
 #include "config/line_source.h"
 
 class PlannedLines : public LineSource {

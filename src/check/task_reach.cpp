@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "check/file_plan.h"
-#include "check/number_array.h"
+#include "foundation/number_array.h"
 #include "check/planned_lines.h"
 #include "config/config_reader.h"
 #include "config/load_settings.h"

@@ -7,10 +7,10 @@
 #include "config/condition_expression.h"
 #include "config/condition_stack.h"
 #include "config/directive_word.h"
-#include "config/entry_lines.h"
 #include "config/key_index.h"
 #include "config/line_source.h"
 #include "config/load_settings.h"
+#include "foundation/number_array.h"
 #include "foundation/text_list.h"
 
 class MessageSink;
@@ -109,7 +109,7 @@ private:
     KeyIndex keyIndex_;
     // The first of every defined name, ignoring case; kept in step by AddDefinedName.
     KeyIndex definedIndex_{KeyCase::kIgnored};
-    EntryLines entryLines_;
+    NumberArray entryLines_;  // the line each entry was last set from
     bool outOfMemory_ = false;
     uint32_t refusalCode_ = 0;
     const LoadSettings* settings_ = nullptr;

@@ -20,9 +20,11 @@ public:
     // One more than the last position set.
     int Count() const { return count_; }
     void Clear() { count_ = 0; }
+    // Room for positions 0 to count - 1, so that setting them cannot fail; false
+    // when it could not be had (nothing lost then).
+    bool Reserve(int count);
 
 private:
-    bool Reserve(int count);
 
     int32_t* numbers_ = nullptr;
     int count_ = 0;

@@ -1,4 +1,4 @@
-#include "check/number_array.h"
+#include "foundation/number_array.h"
 
 #include <cstdlib>
 #include <cstring>
