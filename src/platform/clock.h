@@ -12,9 +12,8 @@ enum class WakeReason {
     // went or one was made at its path again.
     kFileChanged,
     kStopped,      // InterruptSleeps was called (before or during the wait)
-    // A process that the worker started has ended. No wait says so yet: a wait on the
-    // processes started is to come (a process handle on Windows, a process descriptor
-    // or the child signal on Linux).
+    // A process that the worker follows (ProcessStarter::StartFollowed) has ended,
+    // and its end waits to be taken.
     kProcessEnded,
 };
 
