@@ -47,20 +47,33 @@ Report Stopped(uint32_t exitCode) {
     return Report{kServiceStopped, 0, 0, kServiceAcceptStop, exitCode};
 }
 
+// The manager's requests through the callbacks that the service host was handed.
+enum class Control { kStop, kInterrogate };
+
+void SendControl(FakePlatform& platform, Control control) {
+    if (control == Control::kStop) {
+        platform.serviceCallbacks->StopRequested();
+    } else {
+        platform.serviceCallbacks->StatusRequested();
+    }
+}
+
 // A fake whose n-th status report is refused.
 class StatusPlatform : public FakePlatform {
 public:
     int refuseReport = 0;
-    // For each report: whether the control handler was registered before it.
+    // For each report: whether the service host had been handed the callbacks before it.
     std::vector<bool> afterRegistration;
 
-    bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) override {
-        afterRegistration.push_back(controlHandler != nullptr);
+    StatusPlatform() { startsService = true; }
+
+    bool SendStatus(const ServiceStatus& status, uint32_t* error) override {
+        afterRegistration.push_back(serviceCallbacks != nullptr);
         if (static_cast<int>(afterRegistration.size()) == refuseReport) {
             SetError(error, kInvalidHandle);
             return false;
         }
-        return FakePlatform::SendServiceStatus(status, error);
+        return FakePlatform::SendStatus(status, error);
     }
 };
 
@@ -79,11 +92,7 @@ protected:
         ClearStop();
     }
 
-    void RunService() {
-        char name[] = "Morvane";
-        char* argv[] = {name, nullptr};
-        ServiceMain(1, argv);
-    }
+    void RunService() { EXPECT_TRUE(RunAsService(nullptr)); }
 
     // Every report as the manager saw it; each also carries the fixed fields and follows the registration.
     std::vector<Report> Reports() const {
@@ -113,7 +122,7 @@ protected:
 struct RunCase {
     const char* name;
     bool withSchedule;
-    std::vector<uint32_t> controls;  // the manager's controls, controls[i] during sleep i
+    std::vector<Control> controls;  // the manager's requests, controls[i] during sleep i
     std::vector<Report> reports;
     size_t sleeps;
     std::string logLine;  // a line the log holds; "": the log stays empty
@@ -126,9 +135,9 @@ struct RunCase {
 TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
     const Report stopPending{kServiceStopPending, 3, 0, kServiceAcceptStop, 0};
     const std::vector<RunCase> cases = {
-        {"normal start and stop", true, {kServiceControlStop},
+        {"normal start and stop", true, {Control::kStop},
          {kStartPendingFirst, kStartPendingSecond, kRunning, stopPending, Stopped(0)}, 1, "", {100}},
-        {"interrogation while running resends running", true, {kServiceControlInterrogate, kServiceControlStop},
+        {"interrogation while running resends running", true, {Control::kInterrogate, Control::kStop},
          {kStartPendingFirst, kStartPendingSecond, kRunning, kRunning, stopPending, Stopped(0)}, 2, "", {100}},
         {"missing configuration goes from start-pending straight to stopped", false, {},
          {kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}, 0, "ini file load error : [" + ini_ + "]\n",
@@ -155,8 +164,8 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
         fake_.onSleep = [&](uint32_t) {
             size_t sleep = fake_.sleeps.size() - 1;
             if (sleep >= c.controls.size()) return;
-            fake_.controlHandler(c.controls[sleep]);
-            if (c.controls[sleep] != kServiceControlStop) return;
+            SendControl(fake_, c.controls[sleep]);
+            if (c.controls[sleep] != Control::kStop) return;
             startedAtStop = fake_.started.size();
             EXPECT_EQ(CurrentServiceStatus().currentState, kServiceStopPending);
         };
@@ -299,8 +308,8 @@ TEST_F(ServiceRuntimeTest, FinalStoppedReportCarriesTheStartUpFailuresCode) {
          [](StatusPlatform& p, const std::string&) {
              p.refuseReport = 4;
              p.onSleep = [&p](uint32_t) {
-                 if (p.sleeps.size() == 1) p.controlHandler(kServiceControlInterrogate);
-                 if (p.sleeps.size() == 2) p.controlHandler(kServiceControlStop);
+                 if (p.sleeps.size() == 1) SendControl(p, Control::kInterrogate);
+                 if (p.sleeps.size() == 2) SendControl(p, Control::kStop);
              };
          },
          {kStartPendingFirst, kStartPendingSecond, kRunning, Report{kServiceStopPending, 3, 0, kServiceAcceptStop, 0},
