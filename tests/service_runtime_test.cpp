@@ -11,6 +11,7 @@
 #include "foundation/event_texts.h"
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -181,6 +182,60 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
         } else {
             EXPECT_NE(log_.Text().find(c.logLine), std::string::npos) << log_.Text();
         }
+    }
+}
+
+// A stop asked for while the service starts is held until a report accepts it:
+// stop-pending follows running, and the worker sees no stop before then. A service
+// that never runs drops it, and a stopped service takes no stop at all.
+TEST_F(ServiceRuntimeTest, StopWhileStartingWaitsForRunning) {
+    struct Case {
+        const char* name;
+        bool withSchedule;
+        int refuseReport;
+        std::vector<Report> reports;
+    };
+    const std::vector<Case> cases = {
+        {"schedule loads", true, 0,
+         {kStartPendingFirst, kStartPendingSecond, kRunning, Report{kServiceStopPending, 3, 0, kServiceAcceptStop, 0},
+          Stopped(0)}},
+        {"no schedule", false, 0, {kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}},
+        {"running refused", true, 3, {kStartPendingFirst, kStartPendingSecond, Stopped(kInvalidHandle)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetServiceRuntime();
+        ClearStop();
+        fake_.statusReports.clear();
+        fake_.afterRegistration.clear();
+        fake_.sleeps.clear();
+        fake_.refuseReport = c.refuseReport;
+        if (c.withSchedule) {
+            WriteFile(ini_, "unit=1\n+task=1,0,x\n");
+            fake_.fileTimes[ini_] = FileTimes{1, 1, 1};
+        } else {
+            std::remove(ini_.c_str());
+            fake_.fileTimes.erase(ini_);
+        }
+        // The worker reads the schedule's stamps between its start-pending and running reports.
+        bool sent = false;
+        fake_.onReadFileTimes = [&](const char*) {
+            if (sent) return;
+            sent = true;
+            SendControl(fake_, Control::kStop);
+            EXPECT_FALSE(StopRequested());
+            EXPECT_EQ(CurrentServiceStatus().currentState, kServiceStartPending);
+            EXPECT_EQ(fake_.statusReports.size(), 2u);
+        };
+
+        RunService();
+        SendControl(fake_, Control::kStop);
+
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(Reports(), c.reports);
+        EXPECT_TRUE(fake_.sleeps.empty());
+        EXPECT_TRUE(fake_.started.empty());
+        fake_.onReadFileTimes = nullptr;
     }
 }
 
