@@ -266,6 +266,71 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
     }
 }
 
+// What the service host did with the callbacks: the thread that ran the start, each
+// stop request, and what the start's one report gave.
+class RecordingCallbacks : public ServiceCallbacks {
+public:
+    void Start(ServiceStatusReporter& reporter) override {
+        startThread = pthread_self();
+        started = true;
+        // One SIGTERM at a time, each taken before the next is sent, so that none merges with another.
+        for (int sent = 1; sent <= 2; ++sent) {
+            SendStopSignal();
+            EXPECT_TRUE(WaitFor([this, sent] { return stops.load() == sent; })) << "SIGTERM " << sent;
+        }
+        const ServiceStatus running = {kServiceOwnProcess, kServiceRunning, kServiceAcceptStop, 0, 0, 0, 0};
+        reported = reporter.SendStatus(running, &error);
+    }
+    void StopRequested() override { ++stops; }
+    void StatusRequested() override { ++statusRequests; }
+
+    pthread_t startThread{};
+    bool started = false;
+    std::atomic<int> stops{0};
+    int statusRequests = 0;
+    bool reported = false;
+    uint32_t error = 0;
+};
+
+// The threads of this process, as the kernel counts them.
+int ThreadCount() {
+    std::string status = ReadFile("/proc/self/status");
+    size_t at = status.find("\nThreads:");
+    return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + std::strlen("\nThreads:"));
+}
+
+// The service runs on the calling thread; each SIGTERM while it runs becomes one stop
+// request, and once it has returned no thread of the service host's is left to take one.
+TEST_F(SystemdTest, ServiceRunsOnTheCallingThreadAndEachSigtermIsAStopRequest) {
+    ASSERT_TRUE(g_stopSignalBlocked);
+    NotifyListener listener(dir_.File("notify"));
+    ASSERT_TRUE(listener.Bound()) << std::strerror(errno);
+    setenv(kNotifySocket, dir_.File("notify").c_str(), 1);
+    RecordingCallbacks callbacks;
+    const int threadsBefore = ThreadCount();
+    ASSERT_GT(threadsBefore, 0);
+
+    EXPECT_TRUE(CurrentServiceHost().RunService("Morvane", callbacks, nullptr));
+
+    ASSERT_TRUE(callbacks.started);
+    EXPECT_TRUE(pthread_equal(callbacks.startThread, pthread_self()));
+    EXPECT_EQ(callbacks.stops.load(), 2);
+    EXPECT_EQ(callbacks.statusRequests, 0);
+    EXPECT_TRUE(callbacks.reported);
+    EXPECT_EQ(listener.Receive(), kRunning);
+    EXPECT_EQ(std::getenv(kNotifySocket), nullptr);
+    EXPECT_TRUE(WaitFor([threadsBefore] { return ThreadCount() == threadsBefore; })) << ThreadCount();
+    SendStopSignal();
+    EXPECT_TRUE(StopSignalPending());
+    EXPECT_EQ(callbacks.stops.load(), 2);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    struct timespec now = {0, 0};
+    while (sigtimedwait(&stop, nullptr, &now) > 0) {
+    }
+}
+
 // The first report cannot be sent: the service stops at once and records the error.
 TEST_F(SystemdTest, UnreachableNotifySocketStopsTheServiceWithItsError) {
     setenv(kNotifySocket, dir_.File("nobody-listens").c_str(), 1);
