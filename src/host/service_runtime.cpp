@@ -83,6 +83,7 @@ bool SendRecord(uint32_t state, uint32_t exitCode, uint32_t waitHint, uint32_t* 
     g_status.exitCode = exitCode;
     g_status.waitHint = waitHint;
     g_status.checkPoint = NextCheckPoint(state);
+    // Outside the service's run there is no manager to send to.
     if (!g_reporter) {
         *failure = GeneralFailureErrorCode();
         return false;
