@@ -75,7 +75,7 @@ protected:
         EXPECT_TRUE(fake_.started.empty());
         EXPECT_EQ(fake_.Calls(FakeCall::StartProcess), 0);
         EXPECT_EQ(fake_.Calls(FakeCall::OpenManager), 0);
-        EXPECT_EQ(fake_.Calls(FakeCall::StartDispatcher), 0);
+        EXPECT_EQ(fake_.Calls(FakeCall::RunService), 0);
         EXPECT_EQ(fake_.Calls(FakeCall::RegisterControlHandler), 0);
         EXPECT_EQ(fake_.Calls(FakeCall::InstallConsoleHandler), 0);
     }

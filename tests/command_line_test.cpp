@@ -112,7 +112,7 @@ TEST_F(HostTest, FirstWordChoosesTheAction) {
         EXPECT_EQ(fresh.Calls(FakeCall::CreateManagedService), c.ran == Ran::kInstall ? 1 : 0);
         EXPECT_EQ(fresh.Calls(FakeCall::OpenManagedService), c.ran == Ran::kRemove ? 1 : 0);
         EXPECT_EQ(fresh.Calls(FakeCall::InstallConsoleHandler), c.ran == Ran::kConsole ? 1 : 0);
-        EXPECT_EQ(fresh.Calls(FakeCall::StartDispatcher), c.ran == Ran::kDispatcher ? 1 : 0);
+        EXPECT_EQ(fresh.Calls(FakeCall::RunService), c.ran == Ran::kDispatcher ? 1 : 0);
         EXPECT_EQ(ConsoleMode(), c.ran == Ran::kConsole);
         switch (c.ran) {
             case Ran::kInstall:
@@ -127,7 +127,7 @@ TEST_F(HostTest, FirstWordChoosesTheAction) {
                 break;
             case Ran::kDispatcher:
                 EXPECT_EQ(output, kUsage);
-                EXPECT_EQ(fresh.serviceMain, &ServiceMain);
+                EXPECT_EQ(fresh.serviceCallbacks, &ServiceRuntime());
                 EXPECT_TRUE(fresh.events.empty());
                 break;
         }
@@ -151,7 +151,7 @@ TEST_F(HostTest, DispatcherThatCannotStartFailsWithAnErrorEventUnlessNoServiceMa
         SCOPED_TRACE(c.name);
         fake_.events.clear();
         ResetServiceRuntime();
-        fake_.Fail(FakeCall::StartDispatcher, c.code);
+        fake_.Fail(FakeCall::RunService, c.code);
         size_t shown = console_.Text().size();
 
         EXPECT_EQ(Run({"-help"}), 1);
@@ -182,7 +182,7 @@ TEST_F(HostTest, NoWordStartedByTheServiceManagerPrintsNothing) {
     EXPECT_EQ(Run({}), 0);
 
     EXPECT_EQ(console_.Text(), "");
-    EXPECT_EQ(fake_.serviceMain, &ServiceMain);
+    EXPECT_EQ(fake_.serviceCallbacks, &ServiceRuntime());
 }
 
 struct InstallWordsCase {
@@ -523,18 +523,11 @@ TEST_F(HostTest, ConsoleRunShowsStartsUntilCtrlC) {
     EXPECT_TRUE(fake_.statusReports.empty());
 }
 
-// A dispatcher that runs the service at once, on the calling thread, as if the
+// A service host that runs the service at once, on the calling thread, as if the
 // service manager had started it.
 class DispatchingPlatform : public HostPlatform {
 public:
-    using HostPlatform::HostPlatform;
-    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override {
-        if (!FakePlatform::StartDispatcher(serviceName, routine, error)) return false;
-        char name[] = "Morvane";
-        char* argv[] = {name, nullptr};
-        routine(1, argv);
-        return true;
-    }
+    explicit DispatchingPlatform(const TempDir& dir) : HostPlatform(dir) { startsService = true; }
 };
 
 struct ExitStatusCase {
@@ -579,7 +572,7 @@ TEST_F(HostTest, ExitStatusOfEveryWord) {
         {"run, no schedule", {"run"}, movedAway, 1},
         {"debug, no schedule", {"-debug"}, movedAway, 1},
         {"no word, service stopped normally", {}, nothing, 0},
-        {"no word, dispatcher not started", {}, failing(FakeCall::StartDispatcher, kNotConnectedCode), 1},
+        {"no word, dispatcher not started", {}, failing(FakeCall::RunService, kNotConnectedCode), 1},
         {"no word, service without a schedule", {}, movedAway, 2},
         {"no word, service code beyond 255", {"-help"}, failing(FakeCall::ReadFileTimes, kNoSuchServiceCode), 1},
     };
@@ -590,7 +583,7 @@ TEST_F(HostTest, ExitStatusOfEveryWord) {
         fresh.onSleep = [&fresh](uint32_t) {
             if (StopRequested()) return;
             if (fresh.consoleHandler) fresh.consoleHandler(kConsoleCtrlC);
-            if (fresh.controlHandler) fresh.controlHandler(kServiceControlStop);
+            if (fresh.serviceCallbacks) fresh.serviceCallbacks->StopRequested();
         };
         c.arrange(fresh);
         ScopedPlatform scoped(fresh);

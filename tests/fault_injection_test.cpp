@@ -30,8 +30,8 @@ const char kOutOfMemory[] = "Task list load error : out of memory\n";
 
 class FaultInjection : public ::testing::Test {
 protected:
-    // The worker reports to the service manager as it does under the dispatcher.
-    FaultInjection() : scoped_(fake_), previousStatus_(SetWorkerStatus(&ServiceWorkerStatus())) {
+    // The worker reports to the service manager, the fake, as it does when it runs as the service.
+    FaultInjection() : scoped_(fake_), reporting_(fake_), previousStatus_(SetWorkerStatus(&ServiceWorkerStatus())) {
         executable_ = dir_.File("morvane.exe");
         ini_ = dir_.File("morvane.ini");
         fake_.executablePath = executable_;
@@ -80,6 +80,7 @@ protected:
     TempDir dir_;
     FakePlatform fake_;
     ScopedPlatform scoped_;
+    ServiceReporting reporting_;
     WorkerStatus* previousStatus_;
     ScopedLog log_;
     LogSink sink_;

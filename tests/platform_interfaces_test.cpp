@@ -24,7 +24,7 @@ TEST(PlatformInterfaces, EachIsReplacedAloneAndPutBack) {
         EXPECT_EQ(&CurrentFileSystem(), &SystemFileSystem());
         EXPECT_EQ(&CurrentProcessStarter(), &SystemProcessStarter());
         EXPECT_EQ(&CurrentErrorTexts(), &SystemErrorTexts());
-        EXPECT_EQ(&CurrentServiceDispatcher(), &SystemServiceDispatcher());
+        EXPECT_EQ(&CurrentServiceHost(), &SystemServiceHost());
         EXPECT_EQ(&CurrentServiceRegistry(), &SystemServiceRegistry());
         EXPECT_EQ(&CurrentEventLog(), &SystemEventLog());
         EXPECT_EQ(&CurrentConsoleEvents(), &SystemConsoleEvents());

@@ -11,6 +11,7 @@
 #include "foundation/event_texts.h"
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -47,20 +48,33 @@ Report Stopped(uint32_t exitCode) {
     return Report{kServiceStopped, 0, 0, kServiceAcceptStop, exitCode};
 }
 
+// The manager's requests through the callbacks that the service host was handed.
+enum class Control { kStop, kInterrogate };
+
+void SendControl(FakePlatform& platform, Control control) {
+    if (control == Control::kStop) {
+        platform.serviceCallbacks->StopRequested();
+    } else {
+        platform.serviceCallbacks->StatusRequested();
+    }
+}
+
 // A fake whose n-th status report is refused.
 class StatusPlatform : public FakePlatform {
 public:
     int refuseReport = 0;
-    // For each report: whether the control handler was registered before it.
+    // For each report: whether the service host had been handed the callbacks before it.
     std::vector<bool> afterRegistration;
 
-    bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) override {
-        afterRegistration.push_back(controlHandler != nullptr);
+    StatusPlatform() { startsService = true; }
+
+    bool SendStatus(const ServiceStatus& status, uint32_t* error) override {
+        afterRegistration.push_back(serviceCallbacks != nullptr);
         if (static_cast<int>(afterRegistration.size()) == refuseReport) {
             SetError(error, kInvalidHandle);
             return false;
         }
-        return FakePlatform::SendServiceStatus(status, error);
+        return FakePlatform::SendStatus(status, error);
     }
 };
 
@@ -79,11 +93,7 @@ protected:
         ClearStop();
     }
 
-    void RunService() {
-        char name[] = "Morvane";
-        char* argv[] = {name, nullptr};
-        ServiceMain(1, argv);
-    }
+    void RunService() { EXPECT_TRUE(RunAsService(nullptr)); }
 
     // Every report as the manager saw it; each also carries the fixed fields and follows the registration.
     std::vector<Report> Reports() const {
@@ -113,7 +123,7 @@ protected:
 struct RunCase {
     const char* name;
     bool withSchedule;
-    std::vector<uint32_t> controls;  // the manager's controls, controls[i] during sleep i
+    std::vector<Control> controls;  // the manager's requests, controls[i] during sleep i
     std::vector<Report> reports;
     size_t sleeps;
     std::string logLine;  // a line the log holds; "": the log stays empty
@@ -126,9 +136,9 @@ struct RunCase {
 TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
     const Report stopPending{kServiceStopPending, 3, 0, kServiceAcceptStop, 0};
     const std::vector<RunCase> cases = {
-        {"normal start and stop", true, {kServiceControlStop},
+        {"normal start and stop", true, {Control::kStop},
          {kStartPendingFirst, kStartPendingSecond, kRunning, stopPending, Stopped(0)}, 1, "", {100}},
-        {"interrogation while running resends running", true, {kServiceControlInterrogate, kServiceControlStop},
+        {"interrogation while running resends running", true, {Control::kInterrogate, Control::kStop},
          {kStartPendingFirst, kStartPendingSecond, kRunning, kRunning, stopPending, Stopped(0)}, 2, "", {100}},
         {"missing configuration goes from start-pending straight to stopped", false, {},
          {kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}, 0, "ini file load error : [" + ini_ + "]\n",
@@ -155,8 +165,8 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
         fake_.onSleep = [&](uint32_t) {
             size_t sleep = fake_.sleeps.size() - 1;
             if (sleep >= c.controls.size()) return;
-            fake_.controlHandler(c.controls[sleep]);
-            if (c.controls[sleep] != kServiceControlStop) return;
+            SendControl(fake_, c.controls[sleep]);
+            if (c.controls[sleep] != Control::kStop) return;
             startedAtStop = fake_.started.size();
             EXPECT_EQ(CurrentServiceStatus().currentState, kServiceStopPending);
         };
@@ -172,6 +182,60 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
         } else {
             EXPECT_NE(log_.Text().find(c.logLine), std::string::npos) << log_.Text();
         }
+    }
+}
+
+// A stop asked for while the service starts is held until a report accepts it:
+// stop-pending follows running, and the worker sees no stop before then. A service
+// that never runs drops it, and a stopped service takes no stop at all.
+TEST_F(ServiceRuntimeTest, StopWhileStartingWaitsForRunning) {
+    struct Case {
+        const char* name;
+        bool withSchedule;
+        int refuseReport;
+        std::vector<Report> reports;
+    };
+    const std::vector<Case> cases = {
+        {"schedule loads", true, 0,
+         {kStartPendingFirst, kStartPendingSecond, kRunning, Report{kServiceStopPending, 3, 0, kServiceAcceptStop, 0},
+          Stopped(0)}},
+        {"no schedule", false, 0, {kStartPendingFirst, kStartPendingSecond, Stopped(kFileNotFound)}},
+        {"running refused", true, 3, {kStartPendingFirst, kStartPendingSecond, Stopped(kInvalidHandle)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetServiceRuntime();
+        ClearStop();
+        fake_.statusReports.clear();
+        fake_.afterRegistration.clear();
+        fake_.sleeps.clear();
+        fake_.refuseReport = c.refuseReport;
+        if (c.withSchedule) {
+            WriteFile(ini_, "unit=1\n+task=1,0,x\n");
+            fake_.fileTimes[ini_] = FileTimes{1, 1, 1};
+        } else {
+            std::remove(ini_.c_str());
+            fake_.fileTimes.erase(ini_);
+        }
+        // The worker reads the schedule's stamps between its start-pending and running reports.
+        bool sent = false;
+        fake_.onReadFileTimes = [&](const char*) {
+            if (sent) return;
+            sent = true;
+            SendControl(fake_, Control::kStop);
+            EXPECT_FALSE(StopRequested());
+            EXPECT_EQ(CurrentServiceStatus().currentState, kServiceStartPending);
+            EXPECT_EQ(fake_.statusReports.size(), 2u);
+        };
+
+        RunService();
+        SendControl(fake_, Control::kStop);
+
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(Reports(), c.reports);
+        EXPECT_TRUE(fake_.sleeps.empty());
+        EXPECT_TRUE(fake_.started.empty());
+        fake_.onReadFileTimes = nullptr;
     }
 }
 
@@ -299,8 +363,8 @@ TEST_F(ServiceRuntimeTest, FinalStoppedReportCarriesTheStartUpFailuresCode) {
          [](StatusPlatform& p, const std::string&) {
              p.refuseReport = 4;
              p.onSleep = [&p](uint32_t) {
-                 if (p.sleeps.size() == 1) p.controlHandler(kServiceControlInterrogate);
-                 if (p.sleeps.size() == 2) p.controlHandler(kServiceControlStop);
+                 if (p.sleeps.size() == 1) SendControl(p, Control::kInterrogate);
+                 if (p.sleeps.size() == 2) SendControl(p, Control::kStop);
              };
          },
          {kStartPendingFirst, kStartPendingSecond, kRunning, Report{kServiceStopPending, 3, 0, kServiceAcceptStop, 0},

@@ -1,4 +1,4 @@
-// The Linux service host: the real dispatcher, service runtime and worker talking
+// The Linux service host: the real service host, service runtime and worker talking
 // the notify protocol to a socket that the test holds in systemd's place, and
 // install and remove writing unit files into a directory of the test's.
 #include <gtest/gtest.h>
@@ -43,9 +43,9 @@ namespace {
 constexpr int kPatienceMilliseconds = 30000;
 constexpr char kNotifySocket[] = "NOTIFY_SOCKET";
 
-// The dispatcher takes SIGTERM with sigwait(): it is blocked here, before any
+// The service host takes SIGTERM with sigwait(): it is blocked here, before any
 // thread of the test program starts, so every thread inherits the block and a
-// SIGTERM sent to the process waits for the dispatcher.
+// SIGTERM sent to the process waits for the service host.
 const bool g_stopSignalBlocked = [] {
     sigset_t stop;
     sigemptyset(&stop);
@@ -235,14 +235,14 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
         if (c.stop == Stop::kBeforeStart) SendStopSignal();
         // After the second start-pending report the worker reads the schedule's stamps
         // before it reports running: it waits there until the SIGTERM sent on that
-        // report's datagram has been taken by the dispatcher, so that a stop taken
+        // report's datagram has been taken by the service host, so that a stop taken
         // while the service does not accept it yet would show before READY=1.
         bool paused = false;
         platform_.beforeFileTimes = [&] {
             if (c.stop != Stop::kWhileStarting || paused) return;
             paused = true;
             EXPECT_TRUE(WaitFor([&] { return stopSentWhileStarting.load(); })) << "no second start-pending datagram";
-            EXPECT_TRUE(WaitFor([] { return !StopSignalPending(); })) << "the dispatcher did not take the SIGTERM";
+            EXPECT_TRUE(WaitFor([] { return !StopSignalPending(); })) << "the service host did not take the SIGTERM";
         };
         int status = RunProgram();
         platform_.beforeFileTimes = nullptr;
@@ -266,6 +266,71 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
     }
 }
 
+// What the service host did with the callbacks: the thread that ran the start, each
+// stop request, and what the start's one report gave.
+class RecordingCallbacks : public ServiceCallbacks {
+public:
+    void Start(ServiceStatusReporter& reporter) override {
+        startThread = pthread_self();
+        started = true;
+        // One SIGTERM at a time, each taken before the next is sent, so that none merges with another.
+        for (int sent = 1; sent <= 2; ++sent) {
+            SendStopSignal();
+            EXPECT_TRUE(WaitFor([this, sent] { return stops.load() == sent; })) << "SIGTERM " << sent;
+        }
+        const ServiceStatus running = {kServiceOwnProcess, kServiceRunning, kServiceAcceptStop, 0, 0, 0, 0};
+        reported = reporter.SendStatus(running, &error);
+    }
+    void StopRequested() override { ++stops; }
+    void StatusRequested() override { ++statusRequests; }
+
+    pthread_t startThread{};
+    bool started = false;
+    std::atomic<int> stops{0};
+    int statusRequests = 0;
+    bool reported = false;
+    uint32_t error = 0;
+};
+
+// The threads of this process, as the kernel counts them.
+int ThreadCount() {
+    std::string status = ReadFile("/proc/self/status");
+    size_t at = status.find("\nThreads:");
+    return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + std::strlen("\nThreads:"));
+}
+
+// The service runs on the calling thread; each SIGTERM while it runs becomes one stop
+// request, and once it has returned no thread of the service host's is left to take one.
+TEST_F(SystemdTest, ServiceRunsOnTheCallingThreadAndEachSigtermIsAStopRequest) {
+    ASSERT_TRUE(g_stopSignalBlocked);
+    NotifyListener listener(dir_.File("notify"));
+    ASSERT_TRUE(listener.Bound()) << std::strerror(errno);
+    setenv(kNotifySocket, dir_.File("notify").c_str(), 1);
+    RecordingCallbacks callbacks;
+    const int threadsBefore = ThreadCount();
+    ASSERT_GT(threadsBefore, 0);
+
+    EXPECT_TRUE(CurrentServiceHost().RunService("Morvane", callbacks, nullptr));
+
+    ASSERT_TRUE(callbacks.started);
+    EXPECT_TRUE(pthread_equal(callbacks.startThread, pthread_self()));
+    EXPECT_EQ(callbacks.stops.load(), 2);
+    EXPECT_EQ(callbacks.statusRequests, 0);
+    EXPECT_TRUE(callbacks.reported);
+    EXPECT_EQ(listener.Receive(), kRunning);
+    EXPECT_EQ(std::getenv(kNotifySocket), nullptr);
+    EXPECT_TRUE(WaitFor([threadsBefore] { return ThreadCount() == threadsBefore; })) << ThreadCount();
+    SendStopSignal();
+    EXPECT_TRUE(StopSignalPending());
+    EXPECT_EQ(callbacks.stops.load(), 2);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    struct timespec now = {0, 0};
+    while (sigtimedwait(&stop, nullptr, &now) > 0) {
+    }
+}
+
 // The first report cannot be sent: the service stops at once and records the error.
 TEST_F(SystemdTest, UnreachableNotifySocketStopsTheServiceWithItsError) {
     setenv(kNotifySocket, dir_.File("nobody-listens").c_str(), 1);
@@ -274,9 +339,17 @@ TEST_F(SystemdTest, UnreachableNotifySocketStopsTheServiceWithItsError) {
     EXPECT_EQ(log_.Text(), "");
 }
 
-bool g_serviceMainCalled = false;
+bool g_serviceStarted = false;
 
-struct DispatcherFailure {
+// Callbacks that only note that the service was started.
+class NotingCallbacks : public ServiceCallbacks {
+public:
+    void Start(ServiceStatusReporter&) override { g_serviceStarted = true; }
+    void StopRequested() override {}
+    void StatusRequested() override {}
+};
+
+struct ServiceHostFailure {
     const char* name;
     const char* notifySocket;  // null: not set
     uint32_t error;
@@ -288,16 +361,16 @@ void RecordSyslogLine(const SystemLogEntry& entry) {
     g_syslogLines.push_back(entry.text);
 }
 
-TEST_F(SystemdTest, DispatcherFailsCleanlyWithoutAUsableNotifySocket) {
+TEST_F(SystemdTest, ServiceHostFailsCleanlyWithoutAUsableNotifySocket) {
     const std::string tooLong = "/" + std::string(sizeof(sockaddr_un::sun_path), 'x');
-    const std::vector<DispatcherFailure> cases = {
+    const std::vector<ServiceHostFailure> cases = {
         {"not set", nullptr, kNotStartedBySystemdError},
         {"empty", "", kNotStartedBySystemdError},
         {"relative path", "notify", EAFNOSUPPORT},
         {"abstract without a name", "@", EINVAL},
         {"too long", tooLong.c_str(), ENAMETOOLONG},
     };
-    for (const DispatcherFailure& c : cases) {
+    for (const ServiceHostFailure& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.notifySocket) {
             setenv(kNotifySocket, c.notifySocket, 1);
@@ -305,10 +378,10 @@ TEST_F(SystemdTest, DispatcherFailsCleanlyWithoutAUsableNotifySocket) {
             unsetenv(kNotifySocket);
         }
         uint32_t error = 0;
-        EXPECT_FALSE(CurrentServiceDispatcher().StartDispatcher(
-            "Morvane", [](int, char**) { g_serviceMainCalled = true; }, &error));
+        NotingCallbacks callbacks;
+        EXPECT_FALSE(CurrentServiceHost().RunService("Morvane", callbacks, &error));
         EXPECT_EQ(error, c.error);
-        EXPECT_FALSE(g_serviceMainCalled);
+        EXPECT_FALSE(g_serviceStarted);
     }
     char text[256];
     ASSERT_TRUE(CurrentErrorTexts().ErrorText(kNotStartedBySystemdError, text, sizeof text));

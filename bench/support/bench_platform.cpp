@@ -51,12 +51,12 @@ WakeReason BenchClock::Wait(int64_t milliseconds) {
 PlatformScope::PlatformScope(BenchFileSystem& files, BenchClock& clock)
     : previousFiles_(SetFileSystem(&files)),
       previousClock_(SetClock(&clock)),
-      previousDispatcher_(SetServiceDispatcher(&serviceManager_)) {
+      previousHost_(SetServiceHost(&serviceManager_)) {
     ResetModuleBasePath();
 }
 
 PlatformScope::~PlatformScope() {
-    SetServiceDispatcher(previousDispatcher_);
+    SetServiceHost(previousHost_);
     SetClock(previousClock_);
     SetFileSystem(previousFiles_);
     ResetModuleBasePath();

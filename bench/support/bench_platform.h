@@ -10,7 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system_decorator.h"
-#include "platform/service_dispatcher.h"
+#include "platform/service_host.h"
 
 // The executable's path and directory entry are the benchmark's.
 class BenchFileSystem : public FileSystemDecorator {
@@ -49,13 +49,11 @@ public:
     WakeReason Wait(int64_t milliseconds) override;
 };
 
-// No service manager: every status report succeeds.
-class AbsentServiceManager : public ServiceDispatcher {
+// No service manager: the program is never run as a service.
+class AbsentServiceManager : public ServiceHost {
 public:
-    bool StartDispatcher(const char*, ServiceMainRoutine, uint32_t*) override { return false; }
+    bool RunService(const char*, ServiceCallbacks&, uint32_t*) override { return false; }
     bool StartedByServiceManager() override { return false; }
-    bool RegisterControlHandler(const char*, ServiceControlRoutine, uint32_t*) override { return true; }
-    bool SendServiceStatus(const ServiceStatus&, uint32_t*) override { return true; }
 };
 
 // Calendar time in nanoseconds since 1970, the clock the launched children read.
@@ -74,5 +72,5 @@ private:
     AbsentServiceManager serviceManager_;
     FileSystem* previousFiles_;
     Clock* previousClock_;
-    ServiceDispatcher* previousDispatcher_;
+    ServiceHost* previousHost_;
 };

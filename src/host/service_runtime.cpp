@@ -8,6 +8,7 @@
 #include "foundation/service_names.h"
 #include "platform/error_codes.h"
 #include "platform/event_log.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 
@@ -23,12 +24,17 @@ constexpr char kSetServiceStatusCall[] = "SetServiceStatus";
 constexpr uint32_t kFirstCheckPoint = 1;
 constexpr ServiceStatus kInitialStatus = {kServiceOwnProcess, kServiceStopped, 0, 0, 0, 0, 0};
 
-// The worker's thread and the control handler's thread both report: the record,
-// whether the control handler is registered, and the checkpoint counter are only touched under this lock.
+// The worker's thread and the thread of the manager's requests both report: the
+// record, where it goes, the checkpoint counter and the stop's state are only
+// touched under this lock.
 std::mutex g_statusLock;
 ServiceStatus g_status = kInitialStatus;
-bool g_handlerRegistered = false;
+ServiceStatusReporter* g_reporter = nullptr;
 uint32_t g_checkPoint = kFirstCheckPoint;
+// Whether the last record sent accepts a stop, and whether a stop asked for before
+// then waits for one that does.
+bool g_stopAccepted = false;
+bool g_stopHeld = false;
 
 std::atomic<int32_t> g_stopExitCode{0};
 
@@ -46,15 +52,15 @@ uint32_t ControlsAccepted(uint32_t state) {
     return state == kServiceStartPending ? 0 : kServiceAcceptStop;
 }
 
+// A stopped service takes no more stops, whatever its record says it accepts.
+bool AcceptsStop(const ServiceStatus& status) {
+    return (status.controlsAccepted & kServiceAcceptStop) != 0 && status.currentState != kServiceStopped;
+}
+
 // Running and stopped carry no checkpoint; every other state takes the next one.
 uint32_t NextCheckPoint(uint32_t state) {
     if (state == kServiceRunning || state == kServiceStopped) return 0;
     return g_checkPoint++;
-}
-
-uint32_t CurrentState() {
-    std::lock_guard<std::mutex> hold(g_statusLock);
-    return g_status.currentState;
 }
 
 // A worker that could not start says why; otherwise the last error event's code, if any.
@@ -62,56 +68,113 @@ uint32_t FinalExitCode(uint32_t workerCode) {
     return workerCode != kNoError ? workerCode : static_cast<uint32_t>(StopExitCode());
 }
 
-}  // namespace
-
-void ServiceMain(int argc, char** argv) {
-    {
-        std::lock_guard<std::mutex> hold(g_statusLock);
-        g_handlerRegistered =
-            CurrentServiceDispatcher().RegisterControlHandler(kServiceName, ServiceControlHandler, nullptr);
-        if (!g_handlerRegistered) return;
-        g_status.serviceType = kServiceOwnProcess;
-        g_status.serviceSpecificExitCode = 0;
-        // A control that arrives before the first report must not answer "stopped".
-        g_status.currentState = kServiceStartPending;
-    }
-    uint32_t workerCode = kNoError;
-    if (ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
-        WorkerStatus* previous = SetWorkerStatus(&g_serviceReports);
-        workerCode = RunWorker(argc, argv);
-        SetWorkerStatus(previous);
-    }
-    ReportServiceStatus(kServiceStopped, FinalExitCode(workerCode), 0);
+// Stop-pending goes out before the worker can see the request.
+void StopService() {
+    ReportServiceStatus(kServiceStopPending, kNoError, 0);
+    RequestStop();
 }
 
-void ServiceControlHandler(uint32_t control) {
-    if (control == kServiceControlStop) {
-        // Stop-pending goes out before the worker can see the request.
-        ReportServiceStatus(kServiceStopPending, kNoError, 0);
-        RequestStop();
-        return;
+// Fills the record for state and sends it; a sent record that accepts a stop hands
+// over a stop held until then (*releaseHeld).
+bool SendRecord(uint32_t state, uint32_t exitCode, uint32_t waitHint, uint32_t* failure, bool* releaseHeld) {
+    std::lock_guard<std::mutex> hold(g_statusLock);
+    g_status.controlsAccepted = ControlsAccepted(state);
+    g_status.currentState = state;
+    g_status.exitCode = exitCode;
+    g_status.waitHint = waitHint;
+    g_status.checkPoint = NextCheckPoint(state);
+    // Outside the service's run there is no manager to send to.
+    if (!g_reporter) {
+        *failure = GeneralFailureErrorCode();
+        return false;
     }
-    ReportServiceStatus(CurrentState(), kNoError, 0);
+    if (!g_reporter->SendStatus(g_status, failure)) return false;
+    g_stopAccepted = AcceptsStop(g_status);
+    *releaseHeld = g_stopAccepted && g_stopHeld;
+    if (*releaseHeld) g_stopHeld = false;
+    return true;
+}
+
+class Callbacks : public ServiceCallbacks {
+public:
+    void Start(ServiceStatusReporter& reporter) override {
+        ServiceReporting reporting(reporter);
+        uint32_t workerCode = kNoError;
+        if (ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
+            WorkerStatus* previous = SetWorkerStatus(&g_serviceReports);
+            workerCode = RunWorker(0, nullptr);
+            SetWorkerStatus(previous);
+        }
+        ReportServiceStatus(kServiceStopped, FinalExitCode(workerCode), 0);
+    }
+
+    // A stop that the service does not accept yet (while it starts) waits until it
+    // does: the manager never sees stop-pending before running.
+    void StopRequested() override {
+        {
+            std::lock_guard<std::mutex> hold(g_statusLock);
+            if (!g_stopAccepted) {
+                g_stopHeld = true;
+                return;
+            }
+        }
+        StopService();
+    }
+
+    // Before the service's start there is nothing to report again.
+    void StatusRequested() override {
+        uint32_t state;
+        {
+            std::lock_guard<std::mutex> hold(g_statusLock);
+            if (!g_reporter) return;
+            state = g_status.currentState;
+        }
+        ReportServiceStatus(state, kNoError, 0);
+    }
+};
+
+Callbacks g_callbacks;
+
+}  // namespace
+
+bool RunAsService(uint32_t* error) {
+    {
+        std::lock_guard<std::mutex> hold(g_statusLock);
+        g_stopAccepted = false;
+        g_stopHeld = false;
+    }
+    return CurrentServiceHost().RunService(kServiceName, g_callbacks, error);
+}
+
+ServiceCallbacks& ServiceRuntime() {
+    return g_callbacks;
+}
+
+ServiceReporting::ServiceReporting(ServiceStatusReporter& reporter) {
+    std::lock_guard<std::mutex> hold(g_statusLock);
+    g_reporter = &reporter;
+    g_status.serviceType = kServiceOwnProcess;
+    g_status.serviceSpecificExitCode = 0;
+    // A request that arrives before the first report must not answer "stopped".
+    g_status.currentState = kServiceStartPending;
+}
+
+ServiceReporting::~ServiceReporting() {
+    std::lock_guard<std::mutex> hold(g_statusLock);
+    g_reporter = nullptr;
 }
 
 bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint, uint32_t* error) {
     if (ConsoleMode()) return true;
-    bool sent;
     uint32_t failure = kNoError;
-    {
-        std::lock_guard<std::mutex> hold(g_statusLock);
-        g_status.controlsAccepted = ControlsAccepted(state);
-        g_status.currentState = state;
-        g_status.exitCode = exitCode;
-        g_status.waitHint = waitHint;
-        g_status.checkPoint = NextCheckPoint(state);
-        sent = CurrentServiceDispatcher().SendServiceStatus(g_status, &failure);
-    }
-    if (!sent) {
+    bool releaseHeld = false;
+    if (!SendRecord(state, exitCode, waitHint, &failure, &releaseHeld)) {
         ReportErrorEvent(kSetServiceStatusCall, failure);
         SetError(error, failure);
+        return false;
     }
-    return sent;
+    if (releaseHeld) StopService();
+    return true;
 }
 
 void ReportErrorEvent(const char* text, uint32_t code) {
@@ -145,7 +208,8 @@ uint32_t ServiceExitCode() {
 void ResetServiceRuntime() {
     std::lock_guard<std::mutex> hold(g_statusLock);
     g_status = kInitialStatus;
-    g_handlerRegistered = false;
     g_checkPoint = kFirstCheckPoint;
+    g_stopAccepted = false;
+    g_stopHeld = false;
     g_stopExitCode.store(0);
 }

@@ -14,7 +14,7 @@ uint32_t OutOfMemoryErrorCode();
 uint32_t GeneralFailureErrorCode();
 // A file, registry key or other named object that is not there.
 uint32_t NotFoundErrorCode();
-// The dispatcher's answer when the process was not started by the service manager
+// The service host's answer when the process was not started by the service manager
 // (someone typed the program's name): no failure of the service's.
 uint32_t NotStartedByServiceManagerErrorCode();
 // Data that is not what it must be: a configuration file that is no text file.

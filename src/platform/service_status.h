@@ -24,5 +24,3 @@ constexpr uint32_t kServiceStartPending = 2;
 constexpr uint32_t kServiceStopPending = 3;
 constexpr uint32_t kServiceRunning = 4;
 constexpr uint32_t kServiceAcceptStop = 1;
-constexpr uint32_t kServiceControlStop = 1;
-constexpr uint32_t kServiceControlInterrogate = 4;

@@ -12,7 +12,7 @@
 #include "host/installer.h"
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
-#include "platform/service_dispatcher.h"
+#include "platform/service_host.h"
 #include "program/install_words.h"
 
 namespace {
@@ -66,7 +66,7 @@ int ExitStatusOfService(uint32_t exitCode) {
 // Nobody reads the output of a process that the service manager started; under
 // systemd it would fill the journal at every start.
 void PrintUsage() {
-    if (CurrentServiceDispatcher().StartedByServiceManager()) return;
+    if (CurrentServiceHost().StartedByServiceManager()) return;
     PrintUsageLines();
     ConsolePrint(kDispatcherCalled);
     ConsolePrint(kDispatcherWait);
@@ -83,9 +83,7 @@ int RunInstall(int argc, char** argv) {
 // usage is no failure of the service's: that writes no event.
 int RunServiceDispatcher() {
     uint32_t error = kNoError;
-    if (CurrentServiceDispatcher().StartDispatcher(kServiceName, ServiceMain, &error)) {
-        return ExitStatusOfService(ServiceExitCode());
-    }
+    if (RunAsService(&error)) return ExitStatusOfService(ServiceExitCode());
     if (error != NotStartedByServiceManagerErrorCode()) ReportErrorEvent(kDispatcherFailed, error);
     return kExitFailure;
 }

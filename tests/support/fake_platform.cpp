@@ -154,19 +154,15 @@ void FakePlatform::SleepSeconds(uint32_t seconds) {
     if (onSleep) onSleep(seconds);
 }
 
-bool FakePlatform::StartDispatcher(const char*, ServiceMainRoutine routine, uint32_t* error) {
-    if (Refuse(FakeCall::StartDispatcher, error)) return false;
-    serviceMain = routine;
+bool FakePlatform::RunService(const char*, ServiceCallbacks& callbacks, uint32_t* error) {
+    if (Refuse(FakeCall::RunService, error)) return false;
+    serviceCallbacks = &callbacks;
+    uint32_t ignored = 0;
+    if (startsService && !Refuse(FakeCall::RegisterControlHandler, &ignored)) callbacks.Start(*this);
     return true;
 }
 
-bool FakePlatform::RegisterControlHandler(const char*, ServiceControlRoutine routine, uint32_t* error) {
-    if (Refuse(FakeCall::RegisterControlHandler, error)) return false;
-    controlHandler = routine;
-    return true;
-}
-
-bool FakePlatform::SendServiceStatus(const ServiceStatus& status, uint32_t* error) {
+bool FakePlatform::SendStatus(const ServiceStatus& status, uint32_t* error) {
     if (Refuse(FakeCall::SendServiceStatus, error)) return false;
     statusReports.push_back(status);
     return true;
@@ -279,7 +275,7 @@ ScopedPlatform::ScopedPlatform(FakePlatform& fake)
       processStarter_(fake),
       clock_(fake),
       errorTexts_(fake),
-      serviceDispatcher_(fake),
+      serviceHost_(fake),
       serviceRegistry_(fake),
       eventLog_(fake),
       consoleEvents_(fake),

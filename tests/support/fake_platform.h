@@ -15,7 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/process_identity.h"
 #include "platform/process_starter.h"
-#include "platform/service_dispatcher.h"
+#include "platform/service_host.h"
 #include "platform/service_registry.h"
 #include "support/scoped_interface.h"
 
@@ -29,7 +29,7 @@ enum class FakeCall {
     StartProcess,
     ProbeProgram,
     OpenScratchStream,
-    StartDispatcher,
+    RunService,
     RegisterControlHandler,
     SendServiceStatus,
     WriteErrorEvent,
@@ -73,7 +73,8 @@ class FakePlatform : public FileSystem,
                      public ProcessStarter,
                      public Clock,
                      public ErrorTexts,
-                     public ServiceDispatcher,
+                     public ServiceHost,
+                     public ServiceStatusReporter,
                      public ServiceRegistry,
                      public EventLog,
                      public ConsoleEvents,
@@ -109,7 +110,6 @@ public:
     std::map<std::string, Program> programs;
     // Called after every simulated sleep (the clock has moved already).
     std::function<void(uint32_t seconds)> onSleep;
-    std::function<void(uint32_t control)> controlRoutineSink;
     // Called at every ReadFileTimes, before it answers.
     std::function<void(const char* path)> onReadFileTimes;
 
@@ -121,12 +121,15 @@ public:
     int sleepResumes = 0;
     std::vector<ServiceStatus> statusReports;
     std::vector<FakeEvent> events;
-    ServiceMainRoutine serviceMain = nullptr;
-    ServiceControlRoutine controlHandler = nullptr;
+    // What RunService was handed; null until then.
+    ServiceCallbacks* serviceCallbacks = nullptr;
     ConsoleStopRoutine consoleHandler = nullptr;
     void (*consoleStopOnly)() = nullptr;
     // What StartedByServiceManager answers.
     bool startedByServiceManager = false;
+    // Whether RunService starts the service (with the fake as its reporter), as the
+    // service manager would once its control handler is registered.
+    bool startsService = false;
 
     bool ErrorText(uint32_t code, char* buffer, int size) override;
     bool ExecutablePath(char* buffer, int size, uint32_t* error) override;
@@ -161,10 +164,11 @@ public:
     // Recorded only: the simulated clock is unchanged by them.
     void InterruptSleeps() override { ++sleepInterrupts; }
     void ResumeSleeps() override { ++sleepResumes; }
-    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
+    // Keeps callbacks and, with startsService, runs their start unless RegisterControlHandler fails.
+    bool RunService(const char* serviceName, ServiceCallbacks& callbacks, uint32_t* error) override;
     bool StartedByServiceManager() override { return startedByServiceManager; }
-    bool RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine, uint32_t* error) override;
-    bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) override;
+    // Each record, unless SendServiceStatus fails.
+    bool SendStatus(const ServiceStatus& status, uint32_t* error) override;
     bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t code,
                          uint32_t* error) override;
     bool WriteEvent(const char* source, uint32_t id, EventLevel level, const char* text, uint32_t* error) override;
@@ -232,7 +236,7 @@ private:
     ScopedProcessStarter processStarter_;
     ScopedClock clock_;
     ScopedErrorTexts errorTexts_;
-    ScopedServiceDispatcher serviceDispatcher_;
+    ScopedServiceHost serviceHost_;
     ScopedServiceRegistry serviceRegistry_;
     ScopedEventLog eventLog_;
     ScopedConsoleEvents consoleEvents_;

@@ -11,7 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/process_identity.h"
 #include "platform/process_starter.h"
-#include "platform/service_dispatcher.h"
+#include "platform/service_host.h"
 #include "platform/service_registry.h"
 
 // Each interface's setter under one name, so that one template serves them all.
@@ -27,8 +27,8 @@ inline Clock* PutInPlace(Clock* replacement) {
 inline ErrorTexts* PutInPlace(ErrorTexts* replacement) {
     return SetErrorTexts(replacement);
 }
-inline ServiceDispatcher* PutInPlace(ServiceDispatcher* replacement) {
-    return SetServiceDispatcher(replacement);
+inline ServiceHost* PutInPlace(ServiceHost* replacement) {
+    return SetServiceHost(replacement);
 }
 inline ServiceRegistry* PutInPlace(ServiceRegistry* replacement) {
     return SetServiceRegistry(replacement);
@@ -65,7 +65,7 @@ using ScopedFileSystem = ScopedInterface<FileSystem>;
 using ScopedProcessStarter = ScopedInterface<ProcessStarter>;
 using ScopedClock = ScopedInterface<Clock>;
 using ScopedErrorTexts = ScopedInterface<ErrorTexts>;
-using ScopedServiceDispatcher = ScopedInterface<ServiceDispatcher>;
+using ScopedServiceHost = ScopedInterface<ServiceHost>;
 using ScopedServiceRegistry = ScopedInterface<ServiceRegistry>;
 using ScopedEventLog = ScopedInterface<EventLog>;
 using ScopedConsoleEvents = ScopedInterface<ConsoleEvents>;

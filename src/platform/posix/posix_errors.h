@@ -6,7 +6,7 @@
 
 // The installer asked for the service manager, which this build does not have.
 constexpr uint32_t kNoServiceManagerError = 0x20000001;
-// The dispatcher was asked for while NOTIFY_SOCKET is not set: systemd did not start the process.
+// The service was to run while NOTIFY_SOCKET is not set: systemd did not start the process.
 constexpr uint32_t kNotStartedBySystemdError = 0x20000002;
 // A stop control for a service that systemd does not run.
 constexpr uint32_t kServiceNotActiveError = 0x20000003;

@@ -8,7 +8,7 @@
 #include "platform/event_log.h"
 #include "platform/file_system.h"
 #include "platform/process_starter.h"
-#include "platform/service_dispatcher.h"
+#include "platform/service_host.h"
 #include "platform/service_registry.h"
 
 class PosixFileSystem : public FileSystem {
@@ -64,12 +64,10 @@ public:
     bool ErrorText(uint32_t code, char* buffer, int size) override;
 };
 
-class PosixServiceDispatcher : public ServiceDispatcher {
+class PosixServiceHost : public ServiceHost {
 public:
-    bool StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) override;
+    bool RunService(const char* serviceName, ServiceCallbacks& callbacks, uint32_t* error) override;
     bool StartedByServiceManager() override;
-    bool RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine, uint32_t* error) override;
-    bool SendServiceStatus(const ServiceStatus& status, uint32_t* error) override;
 };
 
 // systemd is told about unit files only when it manages them: see installer.cpp.

@@ -25,8 +25,8 @@ ErrorTexts& SystemErrorTexts() {
     return Instance<PosixErrorTexts>();
 }
 
-ServiceDispatcher& SystemServiceDispatcher() {
-    return Instance<PosixServiceDispatcher>();
+ServiceHost& SystemServiceHost() {
+    return Instance<PosixServiceHost>();
 }
 
 ServiceRegistry& SystemServiceRegistry() {

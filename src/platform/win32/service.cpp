@@ -1,4 +1,5 @@
-// May include: <windows.h>. The service side of the service manager.
+// May include: <windows.h>. Running as a service: the dispatcher, the control handler
+// and SetServiceStatus.
 #include <windows.h>
 
 #include "platform/error_codes.h"
@@ -6,55 +7,66 @@
 
 namespace {
 
-// The system calls back through WINAPI routines; these pass the calls on to the core's.
-ServiceMainRoutine g_serviceMain = nullptr;
-ServiceControlRoutine g_controlRoutine = nullptr;
-SERVICE_STATUS_HANDLE g_statusHandle = nullptr;
+// The dispatcher calls the service's entry without a context of its own: what it runs
+// is kept here while RunService waits in the dispatcher.
+const char* g_serviceName = nullptr;
+ServiceCallbacks* g_callbacks = nullptr;
 
-void WINAPI ServiceMainEntry(DWORD argc, LPSTR* argv) {
-    g_serviceMain(static_cast<int>(argc), argv);
+class StatusHandleReporter : public ServiceStatusReporter {
+public:
+    explicit StatusHandleReporter(SERVICE_STATUS_HANDLE handle) : handle_(handle) {}
+
+    bool SendStatus(const ServiceStatus& status, uint32_t* error) override {
+        SERVICE_STATUS record;
+        record.dwServiceType = status.serviceType;
+        record.dwCurrentState = status.currentState;
+        record.dwControlsAccepted = status.controlsAccepted;
+        record.dwWin32ExitCode = status.exitCode;
+        record.dwServiceSpecificExitCode = status.serviceSpecificExitCode;
+        record.dwCheckPoint = status.checkPoint;
+        record.dwWaitHint = status.waitHint;
+        if (SetServiceStatus(handle_, &record)) return true;
+        SetError(error, GetLastError());
+        return false;
+    }
+
+private:
+    SERVICE_STATUS_HANDLE handle_;
+};
+
+DWORD WINAPI ControlEntry(DWORD control, DWORD, LPVOID, LPVOID context) {
+    ServiceCallbacks* callbacks = static_cast<ServiceCallbacks*>(context);
+    if (control == SERVICE_CONTROL_STOP) {
+        callbacks->StopRequested();
+    } else {
+        callbacks->StatusRequested();
+    }
+    return NO_ERROR;
 }
 
-void WINAPI ControlEntry(DWORD control) {
-    g_controlRoutine(control);
+// Without its status handle the service can report nothing, so it does not start.
+void WINAPI ServiceMainEntry(DWORD, LPSTR*) {
+    SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExA(g_serviceName, ControlEntry, g_callbacks);
+    if (!handle) return;
+    StatusHandleReporter reporter(handle);
+    g_callbacks->Start(reporter);
 }
 
 }  // namespace
 
 // The service manager gives a process of its own no sign before the dispatcher connects.
-bool Win32ServiceDispatcher::StartedByServiceManager() {
+bool Win32ServiceHost::StartedByServiceManager() {
     return false;
 }
 
-bool Win32ServiceDispatcher::StartDispatcher(const char* serviceName, ServiceMainRoutine routine, uint32_t* error) {
-    g_serviceMain = routine;
+bool Win32ServiceHost::RunService(const char* serviceName, ServiceCallbacks& callbacks, uint32_t* error) {
+    g_serviceName = serviceName;
+    g_callbacks = &callbacks;
     SERVICE_TABLE_ENTRYA table[] = {
         {const_cast<LPSTR>(serviceName), ServiceMainEntry},
         {nullptr, nullptr},
     };
     if (StartServiceCtrlDispatcherA(table)) return true;
-    SetError(error, GetLastError());
-    return false;
-}
-
-bool Win32ServiceDispatcher::RegisterControlHandler(const char* serviceName, ServiceControlRoutine routine,
-                                                    uint32_t* error) {
-    g_controlRoutine = routine;
-    g_statusHandle = RegisterServiceCtrlHandlerA(serviceName, ControlEntry);
-    if (!g_statusHandle) SetError(error, GetLastError());
-    return g_statusHandle != nullptr;
-}
-
-bool Win32ServiceDispatcher::SendServiceStatus(const ServiceStatus& status, uint32_t* error) {
-    SERVICE_STATUS record;
-    record.dwServiceType = status.serviceType;
-    record.dwCurrentState = status.currentState;
-    record.dwControlsAccepted = status.controlsAccepted;
-    record.dwWin32ExitCode = status.exitCode;
-    record.dwServiceSpecificExitCode = status.serviceSpecificExitCode;
-    record.dwCheckPoint = status.checkPoint;
-    record.dwWaitHint = status.waitHint;
-    if (SetServiceStatus(g_statusHandle, &record)) return true;
     SetError(error, GetLastError());
     return false;
 }

@@ -25,8 +25,8 @@ ErrorTexts& SystemErrorTexts() {
     return Instance<Win32ErrorTexts>();
 }
 
-ServiceDispatcher& SystemServiceDispatcher() {
-    return Instance<Win32ServiceDispatcher>();
+ServiceHost& SystemServiceHost() {
+    return Instance<Win32ServiceHost>();
 }
 
 ServiceRegistry& SystemServiceRegistry() {
