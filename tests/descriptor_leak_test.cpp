@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/log.h"
@@ -219,6 +220,16 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAWatchThatFollowedItsPath) {
     EXPECT_LE(firstFreeAtEnd, firstFreeAfterWarmUp);
 }
 
+// Whether condition holds, looked at again and again for a while.
+bool HeldWithin(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 #if !defined(_WIN32)
 // The processes whose parent is this process, zombies included.
 int Children() {
@@ -274,7 +285,10 @@ TEST(DescriptorLeak, NoDescriptorHandleOrZombieOutlivesTheTakenEndsOfManyProcess
     EXPECT_EQ(SystemProcessStarter().FollowedCount(), 0);
     EXPECT_EQ(Children(), 0);
     EXPECT_EQ(CountOpenFiles(), before);
-    EXPECT_LE(FirstFreeHandle(), firstFreeBefore);
+    // The system's thread pool keeps the threads of its waits a few seconds after
+    // their last wait goes (Wine: about 3 s), with their handles.
+    EXPECT_TRUE(HeldWithin([&] { return FirstFreeHandle() <= firstFreeBefore; }))
+        << "first free handle " << FirstFreeHandle() << ", before " << firstFreeBefore;
 }
 
 }  // namespace
