@@ -97,8 +97,25 @@ uintptr_t FirstFreeHandle() {
     CloseHandle(probe);
     return reinterpret_cast<uintptr_t>(probe);
 }
+// Every handle of the process, whatever its kind, counted one by one where the
+// system gives no count (Wine): handle values are multiples of 4.
+long OpenHandles() {
+    constexpr uintptr_t kHandleStep = 4;
+    constexpr uintptr_t kHighestProbed = 1 << 16;
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return static_cast<long>(count);
+    long open = 0;
+    for (uintptr_t value = kHandleStep; value < kHighestProbed; value += kHandleStep) {
+        DWORD flags = 0;
+        open += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
+    }
+    return open;
+}
 #else
 uintptr_t FirstFreeHandle() {
+    return 0;
+}
+long OpenHandles() {
     return 0;
 }
 #endif
@@ -263,7 +280,7 @@ TEST(DescriptorLeak, NoDescriptorHandleOrZombieOutlivesTheTakenEndsOfManyProcess
     for (int i = 0; i < kWarmUp; ++i) ASSERT_NE(StartFollowedEnder("0 0").id, 0u);
     ASSERT_EQ(TakeEnds(kWarmUp).size(), static_cast<size_t>(kWarmUp));
     const OpenFiles before = CountOpenFiles();
-    const uintptr_t firstFreeBefore = FirstFreeHandle();
+    const long handlesBefore = OpenHandles();
 
     std::set<uint32_t> running;
     for (int i = 0; i < kProcesses; ++i) {
@@ -287,8 +304,8 @@ TEST(DescriptorLeak, NoDescriptorHandleOrZombieOutlivesTheTakenEndsOfManyProcess
     EXPECT_EQ(CountOpenFiles(), before);
     // The system's thread pool keeps the threads of its waits a few seconds after
     // their last wait goes (Wine: about 3 s), with their handles.
-    EXPECT_TRUE(HeldWithin([&] { return FirstFreeHandle() <= firstFreeBefore; }))
-        << "first free handle " << FirstFreeHandle() << ", before " << firstFreeBefore;
+    EXPECT_TRUE(HeldWithin([&] { return OpenHandles() <= handlesBefore; }))
+        << OpenHandles() << " handles open, " << handlesBefore << " before";
 }
 
 }  // namespace
