@@ -225,6 +225,8 @@ WakeReason Win32Clock::Wait(int64_t milliseconds) {
         DWORD timeout = WaitTimeout(remaining);
         DWORD result = stop ? WaitForMultipleObjects(count, handles, FALSE, timeout) : WAIT_FAILED;
         if (result == WAIT_FAILED) Sleep(timeout);  // nothing to wait on: a plain sleep
+        // The full time asked has passed: time up, as on Linux, whatever came at its end.
+        if (result == WAIT_TIMEOUT && timeout == remaining) return WakeReason::kTimeUp;
         DWORD woken = result - WAIT_OBJECT_0;
         if (woken < seenAtTheTop || woken >= count) continue;
         bool changed = handles[woken] == g_watch.file.changed ? FileReadNamesTheFile() : ParentReadNamesTheDirectory();
