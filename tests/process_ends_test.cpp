@@ -49,6 +49,13 @@ struct EndCase {
 
 TEST_F(ProcessEndsTest, EachEndIsTakenOnceWithItsStatus) {
     constexpr int64_t kSleep = 100;
+    // Windows stamps a process's creation and exit on the system time, which moves
+    // in steps of up to 15.6 ms.
+#if defined(_WIN32)
+    constexpr int64_t kStampStep = 16;
+#else
+    constexpr int64_t kStampStep = 0;
+#endif
     const EndCase cases[] = {
         {"exit 0", "100 0", false, 0},
         {"exit 3", "100 3", false, 3},
@@ -82,7 +89,7 @@ TEST_F(ProcessEndsTest, EachEndIsTakenOnceWithItsStatus) {
         EXPECT_TRUE(end.statusKnown);
         EXPECT_EQ(end.bySignal, c.bySignal);
         EXPECT_EQ(end.code, c.code);
-        EXPECT_GE(end.durationMilliseconds, kSleep);
+        EXPECT_GE(end.durationMilliseconds, kSleep - kStampStep);
         EXPECT_GE(end.endedAt, before);
         EXPECT_LE(end.endedAt, after);
     }
