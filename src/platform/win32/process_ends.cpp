@@ -20,7 +20,8 @@ struct Slot {
     int64_t endedAt = 0;
 };
 
-// Guarded by g_lock: the slots' use and end times, the queue.
+// Under the lock: the slots' use and end times, the queue and the counts. A slot's
+// handles and record are the starter's and the taker's (the worker's thread).
 struct Table {
     Table() { InitializeCriticalSection(&lock); }
     CRITICAL_SECTION lock;
