@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,10 +66,33 @@ protected:
         std::vector<std::string> words = {fake_.executablePath, word};
         words.insert(words.end(), args.begin(), args.end());
         int status = RunMain(words);
-        output_ = console_.Text().substr(before.size());
+        rawOutput_ = console_.Text().substr(before.size());
+        output_ = WithoutVariantDigests(rawOutput_, &digests_);
         return status;
     }
+    // What the check printed, each heading's " variant [DIGEST]" taken out into digests().
     const std::string& output() const { return output_; }
+    const std::string& rawOutput() const { return rawOutput_; }
+    const std::vector<std::string>& digests() const { return digests_; }
+
+    // Takes " variant [64 hexadecimal digits]" off the end of every heading line.
+    static std::string WithoutVariantDigests(const std::string& text, std::vector<std::string>* digests) {
+        static const std::regex heading("^(Checking \\[.*\\] as .*) variant \\[([0-9a-f]{64})\\]$");
+        digests->clear();
+        std::string out;
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::smatch match;
+            if (std::regex_match(line, match, heading)) {
+                digests->push_back(match[2]);
+                line = match[1];
+            }
+            out += line + "\n";
+        }
+        if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
+        return out;
+    }
 
     // A check leaves the log as it found it, starts nothing and touches no service.
     void ExpectNoSideEffects() {
@@ -99,6 +124,8 @@ protected:
 
 private:
     std::string output_;
+    std::string rawOutput_;
+    std::vector<std::string> digests_;
 };
 
 // A message as the log keeps it: cut to its limit, still ending with its line feed.

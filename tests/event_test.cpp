@@ -17,6 +17,7 @@
 #include "scheduler/event_rules.h"
 #include "scheduler/event_sink.h"
 #include "scheduler/worker.h"
+#include "helpers/digests.h"
 #include "support/fake_platform.h"
 #include "support/fake_text_encoding.h"
 #include "support/recording_sink.h"
@@ -73,7 +74,8 @@ std::vector<Given> Take(FakePlatform& fake) {
 
 const Given Loaded(int tasks) {
     return {100, EventLevel::kInformation,
-            "Schedule loaded : file [C:\\Tools\\morvane.ini] unit [60] tasks [" + std::to_string(tasks) + "]"};
+            "Schedule loaded : file [C:\\Tools\\morvane.ini] unit [60] tasks [" + std::to_string(tasks) +
+                "] digest [F] variant [V]"};
 }
 const Given Warning(const std::string& text) {
     return {101, EventLevel::kWarning, text};
@@ -90,7 +92,7 @@ protected:
         rules_.LoadBegins();
         int line = 1;
         for (const std::string& message : messages) rules_.LoadMessage(message.c_str(), line++);
-        rules_.LoadEnded(LoadOutcome{"C:\\Tools\\morvane.ini", taken, 60, tasks}, now);
+        rules_.LoadEnded(LoadOutcome{"C:\\Tools\\morvane.ini", taken, 60, tasks, "F", "V"}, now);
     }
     void Fail(int line, const std::string& command) {
         std::string text = "Execute error : file [" + command + "] : [Access is denied.]\n";
@@ -108,7 +110,8 @@ TEST(EventKinds, EachIdentifierHasItsLevel) {
     const std::vector<std::pair<uint32_t, EventLevel>> kinds = {
         {0, EventLevel::kError},     {100, EventLevel::kInformation}, {101, EventLevel::kWarning},
         {102, EventLevel::kWarning}, {103, EventLevel::kWarning},     {104, EventLevel::kWarning},
-        {105, EventLevel::kWarning}, {106, EventLevel::kWarning},     {200, EventLevel::kError},
+        {105, EventLevel::kWarning}, {106, EventLevel::kWarning},     {110, EventLevel::kInformation},
+        {200, EventLevel::kError},
         {300, EventLevel::kError},   {301, EventLevel::kError},
     };
     ASSERT_EQ(sizeof kEventKinds / sizeof kEventKinds[0], kinds.size());
@@ -262,7 +265,7 @@ TEST_F(EventRulesTest, TheSameLoadMessagesAreGivenAtMostOnceAMinute) {
             if (!message.empty()) rules_.LoadMessage(message.c_str(), line);
             ++line;
         }
-        rules_.LoadEnded(LoadOutcome{"C:\\Tools\\morvane.ini", true, 60, 1}, c.now);
+        rules_.LoadEnded(LoadOutcome{"C:\\Tools\\morvane.ini", true, 60, 1, "F", "V"}, c.now);
         std::vector<Given> expected;
         if (c.given) {
             for (const std::string& message : messages) expected.push_back(Warning(message.substr(0, message.size() - 1)));
@@ -514,7 +517,8 @@ TEST_F(WorkerEventsTest, EachKindWithItsIdentifierAndOneFailurePerTaskAndSchedul
     const std::string refused = "unit=60\n+task=5\n+task=B,0,failing.cmd\n";
     const Given warning = {101, EventLevel::kWarning, "No delay time : in command [5]"};
     const Given loaded = {100, EventLevel::kInformation,
-                          "Schedule loaded : file [" + ini_ + "] unit [60] tasks [1]"};
+                          "Schedule loaded : file [" + ini_ + "] unit [60] tasks [1]" +
+                              DigestsPart(refused, VariantDigestOf(60, {{"B", "0", "0", dir_.File("failing.cmd")}}))};
     const Given failed = {200, EventLevel::kError,
                           "Execute error : file [" + dir_.File("failing.cmd") + "] : [Access is denied.]"};
     auto failures = [this] { return Count(log_.Text(), "Execute error"); };
@@ -544,7 +548,8 @@ TEST_F(WorkerEventsTest, EachKindWithItsIdentifierAndOneFailurePerTaskAndSchedul
         {"the task starts", [&] { fake_.Heal(FakeCall::StartProcess); }, [&] { return fake_.started.size() == 1; },
          {}},
         {"the file loses its tasks", [&] { Save("unit=60\n", 3); }, newLoad,
-         {{100, EventLevel::kInformation, "Schedule loaded : file [" + ini_ + "] unit [60] tasks [0]"},
+         {{100, EventLevel::kInformation,
+           "Schedule loaded : file [" + ini_ + "] unit [60] tasks [0]" + DigestsPart("unit=60\n", VariantDigestOf(60, {}))},
           {103, EventLevel::kWarning,
            "Schedule emptied : file [" + ini_ + "] tasks [0] where the previous load had [1]"}}},
         // (a reload's run-once task runs only when it is one kept from before that has not run)
