@@ -600,9 +600,9 @@ namespace {
 // the last one; a reload half-way keeps its count, so the second still comes an hour
 // after the first, not an hour after the reload. The job's first start fails.
 TEST_F(WorkerEventsTest, HeartbeatEveryHourWithItsCountsAndAReloadKeepsItsCount) {
-    const std::string first = "unit=1\nheartbeat=1\n+task=1800,0,job.cmd\n";
-    const std::string second = "unit=1\nheartbeat=1\n+task=1800,0,job.cmd\n// edited\n";
-    const std::string variant = VariantDigestOf(1, {{"P", "1800", "0", dir_.File("job.cmd")}});
+    const std::string first = "unit=1\nheartbeat=1\n+task=1700,0,job.cmd\n";
+    const std::string second = "unit=1\nheartbeat=1\n+task=1700,0,job.cmd\n// edited\n";
+    const std::string variant = VariantDigestOf(1, {{"P", "1700", "0", dir_.File("job.cmd")}});
     auto beat = [&](const std::string& text, int starts, int failed) {
         return "Heartbeat : file [" + ini_ + "] digest [" + Sha256Hex(text) + "] variant [" + variant +
                "] tasks [1] starts [" + std::to_string(starts) + "] ends other than 0 [0] skips [0] failed starts [" +
@@ -628,7 +628,7 @@ TEST_F(WorkerEventsTest, HeartbeatEveryHourWithItsCountsAndAReloadKeepsItsCount)
         if (fake_.now - start > 3 * 3600 + 120) RequestStop();
     };
     EXPECT_EQ(RunWorker(0, nullptr), 0u);
-    // The job's starts: 0 (failed), 1800, 3600 | 5400, 7200 | 9000, 10800.
+    // The job's starts: 0 (failed), 1700, 3400 | 5100, 6800 | 8500, 10200; the beats fall between.
     const std::vector<std::pair<int64_t, std::string>> expected = {
         {3600, beat(first, 2, 1)}, {7200, beat(second, 2, 0)}, {10800, beat(second, 2, 0)}};
     EXPECT_EQ(beats, expected);
