@@ -15,6 +15,7 @@
 #include "check/file_plan.h"
 #include "foundation/number_array.h"
 #include "support/allocation_faults.h"
+#include "helpers/digests.h"
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/limits.h"
@@ -562,6 +563,34 @@ TEST_F(CheckTest, AllHostsReportsEachDistinctVariantOnceNamingItsHosts) {
                   init + "\n" + Program(1, 10, "other.exe", "no", "no", "no") + Program(2, 13, "init.exe") +
                   "Errors [1] warnings [0]\n");
     ExpectNoSideEffects();
+}
+
+// --all-hosts ends each heading with the digest of what its hosts run: hosts that take
+// the same tasks from other lines of the file (their bodies differ in line numbers)
+// have the same digest; a check as one host shows none.
+TEST_F(CheckTest, AllHostsShowsEachVariantsDigestBesideItsHosts) {
+    AddProgram("job.exe");
+    AddProgram("init.exe");
+    WriteFile(Ini(),
+              "unit=30\n#ifdef ALPHA\n+task=2,0,job.exe\n#elif defined(GAMMA)\n\n+task=2,0,job.exe\n"
+              "#elif defined(BETA)\n+task=4,1,job.exe\n#endif\n+task=I,0,init.exe\n");
+    EXPECT_EQ(Check({Ini(), "--all-hosts"}), kClean);
+    const std::vector<std::vector<std::string>> init = {{"I", "0", "0", Dir() + "init.exe"}};
+    auto withJob = [&](const char* interval, const char* delay) {
+        std::vector<std::vector<std::string>> tasks = {{"P", interval, delay, Dir() + "job.exe"}};
+        tasks.insert(tasks.end(), init.begin(), init.end());
+        return VariantDigestOf(30, tasks);
+    };
+    const std::vector<std::string> expected = {withJob("60", "0"), withJob("60", "0"), withJob("120", "30"),
+                                               VariantDigestOf(30, init)};
+    EXPECT_EQ(digests(), expected) << rawOutput();
+    EXPECT_NE(rawOutput().find("Checking [" + Ini() + "] as host [GAMMA] variant [" + expected[1] + "]\n"),
+              std::string::npos)
+        << rawOutput();
+
+    EXPECT_EQ(Check({Ini(), "--as-host", "ALPHA", "--no-programs"}), kClean);
+    EXPECT_TRUE(digests().empty()) << rawOutput();
+    EXPECT_EQ(rawOutput(), output());
 }
 
 // Every name a condition tests is a host, the second of an || and the names of

@@ -134,6 +134,7 @@ bool FakePlatform::ReplaceFile(const char* path, const char* bytes, size_t size,
     if (name.size() > metrics.size() && name.compare(name.size() - metrics.size(), metrics.size(), metrics) == 0) {
         if (replaceOnDisk && !SystemFileSystem().ReplaceFile(path, bytes, size, error)) return false;
         replacedMetrics[name] = std::string(bytes, size);
+        ++metricsWrites;
         return true;
     }
     if (Refuse(FakeCall::ReplaceFile, error)) return false;

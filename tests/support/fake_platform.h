@@ -203,6 +203,7 @@ public:
     // Files replaced whole (the state file): path -> the contents last written.
     std::map<std::string, std::string> replacedFiles;
     std::map<std::string, std::string> replacedMetrics;
+    int metricsWrites = 0;
     bool replaceOnDisk = false;
     // Names asked by QueryServiceState, in order.
     std::vector<std::string> stateQueries;
