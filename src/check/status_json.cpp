@@ -112,7 +112,9 @@ void AppendSchedule(JsonObject* object, const StateRecord& record) {
     schedule.Boolean("changed_since_load", ScheduleChangedSince(record));
     Text* tasks = schedule.Member("tasks");
     bool kept = tasks->AppendCStr("[");
-    for (int i = 0; kept && i < record.Count(); ++i) kept = (i == 0 || tasks->AppendCStr(",")) && AppendTask(tasks, record, i);
+    for (int i = 0; kept && i < record.Count(); ++i) {
+        kept = (i == 0 || tasks->AppendCStr(",")) && AppendTask(tasks, record, i);
+    }
     schedule.Kept(kept && tasks->AppendCStr("]"));
     object->Kept(schedule.End());
 }

@@ -37,8 +37,9 @@ constexpr TaskMetric kTaskMetrics[] = {
 };
 
 bool AppendScheduleMetrics(const TaskTable& table, const char* schedulePath, int64_t wallOffset, Text* out) {
-    const PromLabel info[] = {
-        {kLabelPath, schedulePath}, {kLabelFileDigest, table.FileDigest()}, {kLabelVariantDigest, table.VariantDigest()}};
+    const PromLabel info[] = {{kLabelPath, schedulePath},
+                              {kLabelFileDigest, table.FileDigest()},
+                              {kLabelVariantDigest, table.VariantDigest()}};
     return AppendPromFamily(out, kMetricLoadTime, kPromGauge, kHelpLoadTime) &&
            AppendPromSample(out, kMetricLoadTime, nullptr, 0, table.LoadTime() + wallOffset) &&
            AppendPromFamily(out, kMetricInfo, kPromGauge, kHelpInfo) &&

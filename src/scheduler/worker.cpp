@@ -202,9 +202,8 @@ int StartDueTasks(TaskTable* table, int64_t now, int64_t gapEnd, MessageSink& si
     int64_t due = INT64_MIN;
     while (EarliestDueAfter(*table, due, now, &due)) {
         for (int i = 0; i < table->Count(); ++i) {
-            if (table->IsDue(i, now) && table->NextRun(i) == due && StartDueTask(table, i, now, gapEnd, sink, counts)) {
-                ++started;
-            }
+            if (!table->IsDue(i, now) || table->NextRun(i) != due) continue;
+            if (StartDueTask(table, i, now, gapEnd, sink, counts)) ++started;
         }
     }
     return started;
