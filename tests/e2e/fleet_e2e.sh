@@ -4,13 +4,16 @@
 #    node_exporter's textfile collector, pointed at the program's directory on a
 #    loopback port, serves its metrics with the values the state file holds.
 # 2. status --json parses as JSON, with commands that hold quotes, backslashes and
-#    control characters; its digests are those the README's forms give.
+#    control characters; its digests are those the README's forms give, and those of
+#    the state file and (Wine) of event 100.
 #   fleet_e2e.sh PROGRAM MARKER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_arguments "$@"
 e2e_work_dir fleet
 e2e_program_in "$work/bin" "$marker"
+# Under Wine: the events' strings on Wine's eventlog channel, in err.txt.
+export WINEDEBUG=-all,trace+eventlog
 exporter_pid=
 e2e_at_exit() {
     [ -z "$exporter_pid" ] || kill "$exporter_pid" 2>/dev/null || true
@@ -53,6 +56,13 @@ PY
 variant=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["schedule"]["variant_digest"])' status.json)
 last=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["schedule"]["tasks"][1]["last_start_epoch"])' status.json)
 grep -q "^digests [0-9a-f]\{64\} $variant" "$state" || fail "the state file holds other digests: $(plain "$state")"
+
+if [ -n "$runner" ]; then
+    # Wine prints an event's strings on its eventlog channel of the event's level.
+    file_digest=$(sha256sum <"$ini" | cut -d' ' -f1)
+    grep -F 'trace:eventlog:' err.txt | grep -qF "unit [1] tasks [2] digest [$file_digest] variant [$variant]" ||
+        fail "event 100 without the digests: $(grep -F eventlog err.txt)"
+fi
 
 echo "== node_exporter reads the directory"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
