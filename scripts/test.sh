@@ -24,8 +24,8 @@ jobs=$(nproc)
 # package installs cannot run at once.
 lane_packages() {
     case $1 in
-    linux | linux-asan) echo cmake ninja-build g++ libgtest-dev libgmock-dev faketime lintian ;;
-    windows) echo cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine wine64 wixl msitools ;;
+    linux | linux-asan) echo cmake ninja-build g++ libgtest-dev libgmock-dev faketime lintian prometheus prometheus-node-exporter python3 curl ;;
+    windows) echo cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine wine64 wixl msitools prometheus prometheus-node-exporter python3 curl ;;
     fuzz) echo cmake ninja-build clang libclang-rt-dev ;;
     esac
 }

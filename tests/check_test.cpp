@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "check/file_plan.h"
 #include "foundation/number_array.h"
 #include "support/allocation_faults.h"
+#include "helpers/digests.h"
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/limits.h"
@@ -64,10 +67,33 @@ protected:
         std::vector<std::string> words = {fake_.executablePath, word};
         words.insert(words.end(), args.begin(), args.end());
         int status = RunMain(words);
-        output_ = console_.Text().substr(before.size());
+        rawOutput_ = console_.Text().substr(before.size());
+        output_ = WithoutVariantDigests(rawOutput_, &digests_);
         return status;
     }
+    // What the check printed, each heading's " variant [DIGEST]" taken out into digests().
     const std::string& output() const { return output_; }
+    const std::string& rawOutput() const { return rawOutput_; }
+    const std::vector<std::string>& digests() const { return digests_; }
+
+    // Takes " variant [64 hexadecimal digits]" off the end of every heading line.
+    static std::string WithoutVariantDigests(const std::string& text, std::vector<std::string>* digests) {
+        static const std::regex heading("^(Checking \\[.*\\] as .*) variant \\[([0-9a-f]{64})\\]$");
+        digests->clear();
+        std::string out;
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::smatch match;
+            if (std::regex_match(line, match, heading)) {
+                digests->push_back(match[2]);
+                line = match[1];
+            }
+            out += line + "\n";
+        }
+        if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
+        return out;
+    }
 
     // A check leaves the log as it found it, starts nothing and touches no service.
     void ExpectNoSideEffects() {
@@ -99,6 +125,8 @@ protected:
 
 private:
     std::string output_;
+    std::string rawOutput_;
+    std::vector<std::string> digests_;
 };
 
 // A message as the log keeps it: cut to its limit, still ending with its line feed.
@@ -535,6 +563,34 @@ TEST_F(CheckTest, AllHostsReportsEachDistinctVariantOnceNamingItsHosts) {
                   init + "\n" + Program(1, 10, "other.exe", "no", "no", "no") + Program(2, 13, "init.exe") +
                   "Errors [1] warnings [0]\n");
     ExpectNoSideEffects();
+}
+
+// --all-hosts ends each heading with the digest of what its hosts run: hosts that take
+// the same tasks from other lines of the file (their bodies differ in line numbers)
+// have the same digest; a check as one host shows none.
+TEST_F(CheckTest, AllHostsShowsEachVariantsDigestBesideItsHosts) {
+    AddProgram("job.exe");
+    AddProgram("init.exe");
+    WriteFile(Ini(),
+              "unit=30\n#ifdef ALPHA\n+task=2,0,job.exe\n#elif defined(GAMMA)\n\n+task=2,0,job.exe\n"
+              "#elif defined(BETA)\n+task=4,1,job.exe\n#endif\n+task=I,0,init.exe\n");
+    EXPECT_EQ(Check({Ini(), "--all-hosts"}), kClean);
+    const std::vector<std::vector<std::string>> init = {{"I", "0", "0", Dir() + "init.exe"}};
+    auto withJob = [&](const char* interval, const char* delay) {
+        std::vector<std::vector<std::string>> tasks = {{"P", interval, delay, Dir() + "job.exe"}};
+        tasks.insert(tasks.end(), init.begin(), init.end());
+        return VariantDigestOf(30, tasks);
+    };
+    const std::vector<std::string> expected = {withJob("60", "0"), withJob("60", "0"), withJob("120", "30"),
+                                               VariantDigestOf(30, init)};
+    EXPECT_EQ(digests(), expected) << rawOutput();
+    EXPECT_NE(rawOutput().find("Checking [" + Ini() + "] as host [GAMMA] variant [" + expected[1] + "]\n"),
+              std::string::npos)
+        << rawOutput();
+
+    EXPECT_EQ(Check({Ini(), "--as-host", "ALPHA", "--no-programs"}), kClean);
+    EXPECT_TRUE(digests().empty()) << rawOutput();
+    EXPECT_EQ(rawOutput(), output());
 }
 
 // Every name a condition tests is a host, the second of an || and the names of

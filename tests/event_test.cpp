@@ -16,7 +16,9 @@
 #include "foundation/log_file.h"
 #include "scheduler/event_rules.h"
 #include "scheduler/event_sink.h"
+#include "scheduler/task_table.h"
 #include "scheduler/worker.h"
+#include "helpers/digests.h"
 #include "support/fake_platform.h"
 #include "support/fake_text_encoding.h"
 #include "support/recording_sink.h"
@@ -73,7 +75,8 @@ std::vector<Given> Take(FakePlatform& fake) {
 
 const Given Loaded(int tasks) {
     return {100, EventLevel::kInformation,
-            "Schedule loaded : file [C:\\Tools\\morvane.ini] unit [60] tasks [" + std::to_string(tasks) + "]"};
+            "Schedule loaded : file [C:\\Tools\\morvane.ini] unit [60] tasks [" + std::to_string(tasks) +
+                "] digest [F] variant [V]"};
 }
 const Given Warning(const std::string& text) {
     return {101, EventLevel::kWarning, text};
@@ -90,7 +93,7 @@ protected:
         rules_.LoadBegins();
         int line = 1;
         for (const std::string& message : messages) rules_.LoadMessage(message.c_str(), line++);
-        rules_.LoadEnded(LoadOutcome{"C:\\Tools\\morvane.ini", taken, 60, tasks}, now);
+        rules_.LoadEnded(LoadOutcome{"C:\\Tools\\morvane.ini", taken, 60, tasks, "F", "V"}, now);
     }
     void Fail(int line, const std::string& command) {
         std::string text = "Execute error : file [" + command + "] : [Access is denied.]\n";
@@ -108,7 +111,8 @@ TEST(EventKinds, EachIdentifierHasItsLevel) {
     const std::vector<std::pair<uint32_t, EventLevel>> kinds = {
         {0, EventLevel::kError},     {100, EventLevel::kInformation}, {101, EventLevel::kWarning},
         {102, EventLevel::kWarning}, {103, EventLevel::kWarning},     {104, EventLevel::kWarning},
-        {105, EventLevel::kWarning}, {106, EventLevel::kWarning},     {200, EventLevel::kError},
+        {105, EventLevel::kWarning}, {106, EventLevel::kWarning},     {110, EventLevel::kInformation},
+        {200, EventLevel::kError},
         {300, EventLevel::kError},   {301, EventLevel::kError},
     };
     ASSERT_EQ(sizeof kEventKinds / sizeof kEventKinds[0], kinds.size());
@@ -262,7 +266,7 @@ TEST_F(EventRulesTest, TheSameLoadMessagesAreGivenAtMostOnceAMinute) {
             if (!message.empty()) rules_.LoadMessage(message.c_str(), line);
             ++line;
         }
-        rules_.LoadEnded(LoadOutcome{"C:\\Tools\\morvane.ini", true, 60, 1}, c.now);
+        rules_.LoadEnded(LoadOutcome{"C:\\Tools\\morvane.ini", true, 60, 1, "F", "V"}, c.now);
         std::vector<Given> expected;
         if (c.given) {
             for (const std::string& message : messages) expected.push_back(Warning(message.substr(0, message.size() - 1)));
@@ -514,7 +518,8 @@ TEST_F(WorkerEventsTest, EachKindWithItsIdentifierAndOneFailurePerTaskAndSchedul
     const std::string refused = "unit=60\n+task=5\n+task=B,0,failing.cmd\n";
     const Given warning = {101, EventLevel::kWarning, "No delay time : in command [5]"};
     const Given loaded = {100, EventLevel::kInformation,
-                          "Schedule loaded : file [" + ini_ + "] unit [60] tasks [1]"};
+                          "Schedule loaded : file [" + ini_ + "] unit [60] tasks [1]" +
+                              DigestsPart(refused, VariantDigestOf(60, {{"B", "0", "0", dir_.File("failing.cmd")}}))};
     const Given failed = {200, EventLevel::kError,
                           "Execute error : file [" + dir_.File("failing.cmd") + "] : [Access is denied.]"};
     auto failures = [this] { return Count(log_.Text(), "Execute error"); };
@@ -544,7 +549,8 @@ TEST_F(WorkerEventsTest, EachKindWithItsIdentifierAndOneFailurePerTaskAndSchedul
         {"the task starts", [&] { fake_.Heal(FakeCall::StartProcess); }, [&] { return fake_.started.size() == 1; },
          {}},
         {"the file loses its tasks", [&] { Save("unit=60\n", 3); }, newLoad,
-         {{100, EventLevel::kInformation, "Schedule loaded : file [" + ini_ + "] unit [60] tasks [0]"},
+         {{100, EventLevel::kInformation,
+           "Schedule loaded : file [" + ini_ + "] unit [60] tasks [0]" + DigestsPart("unit=60\n", VariantDigestOf(60, {}))},
           {103, EventLevel::kWarning,
            "Schedule emptied : file [" + ini_ + "] tasks [0] where the previous load had [1]"}}},
         // (a reload's run-once task runs only when it is one kept from before that has not run)
@@ -584,6 +590,91 @@ TEST_F(WorkerEventsTest, EachKindWithItsIdentifierAndOneFailurePerTaskAndSchedul
         SCOPED_TRACE(phases[i].name);
         EXPECT_EQ(given[i], phases[i].expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The heartbeat in simulated time: every hour after the load, with the counts since
+// the last one; a reload half-way keeps its count, so the second still comes an hour
+// after the first, not an hour after the reload. The job's first start fails.
+TEST_F(WorkerEventsTest, HeartbeatEveryHourWithItsCountsAndAReloadKeepsItsCount) {
+    const std::string first = "unit=1\nheartbeat=1\n+task=1700,0,job.cmd\n";
+    const std::string second = "unit=1\nheartbeat=1\n+task=1700,0,job.cmd\n// edited\n";
+    const std::string variant = VariantDigestOf(1, {{"P", "1700", "0", dir_.File("job.cmd")}});
+    auto beat = [&](const std::string& text, int starts, int failed) {
+        return "Heartbeat : file [" + ini_ + "] digest [" + Sha256Hex(text) + "] variant [" + variant +
+               "] tasks [1] starts [" + std::to_string(starts) + "] ends other than 0 [0] skips [0] failed starts [" +
+               std::to_string(failed) + "]";
+    };
+    Save(first, 1);
+    fake_.Fail(FakeCall::StartProcess, 2, 1);
+    const int64_t start = fake_.now;
+    bool reloaded = false;
+    std::vector<std::pair<int64_t, std::string>> beats;
+    // Each wait's events were given in the pass before it: when the wait began.
+    fake_.onSleep = [&](uint32_t seconds) {
+        for (const Given& event : Take(fake_)) {
+            if (event.id == 110) {
+                EXPECT_EQ(event.level, EventLevel::kInformation);
+                beats.emplace_back(fake_.now - seconds - start, event.text);
+            }
+        }
+        if (!reloaded && fake_.now - start >= 5000) {
+            reloaded = true;
+            Save(second, 2);
+        }
+        if (fake_.now - start > 3 * 3600 + 120) RequestStop();
+    };
+    EXPECT_EQ(RunWorker(0, nullptr), 0u);
+    // The job's starts: 0 (failed), 1700, 3400 | 5100, 6800 | 8500, 10200; the beats fall between.
+    const std::vector<std::pair<int64_t, std::string>> expected = {
+        {3600, beat(first, 2, 1)}, {7200, beat(second, 2, 0)}, {10800, beat(second, 2, 0)}};
+    EXPECT_EQ(beats, expected);
+}
+
+// The digests of a load: files whose bytes differ but that run the same tasks have
+// the same variant digest, and the same bytes read as two computers differ in it.
+TEST_F(WorkerEventsTest, VariantDigestIsWhatRunsWhateverLinesGaveIt) {
+    struct Case {
+        const char* name;
+        std::string a;
+        std::string b;
+        bool sameVariant;
+    };
+    const std::vector<Case> cases = {
+        {"a comment, blanks and line ends", "unit=60\n+task=5,1,job.cmd\n",
+         "// nightly\r\nunit = 60\r\n+task=5,1,job.cmd\r\n", true},
+        {"a condition for another computer", "unit=60\n+task=5,1,job.cmd\n",
+         "unit=60\n#ifdef OTHERBOX\n+task=9,0,other.cmd\n#endif\n+task=5,1,job.cmd\n", true},
+        {"a reference", "dir=x\nunit=60\n+task=5,1,job.cmd\n", "unit=60\nname=job\n+task=5,1,%%name%%.cmd\n", true},
+        {"the same tasks in the other order", "unit=60\n+task=5,1,a.cmd\n+task=5,1,b.cmd\n",
+         "unit=60\n+task=5,1,b.cmd\n+task=5,1,a.cmd\n", false},
+        {"another unit, the same seconds", "unit=60\n+task=5,1,job.cmd\n", "unit=30\n+task=10,2,job.cmd\n", false},
+        {"one task's delay", "unit=60\n+task=5,1,job.cmd\n", "unit=60\n+task=5,2,job.cmd\n", false},
+        {"a periodic and a run-once task", "unit=60\n+task=I,0,job.cmd\n", "unit=60\n+task=B,0,job.cmd\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        TaskTable a(sink);
+        TaskTable b(sink);
+        WriteFile(ini_, c.a);
+        ASSERT_TRUE(a.Load(ini_.c_str(), false));
+        WriteFile(ini_, c.b);
+        ASSERT_TRUE(b.Load(ini_.c_str(), false));
+        EXPECT_EQ(std::string(a.FileDigest()), Sha256Hex(c.a));
+        EXPECT_EQ(std::string(b.FileDigest()), Sha256Hex(c.b));
+        EXPECT_EQ(std::string(a.VariantDigest()) == b.VariantDigest(), c.sameVariant);
+    }
+    // The form the README gives.
+    RecordingSink sink;
+    TaskTable table(sink);
+    WriteFile(ini_, "unit=60\n+task=5,1,job.cmd\n+task=B,2,\"x.exe \\\"a b\\\"\"\n");
+    ASSERT_TRUE(table.Load(ini_.c_str(), false));
+    EXPECT_EQ(std::string(table.VariantDigest()),
+              VariantDigestOf(60, {{"P", "300", "60", dir_.File("job.cmd")}, {"B", "0", "120", dir_.File("x.exe") + " \"a b\""}}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "scheduler/task_table.h"
 #include "scheduler/worker.h"
 #include "support/allocation_faults.h"
+#include "helpers/digests.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
@@ -167,7 +168,8 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
     const std::string abs = Command("abs.exe");
     const std::string executeError = "Execute error : file [" + abs + "] : [" + kAccessDeniedText + "]\n";
     // Events other than the machinery's (two strings) as "[ID] text".
-    const std::string loaded = "[100] Schedule loaded : file [" + ini_ + "] unit [1] tasks [1]";
+    const std::string loaded = "[100] Schedule loaded : file [" + ini_ + "] unit [1] tasks [1]" +
+                               DigestsPart("unit=1\n+task=1,0," + abs + "\n", VariantDigestOf(1, {{"P", "1", "0", abs}}));
     const std::string failedOnce = "[200] " + executeError.substr(0, executeError.size() - 1);
     const std::vector<PassFault> cases = {
         {"no fault", nullptr, nullptr, 3, 3, "", {loaded}},

@@ -19,9 +19,11 @@
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "platform/file_system.h"
+#include "scheduler/metrics_format.h"
 #include "scheduler/state_format.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/state_texts.h"
+#include "scheduler/task_digest.h"
 #include "scheduler/task_table.h"
 #include "support/fake_platform.h"
 #include "support/recording_sink.h"
@@ -191,6 +193,45 @@ TEST(StateFileTest, RefusesAMalformedFileWhole) {
     }
 }
 
+// The digests follow the writer's line; a file without them reads as before, with none.
+TEST(StateFileTest, ReadsTheDigestsAfterTheWritersLine) {
+    const std::string file(64, 'a');
+    const std::string variant = "0123456789abcdef" + std::string(48, 'f');
+    StateRecord record;
+    ASSERT_EQ(Parse(Insert(7, "digests " + file + " " + variant), &record), 0);
+    EXPECT_EQ(record.header.fileDigest, file);
+    EXPECT_EQ(record.header.variantDigest, variant);
+    EXPECT_EQ(record.Count(), 3);
+    ASSERT_EQ(Parse(Join(kGoodLines), &record), 0);
+    EXPECT_STREQ(record.header.fileDigest, "");
+    EXPECT_STREQ(record.header.variantDigest, "");
+}
+
+TEST(StateFileTest, RefusesDigestsOutOfTheirPlaceOrForm) {
+    const std::string digest(64, 'c');
+    struct Case {
+        const char* name;
+        int before;  // the line of kGoodLines the digests' line goes before, from 1
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"before the writer's line", 6, "digests " + digest + " " + digest},
+        {"after the task count", 8, "digests " + digest + " " + digest},
+        {"one digest", 7, "digests " + digest},
+        {"three words", 7, "digests " + digest + " " + digest + " " + digest},
+        {"63 digits", 7, "digests " + digest.substr(1) + " " + digest},
+        {"65 digits", 7, "digests " + digest + " " + digest + "c"},
+        {"upper case", 7, "digests " + std::string(64, 'C') + " " + digest},
+        {"not hexadecimal", 7, "digests " + digest + " " + std::string(64, 'g')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateRecord record;
+        EXPECT_EQ(Parse(Insert(c.before, c.line), &record), c.before);
+        EXPECT_EQ(record.Count(), 0);
+    }
+}
+
 // kGoodLines as a schedule with a splay writes them: the splay after the unit, and
 // each task's offset after the task.
 std::vector<std::string> SplayLines() {
@@ -311,6 +352,61 @@ TEST_F(StateFileOnDiskTest, WhatIsWrittenFromAScheduleReadsBack) {
     }
     EXPECT_EQ(record.Task(0).interval, 60);
     EXPECT_EQ(record.Task(0).lastStart, 1797790000 - 5 + 100);
+    // Without digests in the header, no line for them.
+    EXPECT_EQ(std::string(text.CStr()).find("digests"), std::string::npos);
+
+    std::snprintf(header.fileDigest, sizeof header.fileDigest, "%s", table.FileDigest());
+    std::snprintf(header.variantDigest, sizeof header.variantDigest, "%s", table.VariantDigest());
+    Text withDigests;
+    ASSERT_TRUE(FormatState(table, ini.c_str(), header, 100, &withDigests));
+    WriteFile(path_, withDigests.CStr());
+    ASSERT_EQ(ReadStateFile(path_.c_str(), &record).outcome, StateOutcome::kRead) << withDigests.CStr();
+    EXPECT_STREQ(record.header.fileDigest, table.FileDigest());
+    EXPECT_STREQ(record.header.variantDigest, table.VariantDigest());
+    EXPECT_EQ(std::string(record.header.fileDigest).size(), 64u);
+}
+
+// The metrics file from a schedule: the load, the info with its labels escaped, the
+// task count, and each task's times under its id and line; a task without a time has
+// no sample of it.
+TEST_F(StateFileOnDiskTest, TheMetricsFileHoldsTheScheduleAndEachTasksTimes) {
+    const std::string ini = dir_.File("morvane.ini");
+    WriteFile(ini, "unit=30\n+task=2,1,job.exe\n+task=I,0,load.exe\n");
+    fake_.now = 1797790000;
+    RecordingSink sink;
+    TaskTable table(sink);
+    ASSERT_TRUE(table.Load(ini.c_str(), false));
+    table.Flags(1) |= TaskTable::kHasRun;
+    table.LastStart(1) = table.LoadTime();
+    char job[kTaskIdSize];
+    char load[kTaskIdSize];
+    TaskId(table.Key(0), job);
+    TaskId(table.Key(1), load);
+    Text text;
+    ASSERT_TRUE(FormatMetrics(table, "C:\\a \"b\"\nc.ini", 100, &text));
+    const std::string loaded = std::to_string(table.LoadTime() + 100);
+    EXPECT_EQ(std::string(text.CStr()),
+              "# HELP morvane_schedule_load_timestamp_seconds When the schedule in use was loaded, in seconds since 1970.\n"
+              "# TYPE morvane_schedule_load_timestamp_seconds gauge\n"
+              "morvane_schedule_load_timestamp_seconds " + loaded + "\n"
+              "# HELP morvane_schedule_info The schedule in use: its file, the digest of its bytes and of what this host "
+              "runs.\n"
+              "# TYPE morvane_schedule_info gauge\n"
+              "morvane_schedule_info{path=\"C:\\\\a \\\"b\\\"\\nc.ini\",file_digest=\"" + std::string(table.FileDigest()) +
+              "\",variant_digest=\"" + table.VariantDigest() + "\"} 1\n"
+              "# HELP morvane_tasks The tasks of the schedule in use.\n"
+              "# TYPE morvane_tasks gauge\n"
+              "morvane_tasks 2\n"
+              "# HELP morvane_task_last_start_timestamp_seconds The task's last start, in seconds since 1970; none before "
+              "its first.\n"
+              "# TYPE morvane_task_last_start_timestamp_seconds gauge\n"
+              "morvane_task_last_start_timestamp_seconds{task=\"" + load + "\",line=\"3\"} " + loaded + "\n"
+              "# HELP morvane_task_next_start_timestamp_seconds The task's next start, in seconds since 1970; none for a "
+              "run-once task that ran.\n"
+              "# TYPE morvane_task_next_start_timestamp_seconds gauge\n"
+              "morvane_task_next_start_timestamp_seconds{task=\"" + job + "\",line=\"2\"} " +
+                  std::to_string(table.NextRun(0) + 100) + "\n");
+    EXPECT_NE(std::string(job), load);
 }
 
 // A schedule with a splay writes it after the unit and each offset after its task;

@@ -431,6 +431,43 @@ TEST_F(StateResumeTest, WriteThatAHoldRefusesIsMadeAgainAtTheNextPass) {
     }
 }
 
+// The metrics file is written with the state file, by the process that writes it:
+// after the load and after each pass that started a task, the task's last start the
+// state file's; a process that does not hold the lock writes neither.
+TEST_F(StateResumeTest, TheMetricsFileIsWrittenWithTheStateFile) {
+    const std::string metrics = dir_.File("morvane.prom");
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the lock held by another process" : "the lock taken");
+        BeginCase();
+        fake_.replacedMetrics.clear();
+        fake_.lockHeld[state_ + ".lock"] = held;
+        WriteIni("unit=1\n+task=3,1,job\n");
+        const int statesBefore = fake_.Calls(FakeCall::ReplaceFile);
+        const int metricsBefore = fake_.metricsWrites;
+        std::vector<int> states;
+        std::vector<int> metricsWrites;
+        Run(6, 1, [&](int) {
+            states.push_back(fake_.Calls(FakeCall::ReplaceFile) - statesBefore);
+            metricsWrites.push_back(fake_.metricsWrites - metricsBefore);
+        });
+        EXPECT_EQ(metricsWrites, states);
+        const std::vector<int> expected = held ? std::vector<int>{0, 0, 0, 0, 0} : std::vector<int>{1, 2, 2, 2, 3};
+        EXPECT_EQ(states, expected);
+        if (!held) {
+            const std::string& text = fake_.replacedMetrics[metrics];
+            EXPECT_NE(text.find("\nmorvane_tasks 1\n"), std::string::npos) << text;
+            EXPECT_NE(text.find(",line=\"2\"} " + std::to_string(kStart + 4) + "\n"), std::string::npos) << text;
+            StateRecord record;
+            Written(&record);
+            EXPECT_EQ(record.Task(0).lastStart, kStart + 4);
+        } else {
+            EXPECT_TRUE(fake_.replacedMetrics.empty());
+        }
+        fake_.lockHeld[state_ + ".lock"] = false;
+        EndCase();
+    }
+}
+
 // One process of a directory writes its state file: the holder of the lock beside
 // it. Another resumes from the file all the same, says once that it does not write
 // it, and writes from its first write after the holder has ended. Where no lock

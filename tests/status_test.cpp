@@ -12,6 +12,7 @@
 #endif
 
 #include "check/status_word.h"
+#include "scheduler/task_digest.h"
 #include "platform/service_registry.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -319,5 +320,134 @@ TEST(SystemdAbsentQueryTest, UnitFileMeansStoppedAndNoneNotInstalled) {
     SetServiceUnitDirectory(nullptr);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+std::string Utc(int64_t seconds) {
+    std::time_t time = static_cast<std::time_t>(seconds);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&time));
+    return text;
+}
+
+class StatusJsonTest : public StatusTest {
+protected:
+    int StatusJson() {
+        char word[] = "status";
+        char option[] = "--json";
+        char program[] = "morvane";
+        char* argv[] = {program, word, option, nullptr};
+        return RunStatus(3, argv, "Morvane");
+    }
+};
+
+const std::string kFileDigest(64, 'a');
+const std::string kVariantDigest = "0123456789abcdef" + std::string(48, 'e');
+
+// The lines show the digests after the writer's line; a state without them shows none (above).
+TEST_F(StatusJsonTest, TheLinesShowTheDigestsAfterTheWriter) {
+    std::string state = GoodState();
+    state.insert(state.find("tasks 4\n"), "digests " + kFileDigest + " " + kVariantDigest + "\n");
+    WriteFile(state_, state);
+    SetService(kServiceRunning);
+    ScopedConsole console;
+    EXPECT_EQ(Status(), 0);
+    const std::string writer = "State written by process [2718] in console mode\n";
+    EXPECT_NE(console.Text().find(writer + "Schedule digest [" + kFileDigest + "] variant [" + kVariantDigest +
+                                  "]\nUnit is [60sec.]\n"),
+              std::string::npos)
+        << console.Text();
+}
+
+// One object, its strings escaped: a command with quotes, a backslash and control
+// characters; times in UTC and in seconds; null for what a task does not have.
+TEST_F(StatusJsonTest, OneObjectWithEveryFactItsStringsEscaped) {
+    const std::string command = Command("job.sh") + " \"a b\" c:\\d \x01\x1f\tx";
+    const std::string escapedArguments = " \\\"a b\\\" c:\\\\d \\u0001\\u001f\\u0009x";
+    WriteFile(state_, "morvane state 1\nschedule " + ini_ + "\nstamps 7 8 90\nunit 60\nsplay 600\nloaded " +
+                          std::to_string(kLoaded) + "\nwriter 2718 service\ndigests " + kFileDigest + " " +
+                          kVariantDigest + "\ntasks 2\ntask P 3600 60 - " + std::to_string(kLoaded + 60) + " " +
+                          std::to_string(kLoaded + 3660) + " " + command + "\noffset 17\ndropped 3\n"
+                          "task I 0 0 done never " + std::to_string(kLoaded) + " " + Command("load.sh") + "\noffset 5\nend\n");
+    SetService(kServiceRunning);
+    char id[kTaskIdSize];
+    TaskId(TaskKey{TaskKind::kPeriodic, 3600, 60, command.c_str()}, id);
+    char loadId[kTaskIdSize];
+    TaskId(TaskKey{TaskKind::kEveryLoad, 0, 0, Command("load.sh").c_str()}, loadId);
+    auto jsonPath = [](std::string path) {
+        for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 2)) path.insert(at, "\\");
+        return path;
+    };
+    ScopedConsole console;
+    EXPECT_EQ(StatusJson(), 0);
+    EXPECT_EQ(console.Text(),
+              "{\"service\":\"Morvane\",\"service_state\":\"running\",\"state_file\":\"" + jsonPath(state_) +
+                  "\",\"state_problem\":null,\"schedule\":{\"path\":\"" + jsonPath(ini_) + "\",\"loaded\":\"" +
+                  Utc(kLoaded) + "\",\"loaded_epoch\":" + std::to_string(kLoaded) +
+                  ",\"unit_seconds\":60,\"splay_seconds\":600,\"file_digest\":\"" + kFileDigest +
+                  "\",\"variant_digest\":\"" + kVariantDigest +
+                  "\",\"writer_pid\":2718,\"writer_mode\":\"service\",\"changed_since_load\":false,\"tasks\":["
+                  "{\"number\":1,\"id\":\"" + id + "\",\"kind\":\"P\",\"interval_seconds\":3600,\"delay_seconds\":60,"
+                  "\"offset_seconds\":17,\"command\":\"" + jsonPath(Command("job.sh")) + escapedArguments + "\",\"pending\":false,\"last_start\":\"" +
+                  Utc(kLoaded + 60) + "\",\"last_start_epoch\":" + std::to_string(kLoaded + 60) + ",\"next_start\":\"" +
+                  Utc(kLoaded + 3660) + "\",\"next_start_epoch\":" + std::to_string(kLoaded + 3660) +
+                  ",\"dropped\":3},"
+                  "{\"number\":2,\"id\":\"" + loadId + "\",\"kind\":\"I\",\"interval_seconds\":0,\"delay_seconds\":0,"
+                  "\"offset_seconds\":5,\"command\":\"" + jsonPath(Command("load.sh")) +
+                  "\",\"pending\":false,\"last_start\":null,\"last_start_epoch\":null,\"next_start\":null,"
+                  "\"next_start_epoch\":null,\"dropped\":0}]}}\n");
+}
+
+// The exit statuses are those of status, and what is not there is said.
+TEST_F(StatusJsonTest, ExitStatusesAreThoseOfStatusAndEachProblemIsNamed) {
+    struct Case {
+        const char* name;
+        uint32_t service;
+        bool queryFails;
+        const char* state;  // "good", "missing" or "malformed"
+        int exit;
+        std::string start;
+        std::string problem;
+    };
+    const std::string running = "{\"service\":\"Morvane\",\"service_state\":\"running\",\"state_file\":\"";
+    const std::vector<Case> cases = {
+        {"running", kServiceRunning, false, "good", 0, running, "\"state_problem\":null,\"schedule\":{"},
+        {"running, no state", kServiceRunning, false, "missing", 1, running,
+         "\"state_problem\":\"missing\",\"schedule\":null}"},
+        {"running, malformed state", kServiceRunning, false, "malformed", 1, running,
+         "\"state_problem\":\"malformed\",\"state_line\":2,\"schedule\":null}"},
+        {"stopped", kServiceStopped, false, "good", 3,
+         "{\"service\":\"Morvane\",\"service_state\":\"stopped\",", "\"file_digest\":null,\"variant_digest\":null,"},
+        {"not installed", kServiceNotInstalled, false, "missing", 4,
+         "{\"service\":\"Morvane\",\"service_state\":\"not installed\",", "\"state_problem\":\"missing\""},
+        {"the manager cannot tell", kServiceRunning, true, "good", 4,
+         "{\"service\":\"Morvane\",\"service_state\":\"unknown\",\"service_error\":\"Access is denied.\",",
+         "\"schedule\":{"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(state_.c_str());
+        if (std::string(c.state) == "good") WriteFile(state_, GoodState());
+        if (std::string(c.state) == "malformed") WriteFile(state_, "morvane state 1\nunit 60\n");
+        SetService(c.service);
+        if (c.queryFails) {
+            fake_.Fail(FakeCall::QueryServiceState, 5);
+        } else {
+            fake_.Heal(FakeCall::QueryServiceState);
+        }
+        int lines = 0;
+        {
+            ScopedConsole console;
+            lines = Status();
+        }
+        ScopedConsole console;
+        EXPECT_EQ(StatusJson(), c.exit);
+        EXPECT_EQ(lines, c.exit);
+        EXPECT_EQ(console.Text().rfind(c.start, 0), 0u) << console.Text();
+        EXPECT_NE(console.Text().find(c.problem), std::string::npos) << console.Text();
+    }
+}
 
 }  // namespace

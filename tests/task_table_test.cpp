@@ -229,6 +229,34 @@ TEST_F(TaskTableTest, UnitValues) {
     }
 }
 
+// heartbeat=HOURS, 0 to 168, in hours whatever the unit; a value out of range is
+// refused with its message and gives none, and the tasks load as without it.
+TEST_F(TaskTableTest, HeartbeatValues) {
+    struct Case {
+        std::string lines;
+        int32_t hours;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, ""},
+        {"heartbeat=0\n", 0, ""},
+        {"heartbeat=1\n", 1, ""},
+        {"unit=1\nheartbeat=24\n", 24, ""},
+        {"heartbeat=168\n", 168, ""},
+        {"heartbeat=169\n", 0, "Heartbeat time error : [169]hours : in command [169]\n"},
+        {"heartbeat=-1\n", 0, "Heartbeat time error : [-1]hours : in command [-1]\n"},
+        {"heartbeat=99999999999\n", 0, "Heartbeat time error : [2147483647]hours : in command [99999999999]\n"},
+        {"heartbeat=abc\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ASSERT_TRUE(Load(c.lines + TaskLine("1,1,x")));
+        EXPECT_EQ(NewLog(), c.message);
+        EXPECT_EQ(table.HeartbeatHours(), c.hours);
+        EXPECT_EQ(table.Count(), 1);
+    }
+}
+
 TEST_F(TaskTableTest, LargestUnitBoundsTheInterval) {
     ASSERT_TRUE(Load("unit=86400\n" + TaskLine("7,0,x") + TaskLine("8,0,x") + TaskLine("1,7,x") +
                      TaskLine("1,8,x")));

@@ -31,6 +31,8 @@ constexpr char kOutOfMemory[] = "check : out of memory : the check is incomplete
 
 // The heading of each variant: the file, then the hosts it stands for.
 constexpr char kHeadingFormat[] = "Checking [%s] as %s\n";
+// With --all-hosts, the variant's digest after its hosts (for a file that loaded).
+constexpr char kHeadingVariantFormat[] = "Checking [%s] as %s variant [%s]\n";
 constexpr char kOneHostFormat[] = "host [%s]";
 constexpr char kManyHostsStart[] = "hosts";
 constexpr char kHostItemFormat[] = " [%s]";

@@ -6,6 +6,7 @@
 #include "config/load_settings.h"
 #include "foundation/console.h"
 #include "foundation/message_sink.h"
+#include "foundation/sha256.h"
 #include "foundation/text.h"
 #include "foundation/text_list.h"
 #include "scheduler/task_listing.h"
@@ -60,10 +61,12 @@ bool ReadBack(FILE* stream, Text* text) {
     return complete;
 }
 
-CheckCounts CheckVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, FILE* stream) {
+CheckCounts CheckVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, FILE* stream,
+                         char* variantDigest) {
     CheckSink sink(stream);
     TaskTable table(sink);
     bool loaded = table.Load(file, false, &settings);
+    if (variantDigest) std::snprintf(variantDigest, kSha256HexSize, "%s", loaded ? table.VariantDigest() : "");
     CheckCounts counts = sink.Counts();
     if (loaded) {
         WarnOfUnreachableTasks(options.unreachableTasks, stream, &counts);

@@ -23,7 +23,10 @@ struct CheckOptions {
 // a line), a warning for each unreachable task, the console listing, each
 // task's program check (unless options say not to) and the closing line. A
 // message of the load counts as an error, a warning as a warning.
-CheckCounts CheckVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, FILE* stream);
+// variantDigest (kSha256HexSize bytes, or null): the digest of what the load runs
+// (task_digest.h), "" when the file did not load.
+CheckCounts CheckVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, FILE* stream,
+                         char* variantDigest = nullptr);
 
 // Everything written to stream so far; the stream stays at its end for more.
 bool ReadBack(FILE* stream, Text* text);

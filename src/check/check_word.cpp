@@ -19,6 +19,7 @@
 #include "foundation/console.h"
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
+#include "foundation/sha256.h"
 #include "foundation/text.h"
 #include "foundation/text_list.h"
 #include "platform/error_codes.h"
@@ -33,6 +34,7 @@ namespace {
 struct Variants {
     TextList hosts;
     TextList bodies;
+    TextList digests;  // each variant's digest of what it runs, "" when it did not load
     KeyIndex bodyIndex;
     NumberArray leaders;
     NumberArray nextAlike;  // 1 + the next variant of the same leader, 0 for none
@@ -40,13 +42,15 @@ struct Variants {
     bool failureTold = false;
 };
 
-bool KeepVariant(const char* host, bool anyOther, const Text& body, int errors, Variants* variants) {
+bool KeepVariant(const char* host, bool anyOther, const Text& body, int errors, const char* digest,
+                 Variants* variants) {
     const int variant = variants->hosts.Count();
     const int earlier = variants->bodyIndex.Find(variants->bodies, body.CStr());
     const int leader = earlier >= 0 ? earlier : variant;
     const int previous = earlier >= 0 ? variants->lastAlike.At(leader) : -1;
     const char* kept = earlier >= 0 ? "" : body.CStr();
     if (!variants->hosts.Add(host, anyOther ? 1 : 0) || !variants->bodies.Add(kept, errors) ||
+        !variants->digests.Add(digest, 0) ||
         !variants->leaders.Push(leader) || !variants->nextAlike.Push(0) || !variants->lastAlike.Set(leader, variant)) {
         return false;
     }
@@ -68,11 +72,12 @@ bool AddVariant(const char* file, const LoadSettings& settings, const CheckOptio
         variants->failureTold = true;
         return false;
     }
-    CheckCounts counts = CheckVariant(file, settings, options, scratch);
+    char digest[kSha256HexSize];
+    CheckCounts counts = CheckVariant(file, settings, options, scratch, digest);
     Text body;
     const bool readBack = ReadBack(scratch, &body);
     std::fclose(scratch);
-    return readBack && KeepVariant(host, anyOther, body, counts.errors, variants);
+    return readBack && KeepVariant(host, anyOther, body, counts.errors, digest, variants);
 }
 
 // One variant for each name a defined(NAME) tests, except the names the file
@@ -151,8 +156,9 @@ bool DescribeHosts(const Variants& variants, int leader, Text* hosts) {
     return kept && (!anyOther || hosts->AppendCStr(kAndAnyOtherHost));
 }
 
-// Each distinct variant once, under a heading that names all its hosts.
-bool PrintVariants(const char* file, const Variants& variants) {
+// Each distinct variant once, under a heading that names all its hosts and, for
+// --all-hosts, the digest of what they run.
+bool PrintVariants(const char* file, const Variants& variants, bool allHosts) {
     bool first = true;
     for (int i = 0; i < variants.bodies.Count(); ++i) {
         if (variants.leaders.At(i) != i) continue;
@@ -160,7 +166,12 @@ bool PrintVariants(const char* file, const Variants& variants) {
         if (!DescribeHosts(variants, i, &hosts)) return false;
         if (!first) ConsolePrint(kVariantSeparator);
         first = false;
-        ConsolePrintMasked(kHeadingFormat, file, hosts.CStr());
+        const char* digest = variants.digests.CStr(i);
+        if (allHosts && digest[0] != '\0') {
+            ConsolePrintMasked(kHeadingVariantFormat, file, hosts.CStr(), digest);
+        } else {
+            ConsolePrintMasked(kHeadingFormat, file, hosts.CStr());
+        }
         std::fputs(variants.bodies.CStr(i), ConsoleStream());
         std::fflush(ConsoleStream());
     }
@@ -205,7 +216,7 @@ int RunCheck(int argc, char** argv) {
     bool checked = FindUnreachableTasks(file, options.writersDirectory, &plan, &unreachable) &&
                    (request.allHosts ? AddAllHosts(file, plan, options, &variants)
                                      : AddRequestedHost(file, request, options, &variants)) &&
-                   PrintVariants(file, variants);
+                   PrintVariants(file, variants, request.allHosts);
     if (!checked) {
         if (!variants.failureTold) ConsolePrint(kOutOfMemory);
         return kCheckFoundErrors;

@@ -14,3 +14,12 @@ char* FormatLocalTime(int64_t seconds, char* buffer, int size) {
     }
     return buffer;
 }
+
+char* FormatUtcTime(int64_t seconds, char* buffer, int size) {
+    std::time_t time = static_cast<std::time_t>(seconds);
+    const std::tm* utc = std::gmtime(&time);
+    if (!utc || std::strftime(buffer, static_cast<size_t>(size), kUtcTimeFormat, utc) == 0) {
+        std::snprintf(buffer, static_cast<size_t>(size), "?");
+    }
+    return buffer;
+}

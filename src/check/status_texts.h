@@ -49,6 +49,15 @@ constexpr char kStatusDropped[] = "dropped [%lld]\n";
 constexpr char kStatusFileChanged[] =
     "The schedule file changed after this state was written : the change is not loaded yet\n";
 
+// After the writer's line, when the state file gives them: the file's digest and the variant's.
+constexpr char kStatusDigestsFormat[] = "Schedule digest [%s] variant [%s]\n";
+
+// The word after status that asks for one JSON object instead of the lines.
+constexpr char kOptionJson[] = "--json";
+constexpr char kStatusJsonOutOfMemory[] = "status : out of memory\n";
+// Time in UTC as the JSON gives it, ISO 8601.
+constexpr char kUtcTimeFormat[] = "%Y-%m-%dT%H:%M:%SZ";
+
 // Local time as the lines show it.
 constexpr char kLocalTimeFormat[] = "%Y-%m-%d %H:%M:%S";
 constexpr int kLocalTimeSize = 32;

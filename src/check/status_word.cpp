@@ -1,40 +1,23 @@
 #include "check/status_word.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "check/local_time.h"
+#include "check/status_facts.h"
+#include "check/status_json.h"
 #include "check/status_texts.h"
 #include "foundation/console.h"
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
 #include "foundation/text.h"
 #include "platform/service_registry.h"
-#include "scheduler/file_stamp.h"
 #include "scheduler/state_keeper.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/state_record.h"
 #include "scheduler/task_listing.h"
 
 namespace {
-
-struct StateName {
-    uint32_t state;
-    const char* name;
-};
-
-constexpr StateName kStateNames[] = {
-    {kServiceNotInstalled, kStateNameNotInstalled}, {kServiceStopped, kStateNameStopped},
-    {kServiceStartPending, kStateNameStartPending},  {kServiceStopPending, kStateNameStopPending},
-    {kServiceRunning, kStateNameRunning},            {kServiceContinuePending, kStateNameContinuePending},
-    {kServicePausePending, kStateNamePausePending},  {kServicePaused, kStateNamePaused},
-};
-
-const char* NameOf(uint32_t state) {
-    for (const StateName& entry : kStateNames) {
-        if (entry.state == state) return entry.name;
-    }
-    return kStateNameUnknown;
-}
 
 // The service's state; false (and a line that says why) when the manager cannot tell.
 bool ShowServiceState(const char* serviceName, uint32_t* state) {
@@ -44,7 +27,7 @@ bool ShowServiceState(const char* serviceName, uint32_t* state) {
         ConsolePrint(kStatusQueryFailed, serviceName, SystemErrorText(error, text, sizeof text));
         return false;
     }
-    ConsolePrint(kStatusServiceFormat, serviceName, NameOf(*state));
+    ConsolePrint(kStatusServiceFormat, serviceName, ServiceStateName(*state));
     return true;
 }
 
@@ -83,21 +66,17 @@ void PrintTasks(const StateRecord& record) {
     PrintListingEnd(stream);
 }
 
-bool ScheduleChanged(const StateRecord& record) {
-    FileStamp now;
-    if (!now.Capture(record.schedulePath.CStr())) return false;
-    return now.CreationTime() != record.header.creation || now.LastWriteTime() != record.header.lastWrite ||
-           now.Size() != record.header.size;
-}
-
 void PrintState(const StateRecord& record) {
     char loaded[kLocalTimeSize];
     ConsolePrint(kStatusScheduleFormat, record.schedulePath.CStr(),
                  FormatLocalTime(record.header.loadTime, loaded, sizeof loaded));
     ConsolePrint(kStatusWriterFormat, static_cast<unsigned long>(record.header.writerId),
                  record.header.serviceMode ? kModeService : kModeConsole);
+    if (record.header.variantDigest[0] != '\0') {
+        ConsolePrint(kStatusDigestsFormat, record.header.fileDigest, record.header.variantDigest);
+    }
     PrintTasks(record);
-    if (ScheduleChanged(record)) ConsolePrint(kStatusFileChanged);
+    if (ScheduleChangedSince(record)) ConsolePrint(kStatusFileChanged);
 }
 
 // true when the state was read and shown.
@@ -125,19 +104,12 @@ bool ShowState() {
     return false;
 }
 
-int ExitStatusOf(bool known, uint32_t state, bool stateShown) {
-    if (!known || state == kServiceNotInstalled) return kStatusNotInstalled;
-    if (state == kServiceRunning || state == kServiceStartPending || state == kServiceStopPending) {
-        return stateShown ? kStatusRunning : kStatusRunningNoState;
-    }
-    return kStatusStopped;
-}
-
 }  // namespace
 
-int RunStatus(int, char**, const char* serviceName) {
+int RunStatus(int argc, char** argv, const char* serviceName) {
+    if (argc > 2 && std::strcmp(argv[2], kOptionJson) == 0) return RunStatusJson(serviceName);
     uint32_t state = kServiceNotInstalled;
     bool known = ShowServiceState(serviceName, &state);
     bool stateShown = ShowState();
-    return ExitStatusOf(known, state, stateShown);
+    return StatusExitOf(known, state, stateShown);
 }

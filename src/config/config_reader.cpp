@@ -42,6 +42,7 @@ int ConfigReader::Load(const char* fileName) {
         fileName = defaultName;
     }
     refusalCode_ = 0;
+    fileDigest_[0] = '\0';
     FILE* file = OpenFile(fileName);
     if (file == nullptr) return 0;
     const bool readable = MayBeRead(file, fileName);
@@ -65,6 +66,7 @@ bool ConfigReader::MayBeRead(FILE* file, const char* fileName) {
     } else {
         LineReader lines(file);
         if (lines.IsText()) {
+            std::memcpy(fileDigest_, lines.Digest(), sizeof fileDigest_);
             std::rewind(file);
             return true;
         }

@@ -11,6 +11,7 @@
 #include "config/line_source.h"
 #include "config/load_settings.h"
 #include "foundation/number_array.h"
+#include "foundation/sha256.h"
 #include "foundation/text_list.h"
 
 class MessageSink;
@@ -58,6 +59,9 @@ public:
     // Why the last Load refused a file that opened: the system's code for "others
     // may write it" or "it is no text file"; 0 when it did not.
     uint32_t RefusalCode() const { return refusalCode_; }
+    // The SHA-256 of the bytes of the file the last Load read (lower-case
+    // hexadecimal); "" when it read none, or read its lines through a LineSource.
+    const char* FileDigest() const { return fileDigest_; }
     // Compared ignoring case.
     bool IsDefined(const char* name) const;
 
@@ -112,6 +116,7 @@ private:
     NumberArray entryLines_;  // the line each entry was last set from
     bool outOfMemory_ = false;
     uint32_t refusalCode_ = 0;
+    char fileDigest_[kSha256HexSize] = "";
     const LoadSettings* settings_ = nullptr;
     MessageSink& sink_;
     // The line being processed, from 1.

@@ -25,6 +25,7 @@ bool StartsWith(const unsigned char* bytes, int length, const unsigned char* mar
 bool LineReader::Fill() {
     position_ = 0;
     length_ = static_cast<int>(std::fread(chunk_, 1, sizeof chunk_, file_));
+    if (hashing_ && length_ > 0) hash_.Add(chunk_, static_cast<size_t>(length_));
     return length_ > 0;
 }
 
@@ -58,8 +59,12 @@ void LineReader::Start() {
 }
 
 bool LineReader::IsText() {
+    hashing_ = true;
     Start();
     const bool text = encoding_ == Encoding::kBytes ? HoldsNoNul() : PairsAsUtf16();
+    // A file that is no text stops being read at its first fault: it is refused, and its digest is of no use.
+    hashing_ = false;
+    hash_.FinishHex(digest_);
     // Back to the first line, the mark passed over again.
     std::rewind(file_);
     position_ = length_ = 0;

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "config/config_messages.h"
+#include "foundation/sha256.h"
 
 // What became of one line on its way in.
 struct LineFlags {
@@ -30,6 +31,9 @@ public:
     // hold a line feed or carriage return, or are more than one line can be.
     // Reads the whole file; call it before the first line.
     bool IsText();
+    // The SHA-256 of the bytes IsText read, the whole file (lower-case hexadecimal);
+    // "" before IsText.
+    const char* Digest() const { return digest_; }
 
     // The next line into line, size bytes, stored as fgets stores it: at most
     // size - 1 characters, then '\n' when the line has an end and there is room
@@ -70,5 +74,8 @@ private:
     bool started_ = false;
     Encoding encoding_ = Encoding::kBytes;
     int32_t pendingUnit_ = -1;  // a unit PeekUnit took from the bytes and not yet handed on
+    Sha256 hash_;
+    bool hashing_ = false;  // while IsText reads the file
+    char digest_[kSha256HexSize] = "";
     uint16_t units_[kLineSize];
 };

@@ -23,6 +23,8 @@ constexpr uint32_t kEventFileKeepsChanging = 104;
 constexpr uint32_t kEventStateUnreadable = 105;
 // The state file cannot be written.
 constexpr uint32_t kEventStateNotWritten = 106;
+// Every heartbeat's hours after the load: the digests, the tasks and the counts since the last.
+constexpr uint32_t kEventHeartbeat = 110;
 // A task could not start: the execute error's text.
 constexpr uint32_t kEventTaskNotStarted = 200;
 // The log cannot be opened or written: its path and the system's reason.
@@ -40,6 +42,7 @@ constexpr EventKind kEventKinds[] = {
     {kEventLoadMessage, EventLevel::kWarning},    {kEventMoreLoadMessages, EventLevel::kWarning},
     {kEventScheduleEmptied, EventLevel::kWarning}, {kEventFileKeepsChanging, EventLevel::kWarning},
     {kEventStateUnreadable, EventLevel::kWarning}, {kEventStateNotWritten, EventLevel::kWarning},
+    {kEventHeartbeat, EventLevel::kInformation},
     {kEventTaskNotStarted, EventLevel::kError},   {kEventLogFailed, EventLevel::kError},
     {kEventLogFull, EventLevel::kError},
 };
@@ -54,8 +57,13 @@ constexpr int kLoadMessageEventsPerLoad = 20;
 // only after this many seconds.
 constexpr int64_t kRepeatedLoadSeconds = 60;
 
-// The schedule's path, its unit in seconds and its number of tasks.
-constexpr char kEventTextScheduleLoaded[] = "Schedule loaded : file [%s] unit [%d] tasks [%d]";
+// The schedule's path, its unit in seconds, its number of tasks, the file's digest and the variant's.
+constexpr char kEventTextScheduleLoaded[] = "Schedule loaded : file [%s] unit [%d] tasks [%d] digest [%s] variant [%s]";
+// The schedule's path, the digests, its number of tasks, then the counts since the last
+// heartbeat: starts, ends other than 0, skips, failed starts.
+constexpr char kEventTextHeartbeat[] =
+    "Heartbeat : file [%s] digest [%s] variant [%s] tasks [%d] starts [%lld] ends other than 0 [%lld] skips [%lld] "
+    "failed starts [%lld]";
 // How many more messages, and the log's path.
 constexpr char kEventTextMoreLoadMessages[] = "Load messages : [%d] more of this load are in the log [%s]";
 // The schedule's path, its number of tasks (0) and the previous load's.

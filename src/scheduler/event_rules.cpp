@@ -47,7 +47,7 @@ void EventRules::LoadEnded(const LoadOutcome& outcome, int64_t now) {
     pending_.Clear();
     if (!outcome.taken) return;
     ReportEvent(kEventScheduleLoaded, kEventTextScheduleLoaded, outcome.path, static_cast<int>(outcome.unit),
-                outcome.tasks);
+                outcome.tasks, outcome.fileDigest, outcome.variantDigest);
     if (outcome.tasks == 0 && previousTasks_ > 0) {
         ReportEvent(kEventScheduleEmptied, kEventTextScheduleEmptied, outcome.path, outcome.tasks, previousTasks_);
     }
@@ -69,6 +69,13 @@ void EventRules::TaskStartFailed(int line, const char* text) {
 void EventRules::TaskStarted(int line) {
     int slot = FailedSlot(line);
     if (slot >= 0) failed_.SetValue(slot, kFreeSlot);
+}
+
+void EventRules::Heartbeat(const HeartbeatFacts& facts) {
+    const TaskCounts& counts = facts.counts;
+    ReportEvent(kEventHeartbeat, kEventTextHeartbeat, facts.path, facts.fileDigest, facts.variantDigest, facts.tasks,
+                static_cast<long long>(counts.starts), static_cast<long long>(counts.nonzeroEnds),
+                static_cast<long long>(counts.skips), static_cast<long long>(counts.failedStarts));
 }
 
 void EventRules::LogFailed(const char* path, const char* reason) {

@@ -4,6 +4,7 @@
 //   many more are in the log; a load that says exactly what the last load given said
 //   is given again only kRepeatedLoadSeconds later;
 // - a schedule taken, and one that has no task where the previous one had tasks;
+// - every heartbeat;
 // - a task's failed start: once per task and schedule, again only after that task
 //   started or a new schedule was taken;
 // - a log that cannot be opened or written: once per load (and once before the
@@ -15,6 +16,7 @@
 
 #include "foundation/log_watch.h"
 #include "foundation/text_list.h"
+#include "scheduler/task_counts.h"
 
 // How a load ended: taken (its schedule runs now) or not (failed or dropped);
 // unit and tasks are those of the schedule taken.
@@ -23,6 +25,17 @@ struct LoadOutcome {
     bool taken;
     int32_t unit;
     int tasks;
+    const char* fileDigest = "";
+    const char* variantDigest = "";
+};
+
+// What a heartbeat tells: the schedule in use, and the counts since the last heartbeat.
+struct HeartbeatFacts {
+    const char* path;
+    const char* fileDigest;
+    const char* variantDigest;
+    int tasks;
+    TaskCounts counts;
 };
 
 class EventRules : public LogWatch {
@@ -36,6 +49,8 @@ public:
     // line: the task's entry line, which tells the task within its schedule.
     void TaskStartFailed(int line, const char* text);
     void TaskStarted(int line);
+    // Every one is given.
+    void Heartbeat(const HeartbeatFacts& facts);
 
     // The log's failures, as its watch (log_watch.h).
     void LogFailed(const char* path, const char* reason) override;

@@ -45,3 +45,7 @@ void EventSink::LoadEnded(const LoadOutcome& outcome) {
 void EventSink::TaskStarted(int line) {
     rules_.TaskStarted(line);
 }
+
+void EventSink::Heartbeat(const HeartbeatFacts& facts) {
+    rules_.Heartbeat(facts);
+}

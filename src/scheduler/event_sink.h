@@ -21,6 +21,7 @@ public:
     // The time of the end is the wall clock's.
     void LoadEnded(const LoadOutcome& outcome) override;
     void TaskStarted(int line) override;
+    void Heartbeat(const HeartbeatFacts& facts) override;
 
 private:
     MessageSink& next_;

@@ -10,6 +10,7 @@
 constexpr char kTaskKey[] = "task";
 constexpr char kUnitKey[] = "unit";
 constexpr char kSplayKey[] = "splay";
+constexpr char kHeartbeatKey[] = "heartbeat";
 
 constexpr int32_t kMinUnitSeconds = 1;
 constexpr int32_t kMaxUnitSeconds = 86400;
@@ -21,6 +22,10 @@ constexpr int32_t kMaxDelaySeconds = 604800;
 // computer and task; 0 for none.
 constexpr int32_t kMinSplaySeconds = 0;
 constexpr int32_t kMaxSplaySeconds = 604800;
+// The heartbeat: an event every this many hours after the load; 0 for none.
+constexpr int32_t kMinHeartbeatHours = 0;
+constexpr int32_t kMaxHeartbeatHours = 168;
+constexpr int64_t kSecondsPerHour = 3600;
 // A resolved command, quotes and terminating zero included, fits a path of the
 // system's (SystemPathSize(), at most this buffer).
 constexpr int kResolvedCommandSize = kLongPathSize;
@@ -36,6 +41,7 @@ constexpr char kMsgCommandTooLong[] = "Command path too long : in command [%s]\n
 constexpr char kMsgCommandLineTooLong[] = "Command line too long : in command [%s]\n";
 constexpr char kMsgUnitError[] = "Unit time error : [%d]sec : in command [%s]\n";
 constexpr char kMsgSplayError[] = "Splay time error : [%d]sec : in command [%s]\n";
+constexpr char kMsgHeartbeatError[] = "Heartbeat time error : [%d]hours : in command [%s]\n";
 // What only a check shows: a splay longer than the shortest periodic interval.
 constexpr char kSplayLongerWarning[] =
     "warning : the splay [%d]sec is longer than the shortest interval [%d]sec : a first start may wait longer than "

@@ -57,6 +57,11 @@ bool AppendTask(const TaskTable& table, int i, int64_t wallOffset, Text* out) {
            AppendDropped(table, i, out);
 }
 
+bool AppendDigests(const StateHeader& header, Text* out) {
+    if (header.fileDigest[0] == '\0' || header.variantDigest[0] == '\0') return true;
+    return AppendFormatted(out, kStateDigestsFormat, header.fileDigest, header.variantDigest);
+}
+
 bool AppendHeader(const char* schedulePath, const StateHeader& header, int count, Text* out) {
     const char* mode = header.serviceMode ? kStateModeService : kStateModeConsole;
     return AppendFormatted(out, kStateVersionFormat, kStateVersion) &&
@@ -68,7 +73,7 @@ bool AppendHeader(const char* schedulePath, const StateHeader& header, int count
            (header.splay == 0 || AppendFormatted(out, kStateSplayFormat, header.splay)) &&
            AppendFormatted(out, kStateLoadedFormat, static_cast<long long>(header.loadTime)) &&
            AppendFormatted(out, kStateWriterFormat, static_cast<unsigned long>(header.writerId), mode) &&
-           AppendFormatted(out, kStateTasksFormat, count);
+           AppendDigests(header, out) && AppendFormatted(out, kStateTasksFormat, count);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "scheduler/state_keeper.h"
 
+#include <cstring>
 #include <new>
 
 #include "foundation/base_path.h"
@@ -12,6 +13,8 @@
 #include "platform/file_system.h"
 #include "platform/process_identity.h"
 #include "scheduler/file_stamp.h"
+#include "scheduler/metrics_format.h"
+#include "scheduler/metrics_texts.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/state_format.h"
 #include "scheduler/state_read_patience.h"
@@ -56,6 +59,11 @@ bool BuildStatePath(Text* path) {
     return path->AppendCStr(ModuleBasePath()) && path->AppendCStr(kStateExtension);
 }
 
+bool BuildMetricsPath(Text* path) {
+    path->Clear();
+    return path->AppendCStr(ModuleBasePath()) && path->AppendCStr(kMetricsExtension);
+}
+
 int64_t WallClockOffset() {
     return CurrentClock().Now() - TaskClockNow();
 }
@@ -82,6 +90,7 @@ void StateKeeper::ResumePrepared(TaskTable* table, int64_t heldReadUntil) {
 
 void StateKeeper::AfterLoad(const TaskTable& table, const char* schedulePath, const FileStamp& stamp) {
     writeFailureReported_ = false;
+    metricsFailureReported_ = false;
     schedulePath_.Assign(schedulePath);
     header_.creation = stamp.CreationTime();
     header_.lastWrite = stamp.LastWriteTime();
@@ -101,6 +110,9 @@ void StateKeeper::Write(const TaskTable& table) {
     header_.unit = table.Unit();
     header_.splay = table.Splay();
     header_.loadTime = table.LoadTime() + offset;
+    std::memcpy(header_.fileDigest, table.FileDigest(), sizeof header_.fileDigest);
+    std::memcpy(header_.variantDigest, table.VariantDigest(), sizeof header_.variantDigest);
+    WriteMetrics(table, offset);
     Text text;
     uint32_t error = OutOfMemoryErrorCode();
     bool written = FormatState(table, schedulePath_.CStr(), header_, offset, &text) &&
@@ -111,6 +123,22 @@ void StateKeeper::Write(const TaskTable& table) {
     writeFailureReported_ = true;
     char errorText[kErrorTextSize];
     ReportMessage(sink_, MessageKind::kStateWrite, 0, kMsgStateWriteError, statePath_.CStr(),
+                  SystemErrorText(error, errorText, sizeof errorText));
+}
+
+// The metrics file, at the same moments as the state file and in the same way; a
+// failed write is said once per load.
+void StateKeeper::WriteMetrics(const TaskTable& table, int64_t wallOffset) {
+    if (metricsPath_.Length() == 0 && !BuildMetricsPath(&metricsPath_)) return;
+    Text text;
+    uint32_t error = OutOfMemoryErrorCode();
+    bool written = FormatMetrics(table, schedulePath_.CStr(), wallOffset, &text) &&
+                   CurrentFileSystem().ReplaceFile(metricsPath_.CStr(), text.CStr(),
+                                                   static_cast<size_t>(text.Length()), &error);
+    if (written || metricsFailureReported_) return;
+    metricsFailureReported_ = true;
+    char errorText[kErrorTextSize];
+    ReportMessage(sink_, MessageKind::kOther, 0, kMsgMetricsWriteError, metricsPath_.CStr(),
                   SystemErrorText(error, errorText, sizeof errorText));
 }
 

@@ -43,6 +43,7 @@ private:
     bool BuildPath();
     void Write(const TaskTable& table);
     bool MayWrite();
+    void WriteMetrics(const TaskTable& table, int64_t wallOffset);
 
     MessageSink& sink_;
     Text statePath_;
@@ -51,6 +52,8 @@ private:
     bool remembered_ = false;
     bool writeFailureReported_ = false;
     bool writeHeld_ = false;
+    Text metricsPath_;
+    bool metricsFailureReported_ = false;
     Text lockPath_;
     LockHandle lock_ = kNoLock;
     bool heldElsewhereReported_ = false;
@@ -58,6 +61,8 @@ private:
 
 // The state file of the executable: the base path followed by ".state".
 bool BuildStatePath(Text* path);
+// The metrics file beside it: the base path followed by ".prom".
+bool BuildMetricsPath(Text* path);
 // Task times are kept on a clock that never steps; the state file holds wall-clock
 // times. Adding this to a task time gives its wall-clock time now.
 int64_t WallClockOffset();

@@ -97,6 +97,15 @@ bool ReadWriter(FieldReader* fields, StateHeader* header) {
     return true;
 }
 
+// 64 lower-case hexadecimal digits, into digest (kSha256HexSize bytes).
+bool ReadDigest(FieldReader* fields, char* digest) {
+    if (!fields->Word(digest, kSha256HexSize) || std::strlen(digest) != kSha256HexSize - 1) return false;
+    for (const char* c = digest; *c; ++c) {
+        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'f'))) return false;
+    }
+    return true;
+}
+
 bool ReadLastStart(FieldReader* fields, StateTask* task) {
     char word[kWordSize + 8];
     if (!fields->Word(word, sizeof word)) return false;
@@ -175,6 +184,7 @@ private:
         if (Is(word, kStateTask)) return expect_ == Expect::kTask && ReadTask(fields, record_) && AfterTask();
         if (Is(word, kStateDropped)) return Dropped(fields);
         if (Is(word, kStateEnd)) return expect_ == Expect::kEnd && fields->AtEnd() && Done();
+        if (Is(word, kStateDigests)) return expect_ == Expect::kTasks && Digests(fields);
         return true;  // a line of a later writer
     }
     static bool Is(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
@@ -230,6 +240,10 @@ private:
         if (!afterTask_) return false;
         StateTask& task = record_->Task(record_->Count() - 1);
         return task.kind == kStateKindPeriodic && fields->Signed(1, kAnyTime, &task.dropped) && fields->AtEnd();
+    }
+    bool Digests(FieldReader* fields) {
+        StateHeader& header = record_->header;
+        return ReadDigest(fields, header.fileDigest) && ReadDigest(fields, header.variantDigest) && fields->AtEnd();
     }
     bool Done() {
         expect_ = Expect::kNothing;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/sha256.h"
 #include "foundation/text.h"
 #include "foundation/text_list.h"
 #include "scheduler/task_place.h"
@@ -30,6 +31,9 @@ struct StateHeader {
     int64_t loadTime = 0;
     uint32_t writerId = 0;
     bool serviceMode = false;
+    // The digests of the schedule's file and variant (task_digest.h); "" when the file gives none.
+    char fileDigest[kSha256HexSize] = "";
+    char variantDigest[kSha256HexSize] = "";
 };
 
 class StateRecord {

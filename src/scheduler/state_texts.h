@@ -53,6 +53,10 @@ constexpr char kStateEndLine[] = "end\n";
 // After a periodic task's line (and its offset line), only when it dropped starts after gaps: how
 // many. A reader that does not know the word skips the line.
 constexpr char kStateDropped[] = "dropped";
+// After the writer's line: the digests of the schedule's file and of its variant,
+// 64 lower-case hexadecimal digits each.
+constexpr char kStateDigests[] = "digests";
+constexpr char kStateDigestsFormat[] = "digests %s %s\n";
 constexpr char kStateDroppedFormat[] = "dropped %lld\n";
 
 constexpr char kStateModeService[] = "service";

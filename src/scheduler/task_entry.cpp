@@ -129,3 +129,12 @@ int32_t ReadSplay(const char* value, int32_t unit, EntryMessages messages) {
     }
     return static_cast<int32_t>(seconds);
 }
+
+int32_t ReadHeartbeat(const char* value, EntryMessages messages) {
+    int64_t hours = LeadingNumber(value);
+    if (!InRange(hours, kMinHeartbeatHours, kMaxHeartbeatHours)) {
+        Refuse(messages, kMsgHeartbeatError, ClampToInt32(hours), value);
+        return 0;
+    }
+    return static_cast<int32_t>(hours);
+}

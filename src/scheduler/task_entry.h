@@ -1,4 +1,4 @@
-// One "task", "unit" or "splay" value of the configuration, read and checked. A refused
+// One "task", "unit", "splay" or "heartbeat" value of the configuration, read and checked. A refused
 // value gives exactly one message, sent to the sink the caller names.
 #pragma once
 
@@ -33,3 +33,6 @@ int32_t ReadUnit(const char* value, EntryMessages messages);
 // The splay a "splay" value sets, counted in unit (seconds): its number of seconds,
 // or 0 (none) when out of range.
 int32_t ReadSplay(const char* value, int32_t unit, EntryMessages messages);
+
+// The hours a "heartbeat" value sets, or 0 (none) when out of range.
+int32_t ReadHeartbeat(const char* value, EntryMessages messages);

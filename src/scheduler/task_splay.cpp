@@ -7,6 +7,7 @@
 #include "foundation/limits.h"
 #include "foundation/sha256.h"
 #include "foundation/computer_name.h"
+#include "scheduler/task_digest.h"
 
 namespace {
 
@@ -14,18 +15,6 @@ constexpr char kSeparator = '\n';
 // The digest's leading hexadecimal digits that make the number: 4 bytes.
 constexpr int kDigestDigits = 8;
 constexpr int kNumberSize = 16;
-
-char KindLetter(TaskKind kind) {
-    switch (kind) {
-    case TaskKind::kPeriodic:
-        return kStateKindPeriodic;
-    case TaskKind::kBoot:
-        return kStateKindBoot;
-    case TaskKind::kEveryLoad:
-        return kStateKindLoad;
-    }
-    return kStateKindPeriodic;
-}
 
 void AddField(Sha256* hash, const char* text) {
     hash->Add(text, std::strlen(text));
@@ -54,7 +43,7 @@ int32_t SplayOffset(const char* computerName, const TaskKey& task, int32_t splay
     if (splay <= 0) return 0;
     Sha256 hash;
     AddField(&hash, computerName);
-    const char kind[2] = {KindLetter(task.kind), '\0'};
+    const char kind[2] = {TaskKindLetter(task.kind), '\0'};
     AddField(&hash, kind);
     AddNumber(&hash, task.interval);
     AddNumber(&hash, task.delay);

@@ -1,6 +1,7 @@
 #include "scheduler/task_table.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "config/config_reader.h"
@@ -9,6 +10,7 @@
 #include "foundation/message_sink.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/scheduler_messages.h"
+#include "scheduler/task_digest.h"
 #include "scheduler/task_entry.h"
 #include "scheduler/task_listing.h"
 #include "scheduler/task_place.h"
@@ -54,7 +56,7 @@ struct SplayEntry {
 
 // Walks the entries in the reader's order, so a unit applies to the tasks after it.
 bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int32_t* unit, TextList* commands,
-                 AcceptedTasks* accepted, SplayEntry* splay) {
+                 AcceptedTasks* accepted, SplayEntry* splay, int32_t* heartbeatHours) {
     const TextList& keys = reader.Keys();
     const TextList& values = reader.Values();
     for (int i = 0; i < keys.Count(); ++i) {
@@ -66,6 +68,8 @@ bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int
             *unit = ReadUnit(value, messages);
         } else if (keys.At(i).Equals(kSplayKey)) {
             *splay = SplayEntry{value, messages.line};
+        } else if (keys.At(i).Equals(kHeartbeatKey)) {
+            *heartbeatHours = ReadHeartbeat(value, messages);
         }
     }
     return true;
@@ -170,6 +174,9 @@ void TaskTable::Free(Schedule* schedule) {
     schedule->unit = kDefaultUnit;
     schedule->splay = 0;
     schedule->offsetsKnown = true;
+    schedule->heartbeatHours = 0;
+    schedule->fileDigest[0] = '\0';
+    schedule->variantDigest[0] = '\0';
 }
 
 void TaskTable::Clear() {
@@ -202,7 +209,8 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
     SplayEntry splayEntry;
     SplayBasis splay;
-    bool built = accepted && ReadEntries(reader, reload, sink_, &next.unit, &next.commands, accepted, &splayEntry);
+    bool built = accepted && ReadEntries(reader, reload, sink_, &next.unit, &next.commands, accepted, &splayEntry,
+                                         &next.heartbeatHours);
     if (built) ReadSplayBasis(splayEntry, next.unit, next.commands, *accepted, settings, sink_, &splay);
     next.splay = splay.seconds;
     next.offsetsKnown = splay.known;
@@ -214,8 +222,16 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
         Free(&next);
         return ReportOutOfMemory(sink_);
     }
+    NoteDigests(reader.FileDigest(), &next);
     prepared_ = true;
     return true;
+}
+
+void TaskTable::NoteDigests(const char* fileDigest, Schedule* schedule) {
+    std::memcpy(schedule->fileDigest, fileDigest, sizeof schedule->fileDigest);
+    VariantHash variant(schedule->unit);
+    for (int i = 0; i < schedule->commands.Count(); ++i) variant.AddTask(KeyOf(*schedule, i));
+    variant.FinishHex(schedule->variantDigest);
 }
 
 TaskKey TaskTable::KeyOf(const Schedule& schedule, int i) {

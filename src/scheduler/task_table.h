@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/sha256.h"
 #include "foundation/text_list.h"
 #include "scheduler/task_place.h"
 
@@ -118,6 +119,13 @@ public:
     int64_t LoadTime() const { return InUse().loadTime; }
     // What identifies task i for keeping its place.
     TaskKey Key(int i) const { return KeyOf(InUse(), i); }
+    // The hours between two heartbeats; 0 for none.
+    int32_t HeartbeatHours() const { return InUse().heartbeatHours; }
+    // The SHA-256 of the bytes loaded ("" when the load read its lines elsewhere: a
+    // check's hosts after the first), and of what the schedule runs (task_digest.h),
+    // in lower-case hexadecimal.
+    const char* FileDigest() const { return InUse().fileDigest; }
+    const char* VariantDigest() const { return InUse().variantDigest; }
 
 private:
     struct Schedule {
@@ -128,9 +136,13 @@ private:
         TextList commands;
         int64_t loadTime = 0;
         bool firstLoad = false;
+        int32_t heartbeatHours = 0;
+        char fileDigest[kSha256HexSize] = "";
+        char variantDigest[kSha256HexSize] = "";
     };
     class PlacesOf;
     static TaskKey KeyOf(const Schedule& schedule, int i);
+    static void NoteDigests(const char* fileDigest, Schedule* schedule);
     void KeepPlaces(const Schedule& previous, Schedule* next) const;
     static void Free(Schedule* schedule);
     Schedule& InUse() { return schedules_[current_]; }

@@ -14,6 +14,7 @@
 #include "platform/free_memory.h"
 #include "scheduler/config_watch.h"
 #include "scheduler/event_sink.h"
+#include "scheduler/heartbeat.h"
 #include "scheduler/launch_command.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/state_keeper.h"
@@ -60,6 +61,7 @@ struct WorkerState {
     int64_t gapEnd = INT64_MIN;  // seconds: when the last gap in the passes ended
     // Seconds: no task is due before this, as the last wait reckoned; a load forgets it.
     int64_t nothingDueBefore = INT64_MIN;
+    Heartbeat heartbeat = Heartbeat();
 };
 
 // Each load is told to the worker's events: begun, then taken or not.
@@ -70,9 +72,11 @@ bool PrepareLoad(TaskTable* table, const char* path, bool reload) {
     return false;
 }
 
-void TakeLoad(TaskTable* table, const char* path) {
+void TakeLoad(TaskTable* table, const char* path, Heartbeat* heartbeat) {
     table->TakePrepared();
-    CurrentWorkerEvents().LoadEnded(LoadOutcome{path, true, table->Unit(), table->Count()});
+    CurrentWorkerEvents().LoadEnded(
+        LoadOutcome{path, true, table->Unit(), table->Count(), table->FileDigest(), table->VariantDigest()});
+    heartbeat->AfterLoad(table->HeartbeatHours(), ScheduleSeconds());
 }
 
 void DropLoad(TaskTable* table, const char* path) {
@@ -104,7 +108,7 @@ void LoadSettledChange(WorkerState* state, int64_t now) {
     }
     // A first load made by a pass (the start found the file unsettled) resumes too.
     if (!state->scheduleLoaded) state->keeper->ResumePrepared(table, now + kStateReadPatienceMilliseconds);
-    TakeLoad(table, path);
+    TakeLoad(table, path, &state->heartbeat);
     state->nothingDueBefore = INT64_MIN;
     state->watch->TakeSeen();
     state->scheduleLoaded = true;
@@ -146,16 +150,18 @@ void ReloadWhenSettled(WorkerState* state) {
 }
 
 // true when the task started. A run-once task that failed is tried again a retry later.
-bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
+bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink, TaskCounts* counts) {
     const char* command = table->Commands().CStr(i);
     uint32_t error = kNoError;
     if (LaunchCommand(command, &error)) {
+        ++counts->starts;
         table->Flags(i) |= TaskTable::kHasRun;
         table->LastStart(i) = now;
         if (ConsoleMode()) ConsolePrintMasked(kConsoleExecLine, command);
         CurrentWorkerEvents().TaskStarted(table->Line(i));
         return true;
     }
+    ++counts->failedStarts;
     if (table->Commands().Value(i) == 0) table->NextRun(i) = now + RetrySeconds(table->Unit());
     char errorText[kErrorTextSize];
     ReportMessage(sink, MessageKind::kTaskStart, table->Line(i), kMsgExecuteError, command,
@@ -165,14 +171,14 @@ bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
 
 // A periodic task moves to its next place (task_place.h) before its start is tried,
 // so a failed start waits for that place.
-bool StartDueTask(TaskTable* table, int i, int64_t now, int64_t gapEnd, MessageSink& sink) {
+bool StartDueTask(TaskTable* table, int i, int64_t now, int64_t gapEnd, MessageSink& sink, TaskCounts* counts) {
     int32_t interval = table->Commands().Value(i);
     if (interval > 0) {
         StartPlace place = PlaceAfterStart(table->NextRun(i), interval, now, gapEnd);
         table->NextRun(i) = place.next;
         table->Dropped(i) += place.dropped;
     }
-    return StartTask(table, i, now, sink);
+    return StartTask(table, i, now, sink, counts);
 }
 
 // The earliest next-run time among the tasks due now that lies after after; false when none.
@@ -191,14 +197,13 @@ bool EarliestDueAfter(const TaskTable& table, int64_t after, int64_t now, int64_
 // the end of the table are not always the late ones. Each start moves its task past
 // the time it was due for, so every round of a pass is on a later time. Returns how
 // many tasks started.
-int StartDueTasks(TaskTable* table, int64_t now, int64_t gapEnd, MessageSink& sink) {
+int StartDueTasks(TaskTable* table, int64_t now, int64_t gapEnd, MessageSink& sink, TaskCounts* counts) {
     int started = 0;
     int64_t due = INT64_MIN;
     while (EarliestDueAfter(*table, due, now, &due)) {
         for (int i = 0; i < table->Count(); ++i) {
-            if (table->IsDue(i, now) && table->NextRun(i) == due && StartDueTask(table, i, now, gapEnd, sink)) {
-                ++started;
-            }
+            if (!table->IsDue(i, now) || table->NextRun(i) != due) continue;
+            if (StartDueTask(table, i, now, gapEnd, sink, counts)) ++started;
         }
     }
     return started;
@@ -218,7 +223,7 @@ int64_t EarliestNextRun(const TaskTable& table) {
     return earliest;
 }
 
-// Milliseconds until the earliest of: the next due start, the next look at an
+// Milliseconds until the earliest of: the next due start, the heartbeat, the next look at an
 // unsettled change, a held file or a failed load, the fallback wake. A change of the
 // file and a stop end the wait earlier. A wait to the fallback wake ends at a look
 // at the file, however early the system ended it.
@@ -234,6 +239,8 @@ int64_t NextWait(WorkerState* state, bool recount) {
     if (state->nothingDueBefore != INT64_MAX) {
         wakeAt = Earlier(wakeAt, state->nothingDueBefore * kMillisecondsPerSecond);
     }
+    const int64_t heartbeatAt = state->heartbeat.DueAt();
+    if (heartbeatAt != INT64_MAX) wakeAt = Earlier(wakeAt, heartbeatAt * kMillisecondsPerSecond);
     if (watch.Held()) {
         wakeAt = Earlier(wakeAt, watch.RecheckAt());
     } else if (watch.ChangePending()) {
@@ -261,6 +268,14 @@ bool PassLooksAtFile(const WorkerState& state, WakeReason woke) {
     return ScheduleMilliseconds() - state.lastLookAt >= kFallbackWakeMilliseconds;
 }
 
+void GiveHeartbeatWhenDue(WorkerState* state, int64_t now) {
+    TaskCounts counts;
+    if (!state->heartbeat.Take(now, &counts)) return;
+    const TaskTable& table = *state->table;
+    CurrentWorkerEvents().Heartbeat(
+        HeartbeatFacts{state->watch->Path(), table.FileDigest(), table.VariantDigest(), table.Count(), counts});
+}
+
 // The first pass looks at the file: it may have changed since the start's look.
 void RunPasses(WorkerState* state) {
     WakeReason woke = WakeReason::kFileChanged;
@@ -268,8 +283,10 @@ void RunPasses(WorkerState* state) {
         if (PassLooksAtFile(*state, woke)) ReloadWhenSettled(state);
         int64_t now = ScheduleSeconds();
         bool scanned = now >= state->nothingDueBefore;  // a load forgets what it was
-        bool started = scanned && StartDueTasks(state->table, now, state->gapEnd, *state->sink) > 0;
+        bool started =
+            scanned && StartDueTasks(state->table, now, state->gapEnd, *state->sink, &state->heartbeat.Counts()) > 0;
         if (started || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
+        GiveHeartbeatWhenDue(state, now);
         woke = WaitForNextPass(state, scanned);
     }
 }
@@ -311,7 +328,7 @@ FirstLoad LoadFirstSchedule(WorkerState* state) {
             } else if (!comparable || watch->StillAsSeen()) {
                 int64_t heldReadUntil = Earlier(now + kStateReadPatienceMilliseconds, startPendingEnd);
                 state->keeper->ResumePrepared(state->table, heldReadUntil);
-                TakeLoad(state->table, watch->Path());
+                TakeLoad(state->table, watch->Path(), &state->heartbeat);
                 state->scheduleLoaded = true;
                 return FirstLoad::kLoaded;
             } else {

@@ -7,6 +7,7 @@ public:
     void LoadBegins() override {}
     void LoadEnded(const LoadOutcome&) override {}
     void TaskStarted(int) override {}
+    void Heartbeat(const HeartbeatFacts&) override {}
 };
 
 NoEvents g_noEvents;

@@ -1,4 +1,4 @@
-// What the worker tells, beside its messages, about its loads and starts: whoever
+// What the worker tells, beside its messages, about its loads, starts and heartbeats: whoever
 // runs it turns these into events. It lives with the events, below the worker that
 // tells it; a run that writes no events leaves the one in place that does nothing.
 #pragma once
@@ -13,6 +13,8 @@ public:
     virtual void LoadEnded(const LoadOutcome& outcome) = 0;
     // The task of the entry on line started.
     virtual void TaskStarted(int line) = 0;
+    // A heartbeat is due.
+    virtual void Heartbeat(const HeartbeatFacts& facts) = 0;
 };
 
 // The one in use: the one put in place, else one that does nothing.

@@ -178,6 +178,8 @@ printf 'an older log line\n' >"$directory/morvane.log.1"
 printf 'state\n' >"$directory/morvane.state"
 printf 'state, half written\n' >"$directory/morvane.state.tmp"
 : >"$directory/morvane.state.lock"
+printf 'morvane_tasks 1\n' >"$directory/morvane.prom"
+printf 'morvane_tasks\n' >"$directory/morvane.prom.tmp"
 # The last reload is deb-systemd-helper's own, after it masks the removed unit.
 step systemd "deb-systemd-invoke stop Morvane.service
 systemctl --system daemon-reload

@@ -112,6 +112,7 @@ if [ -n "$resources" ]; then
 104|The schedule file keeps changing: the previous schedule runs on.
 105|The state file is unreadable or malformed: it is ignored.
 106|The state file cannot be written.
+110|The service is alive: the schedule in use, and what its tasks did since the last heartbeat.
 200|A task could not start. Its later failures go to the log only, until it starts or the schedule is loaded again.
 300|The log file cannot be opened or written: its messages are lost.
 301|The log file cannot rotate and has stopped growing at twice its limit. Rotation is tried again at each message.

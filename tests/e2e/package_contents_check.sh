@@ -66,7 +66,7 @@ expect_row "$msi" CustomAction "StartGiven${tab}2099${tab}MORVANE_START${tab}[ST
 # 3186: an exe named by a property (50), its exit status ignored (0x40), deferred (0x400),
 # not impersonated (0x800).
 expect_row "$msi" CustomAction "CommandShell${tab}2099${tab}MORVANE_COMMAND_SHELL${tab}[System64Folder]cmd.exe${tab}"
-expect_row "$msi" CustomAction "RemoveStateFile${tab}3186${tab}MORVANE_COMMAND_SHELL${tab}/c del /f /q \"[INSTALLDIR]morvane.state\" \"[INSTALLDIR]morvane.state.tmp\" 2>nul${tab}"
+expect_row "$msi" CustomAction "RemoveStateFile${tab}3186${tab}MORVANE_COMMAND_SHELL${tab}/c del /f /q \"[INSTALLDIR]morvane.state\" \"[INSTALLDIR]morvane.state.tmp\" \"[INSTALLDIR]morvane.prom\" \"[INSTALLDIR]morvane.prom.tmp\" 2>nul${tab}"
 expect_row "$msi" CustomAction "ConfigureService${tab}3090${tab}morvane.exe${tab}install --start [MORVANE_START] --take-over --replace-old-example${tab}"
 # The sequence as the installer runs it: each action's place and condition, in order.
 kept='(WIX_UPGRADE_DETECTED OR Installed) AND MORVANE_INSTALLED_START'

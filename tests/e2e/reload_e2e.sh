@@ -98,7 +98,7 @@ bad=$(cat loads.txt ticks.txt | tr -d "\r" | grep -vxE "(load|tick) [1-4] END" |
 [ -z "$bad" ] || fail "cut-off commands left: $bad"
 [ "$(wc -l <loads.txt)" -eq $((listings * 4)) ] || fail "$(wc -l <loads.txt) load lines for $listings listings"
 for f in *; do
-    case $f in "$name" | "$marker_name" | "$ini" | loads.txt | ticks.txt | out.txt | err.txt | *.log | *.state | *.state.lock) ;;
+    case $f in "$name" | "$marker_name" | "$ini" | loads.txt | ticks.txt | out.txt | err.txt | *.log | *.state | *.state.lock | *.prom) ;;
     *) fail "a cut-off command wrote $f" ;;
     esac
 done

@@ -108,7 +108,7 @@ code=$(status_of)
 expect_in status.txt "The schedule file changed after this state was written : the change is not loaded yet"
 [ "$(md5sum <"$state")" = "$before" ] || fail "status changed the state file"
 for f in *; do
-    case $f in "$name" | "$marker_name" | "$ini" | "$state" | "$state.lock" | ticks.txt | loads.txt | out.txt | err.txt | status.txt | status.err | *.log) ;;
+    case $f in "$name" | "$marker_name" | "$ini" | "$state" | "$state.lock" | ticks.txt | loads.txt | out.txt | err.txt | status.txt | status.err | *.log | *.prom) ;;
     *) fail "unexpected file $f" ;;
     esac
 done

@@ -129,6 +129,14 @@ void FakePlatform::ReleaseLock(LockHandle lock) {
 }
 
 bool FakePlatform::ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) {
+    const std::string name(path);
+    const std::string metrics = ".prom";
+    if (name.size() > metrics.size() && name.compare(name.size() - metrics.size(), metrics.size(), metrics) == 0) {
+        if (replaceOnDisk && !SystemFileSystem().ReplaceFile(path, bytes, size, error)) return false;
+        replacedMetrics[name] = std::string(bytes, size);
+        ++metricsWrites;
+        return true;
+    }
     if (Refuse(FakeCall::ReplaceFile, error)) return false;
     if (replaceOnDisk && !SystemFileSystem().ReplaceFile(path, bytes, size, error)) return false;
     replacedFiles[path] = std::string(bytes, size);

@@ -142,6 +142,8 @@ public:
     // A real scratch file of the system's.
     FILE* OpenScratchStream(uint32_t* error) override;
     // Keeps the file in replacedFiles; with replaceOnDisk, also replaces it through the system's own.
+    // The metrics file (".prom") goes to replacedMetrics instead, never refused or counted,
+    // so that the calls, refusals and files of the state file stay as they were.
     bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;
     bool MillisecondsSinceChange(const char*, int64_t* milliseconds) override {
         *milliseconds = fileAgeMilliseconds;
@@ -204,6 +206,8 @@ public:
 
     // Files replaced whole (the state file): path -> the contents last written.
     std::map<std::string, std::string> replacedFiles;
+    std::map<std::string, std::string> replacedMetrics;
+    int metricsWrites = 0;
     bool replaceOnDisk = false;
     // Names asked by QueryServiceState, in order.
     std::vector<std::string> stateQueries;

@@ -1,0 +1,14 @@
+// What the status word reads, shared by its lines and its JSON: the service state's
+// name, whether the schedule changed after the state was written, the exit status.
+#pragma once
+
+#include <cstdint>
+
+class StateRecord;
+
+// The name the lines show for a state of the service manager's protocol.
+const char* ServiceStateName(uint32_t state);
+// The schedule's stamps now differ from those of the load the record describes.
+bool ScheduleChangedSince(const StateRecord& record);
+// known: the service manager could tell; stateRead: the state file was read.
+int StatusExitOf(bool known, uint32_t state, bool stateRead);

@@ -1,0 +1,5 @@
+// morvane status --json: the facts of status as one JSON object (the field names
+// are the README's), for a collector to read. The exit status is that of status.
+#pragma once
+
+int RunStatusJson(const char* serviceName);
