@@ -109,7 +109,8 @@ TEST(EventKinds, EachIdentifierHasItsLevel) {
         {0, EventLevel::kError},     {100, EventLevel::kInformation}, {101, EventLevel::kWarning},
         {102, EventLevel::kWarning}, {103, EventLevel::kWarning},     {104, EventLevel::kWarning},
         {105, EventLevel::kWarning}, {106, EventLevel::kWarning},     {200, EventLevel::kError},
-        {300, EventLevel::kError},   {301, EventLevel::kError},
+        {201, EventLevel::kWarning}, {202, EventLevel::kWarning},     {300, EventLevel::kError},
+        {301, EventLevel::kError},
     };
     ASSERT_EQ(sizeof kEventKinds / sizeof kEventKinds[0], kinds.size());
     FakePlatform fake;

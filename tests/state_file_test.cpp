@@ -143,7 +143,8 @@ TEST(StateFileTest, RefusesAMalformedFileWhole) {
     };
     const std::vector<Case> cases = {
         {"empty file", "", 1},
-        {"another version", Spoil(1, "morvane state 2"), 1},
+        {"a later version", Spoil(1, "morvane state 3"), 1},
+        {"no version before the first", Spoil(1, "morvane state 0"), 1},
         {"no version line", Spoil(1, "schedule /x"), 1},
         {"cut short before end", good.substr(0, good.find("end\n")), 11},
         {"cut short inside a line", good.substr(0, good.find(" /opt/my tools/load.sh")), 10},

@@ -29,6 +29,8 @@ void EventSink::Receive(const Message& message) {
     next_.Receive(message);
     if (IsLoadMessage(message.kind)) rules_.LoadMessage(message.text, message.line);
     if (message.kind == MessageKind::kTaskStart) rules_.TaskStartFailed(message.line, message.text);
+    if (message.kind == MessageKind::kTaskEnd) rules_.TaskEndedBadly(message.line, message.text);
+    if (message.kind == MessageKind::kTaskSkip) rules_.TaskSkipped(message.line, message.text);
     for (const KindEvent& kindEvent : kKindEvents) {
         if (kindEvent.kind == message.kind) ReportEvent(kindEvent.id, "%s", message.text);
     }
@@ -44,4 +46,8 @@ void EventSink::LoadEnded(const LoadOutcome& outcome) {
 
 void EventSink::TaskStarted(int line) {
     rules_.TaskStarted(line);
+}
+
+void EventSink::TaskEndedWell(int line) {
+    rules_.TaskEndedWell(line);
 }

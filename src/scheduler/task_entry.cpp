@@ -129,3 +129,9 @@ int32_t ReadSplay(const char* value, int32_t unit, EntryMessages messages) {
     }
     return static_cast<int32_t>(seconds);
 }
+
+OverlapPolicy ReadOverlap(const char* value, EntryMessages messages) {
+    if (std::strcmp(value, kOverlapSkip) == 0) return OverlapPolicy::kSkip;
+    if (std::strcmp(value, kOverlapAllow) != 0) Refuse(messages, kMsgOverlapError, value);
+    return OverlapPolicy::kAllow;
+}

@@ -1,10 +1,11 @@
-// One "task", "unit" or "splay" value of the configuration, read and checked. A refused
+// One "task", "unit", "splay" or "overlap" value of the configuration, read and checked. A refused
 // value gives exactly one message, sent to the sink the caller names.
 #pragma once
 
 #include <cstdint>
 
 #include "scheduler/scheduler_messages.h"
+#include "scheduler/task_outcome.h"
 
 class MessageSink;
 
@@ -33,3 +34,7 @@ int32_t ReadUnit(const char* value, EntryMessages messages);
 // The splay a "splay" value sets, counted in unit (seconds): its number of seconds,
 // or 0 (none) when out of range.
 int32_t ReadSplay(const char* value, int32_t unit, EntryMessages messages);
+
+// The policy an "overlap" value sets: kOverlapSkip or kOverlapAllow exactly, else
+// (refused) the default, allow.
+OverlapPolicy ReadOverlap(const char* value, EntryMessages messages);

@@ -17,6 +17,7 @@
 #include "scheduler/launch_command.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/state_keeper.h"
+#include "scheduler/task_ends.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_events.h"
 #include "scheduler/worker_messages.h"
@@ -149,13 +150,16 @@ void ReloadWhenSettled(WorkerState* state) {
 bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
     const char* command = table->Commands().CStr(i);
     uint32_t error = kNoError;
-    if (LaunchCommand(command, &error)) {
+    StartedProcess process;
+    if (LaunchCommand(command, &process, &error)) {
         table->Flags(i) |= TaskTable::kHasRun;
         table->LastStart(i) = now;
+        NoteStart(table, i, process, now);
         if (ConsoleMode()) ConsolePrintMasked(kConsoleExecLine, command);
         CurrentWorkerEvents().TaskStarted(table->Line(i));
         return true;
     }
+    NoteFailedStart(table, i);
     if (table->Commands().Value(i) == 0) table->NextRun(i) = now + RetrySeconds(table->Unit());
     char errorText[kErrorTextSize];
     ReportMessage(sink, MessageKind::kTaskStart, table->Line(i), kMsgExecuteError, command,
@@ -163,16 +167,26 @@ bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink) {
     return false;
 }
 
+// What became of the due tasks of a pass.
+struct DueOutcome {
+    int started = 0;
+    bool skipped = false;
+};
+
 // A periodic task moves to its next place (task_place.h) before its start is tried,
-// so a failed start waits for that place.
-bool StartDueTask(TaskTable* table, int i, int64_t now, int64_t gapEnd, MessageSink& sink) {
+// so a failed start, and one that overlap=skip leaves out, waits for that place.
+void StartDueTask(TaskTable* table, int i, int64_t now, int64_t gapEnd, MessageSink& sink, DueOutcome* outcome) {
     int32_t interval = table->Commands().Value(i);
     if (interval > 0) {
         StartPlace place = PlaceAfterStart(table->NextRun(i), interval, now, gapEnd);
         table->NextRun(i) = place.next;
         table->Dropped(i) += place.dropped;
     }
-    return StartTask(table, i, now, sink);
+    if (SkipsWhileRunning(table, i, sink)) {
+        outcome->skipped = true;
+    } else if (StartTask(table, i, now, sink)) {
+        ++outcome->started;
+    }
 }
 
 // The earliest next-run time among the tasks due now that lies after after; false when none.
@@ -189,19 +203,16 @@ bool EarliestDueAfter(const TaskTable& table, int64_t after, int64_t now, int64_
 // The due tasks start in the order they became due, those due at the same time in
 // the table's order: when a pass cannot start them all within a second, the tasks at
 // the end of the table are not always the late ones. Each start moves its task past
-// the time it was due for, so every round of a pass is on a later time. Returns how
-// many tasks started.
-int StartDueTasks(TaskTable* table, int64_t now, int64_t gapEnd, MessageSink& sink) {
-    int started = 0;
+// the time it was due for, so every round of a pass is on a later time.
+DueOutcome StartDueTasks(TaskTable* table, int64_t now, int64_t gapEnd, MessageSink& sink) {
+    DueOutcome outcome;
     int64_t due = INT64_MIN;
     while (EarliestDueAfter(*table, due, now, &due)) {
         for (int i = 0; i < table->Count(); ++i) {
-            if (table->IsDue(i, now) && table->NextRun(i) == due && StartDueTask(table, i, now, gapEnd, sink)) {
-                ++started;
-            }
+            if (table->IsDue(i, now) && table->NextRun(i) == due) StartDueTask(table, i, now, gapEnd, sink, &outcome);
         }
     }
-    return started;
+    return outcome;
 }
 
 int64_t Earlier(int64_t a, int64_t b) {
@@ -262,14 +273,19 @@ bool PassLooksAtFile(const WorkerState& state, WakeReason woke) {
 }
 
 // The first pass looks at the file: it may have changed since the start's look.
+// Every pass takes the ends the starter saw, before the due tasks: a task whose
+// process just ended is no longer running. The state is written after a pass that
+// recorded an end or started or skipped a task.
 void RunPasses(WorkerState* state) {
     WakeReason woke = WakeReason::kFileChanged;
     while (woke != WakeReason::kStopped && !StopRequested()) {
         if (PassLooksAtFile(*state, woke)) ReloadWhenSettled(state);
+        bool ended = TakeTaskEnds(state->table, *state->sink);
         int64_t now = ScheduleSeconds();
         bool scanned = now >= state->nothingDueBefore;  // a load forgets what it was
-        bool started = scanned && StartDueTasks(state->table, now, state->gapEnd, *state->sink) > 0;
-        if (started || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
+        DueOutcome due = scanned ? StartDueTasks(state->table, now, state->gapEnd, *state->sink) : DueOutcome{};
+        bool changed = ended || due.started > 0 || due.skipped;
+        if (changed || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
         woke = WaitForNextPass(state, scanned);
     }
 }

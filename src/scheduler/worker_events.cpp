@@ -7,6 +7,7 @@ public:
     void LoadBegins() override {}
     void LoadEnded(const LoadOutcome&) override {}
     void TaskStarted(int) override {}
+    void TaskEndedWell(int) override {}
 };
 
 NoEvents g_noEvents;

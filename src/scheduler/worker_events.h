@@ -13,6 +13,8 @@ public:
     virtual void LoadEnded(const LoadOutcome& outcome) = 0;
     // The task of the entry on line started.
     virtual void TaskStarted(int line) = 0;
+    // The process of the task of the entry on line ended with 0.
+    virtual void TaskEndedWell(int line) = 0;
 };
 
 // The one in use: the one put in place, else one that does nothing.
