@@ -8,11 +8,14 @@
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
 #include "foundation/text.h"
+#include "platform/file_system.h"
+#include "platform/process_starter.h"
 #include "platform/service_registry.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/state_keeper.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/state_record.h"
+#include "scheduler/state_texts.h"
 #include "scheduler/task_listing.h"
 
 namespace {
@@ -48,28 +51,71 @@ bool ShowServiceState(const char* serviceName, uint32_t* state) {
     return true;
 }
 
-void PrintTaskTimes(const StateTask& task) {
+// How the last start ended, for the times' line: nothing while it runs or when no end was recorded.
+void FormatEnd(const TaskOutcome& outcome, char* text, size_t size) {
+    text[0] = '\0';
+    if (!outcome.ended || outcome.Running()) return;
+    int length = 0;
+    if (!outcome.statusKnown) {
+        length = std::snprintf(text, size, "%s", kStatusEndUnknown);
+    } else if (outcome.bySignal) {
+        length = std::snprintf(text, size, kStatusEndSignal, static_cast<long>(outcome.code));
+    } else {
+        length = std::snprintf(text, size, kStatusEndExit, static_cast<long>(outcome.code));
+    }
+    if (outcome.durationMilliseconds < 0 || length < 0 || static_cast<size_t>(length) >= size) return;
+    std::snprintf(text + length, size - static_cast<size_t>(length), kStatusEndTook,
+                  static_cast<long long>(outcome.durationMilliseconds / 1000),
+                  static_cast<long long>(outcome.durationMilliseconds % 1000));
+}
+
+// The running process, only while the same process (id and start time) runs.
+void PrintRunning(const TaskOutcome& outcome) {
+    if (!outcome.Running() || !CurrentProcessStarter().Follow(outcome.running)) return;
+    char since[kLocalTimeSize];
+    FormatLocalTime(outcome.runningSince, since, sizeof since);
+    ConsolePrint(kStatusRunningProcess, since, static_cast<unsigned long>(outcome.running.id));
+}
+
+void PrintCounts(const TaskOutcome& outcome) {
+    if (outcome.starts == 0 && outcome.failedEnds == 0 && outcome.skips == 0 && outcome.failedStarts == 0) return;
+    ConsolePrint(kStatusCounts, static_cast<long long>(outcome.starts), static_cast<long long>(outcome.failedEnds),
+                 static_cast<long long>(outcome.skips), static_cast<long long>(outcome.failedStarts));
+}
+
+// writerRuns false: the process that wrote the state has ended, and no next start is coming.
+void PrintTaskTimes(const StateTask& task, bool writerRuns) {
     char last[kLocalTimeSize] = "";
     char next[kLocalTimeSize];
+    char end[kStatusEndSize];
     if (task.started) {
         FormatLocalTime(task.lastStart, last, sizeof last);
     } else {
         std::snprintf(last, sizeof last, "%s", kStatusNever);
     }
     FormatLocalTime(task.nextStart, next, sizeof next);
-    if (task.kind == kStateKindPeriodic) {
-        ConsolePrint(kStatusPeriodicTimes, last, next);
-        if (task.dropped > 0) ConsolePrint(kStatusDropped, static_cast<long long>(task.dropped));
-    } else if (task.pending) {
-        ConsolePrint(kStatusPendingTimes, last, next);
+    FormatEnd(task.outcome, end, sizeof end);
+    if (task.kind != kStateKindPeriodic && !task.pending) {
+        ConsolePrint(kStatusDoneTimes, last, end);
+    } else if (!writerRuns && task.pending) {
+        ConsolePrint(kStatusStoppedPendingTimes, last, end);
+    } else if (!writerRuns) {
+        ConsolePrint(kStatusStoppedTimes, last, end);
+    } else if (task.kind == kStateKindPeriodic) {
+        ConsolePrint(kStatusPeriodicTimes, last, end, next);
     } else {
-        ConsolePrint(kStatusDoneTimes, last);
+        ConsolePrint(kStatusPendingTimes, last, end, next);
     }
+    if (task.kind == kStateKindPeriodic && task.dropped > 0) {
+        ConsolePrint(kStatusDropped, static_cast<long long>(task.dropped));
+    }
+    PrintRunning(task.outcome);
+    PrintCounts(task.outcome);
 }
 
 // The listing as a console run prints it, each task's first start counted by its
 // delay (and its offset beside it), then each task's times.
-void PrintTasks(const StateRecord& record) {
+void PrintTasks(const StateRecord& record, bool writerRuns) {
     FILE* stream = ConsoleStream();
     int32_t unit = record.header.unit;
     PrintListingHead(stream, unit);
@@ -78,7 +124,7 @@ void PrintTasks(const StateRecord& record) {
         const ListedOffset offset{record.header.splay, task.offset, true};
         PrintListedTask(stream, i + 1, task.kind != kStateKindPeriodic, task.interval / unit, task.delay / unit, offset,
                         record.Command(i));
-        PrintTaskTimes(task);
+        PrintTaskTimes(task, writerRuns);
     }
     PrintListingEnd(stream);
 }
@@ -90,13 +136,29 @@ bool ScheduleChanged(const StateRecord& record) {
            now.Size() != record.header.size;
 }
 
-void PrintState(const StateRecord& record) {
+// The writer holds the lock beside the state file while it runs: a lock taken here
+// says that it has ended. A lock that cannot be had here tells nothing.
+bool WriterRuns(const Text& statePath) {
+    Text lockPath;
+    if (!lockPath.Assign(statePath.CStr()) || !lockPath.AppendCStr(kStateLockSuffix)) return true;
+    LockHandle lock = kNoLock;
+    if (CurrentFileSystem().TakeLock(lockPath.CStr(), &lock, nullptr) != LockOutcome::kTaken) return true;
+    CurrentFileSystem().ReleaseLock(lock);
+    return false;
+}
+
+void PrintState(const StateRecord& record, bool writerRuns) {
     char loaded[kLocalTimeSize];
     ConsolePrint(kStatusScheduleFormat, record.schedulePath.CStr(),
                  FormatLocalTime(record.header.loadTime, loaded, sizeof loaded));
-    ConsolePrint(kStatusWriterFormat, static_cast<unsigned long>(record.header.writerId),
-                 record.header.serviceMode ? kModeService : kModeConsole);
-    PrintTasks(record);
+    const unsigned long writer = record.header.writerId;
+    const char* mode = record.header.serviceMode ? kModeService : kModeConsole;
+    if (writerRuns) {
+        ConsolePrint(kStatusWriterFormat, writer, mode);
+    } else {
+        ConsolePrint(kStatusWriterGoneFormat, writer, mode);
+    }
+    PrintTasks(record, writerRuns);
     if (ScheduleChanged(record)) ConsolePrint(kStatusFileChanged);
 }
 
@@ -108,7 +170,7 @@ bool ShowState() {
     StateReadResult result = ReadStateFile(path.CStr(), &record);
     switch (result.outcome) {
         case StateOutcome::kRead:
-            PrintState(record);
+            PrintState(record, WriterRuns(path));
             return true;
         case StateOutcome::kMissing:
             ConsolePrint(kStatusNoState, path.CStr());
