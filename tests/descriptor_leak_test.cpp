@@ -2,7 +2,8 @@
 // reloads a changed schedule many times, and the process holds no more open files
 // at the end than after its first reloads. Only time is simulated, so that the
 // passes follow one another at once. Nor does one outlive a watch of the file that
-// followed its path to a new directory.
+// followed its path to a new directory, nor one of a followed process whose end
+// was taken.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,13 +12,16 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/log.h"
 #include "host/service_runtime.h"
 #include "platform/clock.h"
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
+#include "support/ended_processes.h"
 #include "support/fake_platform.h"
 #include "support/relocated_file_system.h"
 #include "support/test_files.h"
@@ -25,6 +29,8 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -211,6 +217,64 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAWatchThatFollowedItsPath) {
 
     EXPECT_EQ(atEnd, afterWarmUp);
     EXPECT_LE(firstFreeAtEnd, firstFreeAfterWarmUp);
+}
+
+#if !defined(_WIN32)
+// The processes whose parent is this process, zombies included.
+int Children() {
+    const std::string self = std::to_string(getpid());
+    int children = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::string stat = ReadFile(entry.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 > stat.size()) continue;
+        std::string rest = stat.substr(close + 4);  // "ppid ..." after the state
+        children += rest.substr(0, rest.find(' ')) == self;
+    }
+    return children;
+}
+#else
+int Children() {
+    return 0;  // a Windows process leaves nothing behind but the handle it was given
+}
+#endif
+
+// Many followed processes running at once and ending together: each end is taken
+// once, none is lost, and nothing of them stays open (nor a zombie on Linux).
+TEST(DescriptorLeak, NoDescriptorHandleOrZombieOutlivesTheTakenEndsOfManyProcesses) {
+    constexpr int kProcesses = 1024;
+    constexpr int kWarmUp = 8;
+    constexpr int kExitCode = 7;
+    // Each runs long enough for all of them to be started meanwhile.
+    const std::string arguments = "2000 " + std::to_string(kExitCode);
+    SystemClock().ResumeSleeps();
+    // A few first, so that what the system keeps once for every process is there.
+    for (int i = 0; i < kWarmUp; ++i) ASSERT_NE(StartFollowedEnder("0 0").id, 0u);
+    ASSERT_EQ(TakeEnds(kWarmUp).size(), static_cast<size_t>(kWarmUp));
+    const OpenFiles before = CountOpenFiles();
+    const uintptr_t firstFreeBefore = FirstFreeHandle();
+
+    std::set<uint32_t> running;
+    for (int i = 0; i < kProcesses; ++i) {
+        StartedProcess started = StartFollowedEnder(arguments);
+        ASSERT_NE(started.id, 0u) << "start " << i;
+        ASSERT_TRUE(running.insert(started.id).second) << "id given twice: " << started.id;
+    }
+    EXPECT_EQ(SystemProcessStarter().FollowedCount(), kProcesses);
+    std::vector<ProcessEnd> ends = TakeEnds(kProcesses);
+    int wrongStatus = 0;
+    for (const ProcessEnd& end : ends) {
+        EXPECT_EQ(running.erase(end.process.id), 1u) << "an end taken twice, or of a process not started: "
+                                                      << end.process.id;
+        wrongStatus += !end.statusKnown || end.bySignal || end.code != kExitCode;
+    }
+    EXPECT_EQ(ends.size(), static_cast<size_t>(kProcesses));
+    EXPECT_TRUE(running.empty()) << running.size() << " ends lost";
+    EXPECT_EQ(wrongStatus, 0);
+    EXPECT_EQ(SystemProcessStarter().FollowedCount(), 0);
+    EXPECT_EQ(Children(), 0);
+    EXPECT_EQ(CountOpenFiles(), before);
+    EXPECT_LE(FirstFreeHandle(), firstFreeBefore);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // May include: <time.h>, <poll.h>, <sys/inotify.h>, <unistd.h>. CLOCK_BOOTTIME, which
 // never steps and counts time suspended, and a wait on poll that the sleeps' stop wake,
-// an inotify descriptor on the watched file's directory (its changes) or the time
-// ends. poll's timeout does not count time suspended, so the remaining time is read
+// the end of a followed process (the child signal's wake; a process of an earlier run
+// is looked at every kEarlierLookAgainMilliseconds), an inotify descriptor on the
+// watched file's directory (its changes) or the time ends. poll's timeout does not count time suspended, so the remaining time is read
 // from the clock again at every wake.
 //
 // The watch follows the file's path: inotify watches a directory, not a path, so when
@@ -17,12 +18,15 @@
 #include <unistd.h>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/process_ends.h"
 
 namespace {
 
 constexpr int64_t kMillisecondsPerSecond = 1000;
 constexpr int64_t kNanosecondsPerMillisecond = 1000000;
 constexpr int64_t kLongestPoll = 60 * kMillisecondsPerSecond;
+// Only its parent learns at once that a process has ended.
+constexpr int64_t kEarlierLookAgainMilliseconds = 1000;
 constexpr size_t kPathSize = 4096;  // PATH_MAX
 // IN_ATTRIB too: a file made readable again (chmod) is a change the worker must see.
 constexpr uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB;
@@ -150,7 +154,14 @@ bool DrainNamesTheFile() {
 
 int PollTimeout(int64_t remaining) {
     int64_t longest = DirectoryMissing() ? kWatchLookAgainMilliseconds : kLongestPoll;
+    if (FollowsEarlierProcesses() && kEarlierLookAgainMilliseconds < longest) longest = kEarlierLookAgainMilliseconds;
     return static_cast<int>(remaining < longest ? remaining : longest);
+}
+
+void DrainEndWake() {
+    uint64_t count = 0;
+    ssize_t drained = read(ProcessEndWakeDescriptor(), &count, sizeof count);
+    (void)drained;  // nothing to drain (EAGAIN) is fine
 }
 
 }  // namespace
@@ -187,13 +198,18 @@ WakeReason PosixClock::Wait(int64_t milliseconds) {
     const int64_t start = SteadyMilliseconds();
     for (;;) {
         if (SleepsInterrupted()) return WakeReason::kStopped;
+        LookAtEarlierProcesses();
+        if (ProcessEndsWaiting()) return WakeReason::kProcessEnded;
         int64_t remaining = milliseconds - (SteadyMilliseconds() - start);
         if (remaining <= 0) return WakeReason::kTimeUp;
         // A directory made at the path again: the file there is new to the worker.
         if (DirectoryMissing() && WatchDirectoryAtPath()) return WakeReason::kFileChanged;
-        struct pollfd wakes[2] = {{SleepWakeDescriptor(), POLLIN, 0}, {g_watch.descriptor, POLLIN, 0}};
+        // A descriptor of -1 (none) is passed over by poll.
+        struct pollfd wakes[3] = {{SleepWakeDescriptor(), POLLIN, 0},
+                                  {ProcessEndWakeDescriptor(), POLLIN, 0},
+                                  {g_watch.descriptor, POLLIN, 0}};
         int timeout = PollTimeout(remaining);
-        int ready = poll(wakes, Following() ? 2 : 1, timeout);
+        int ready = poll(wakes, Following() ? 3 : 2, timeout);
         // The full time asked has passed (poll never ends a timeout early): time up.
         if (ready == 0 && timeout == remaining) return WakeReason::kTimeUp;
         if (ready <= 0) continue;  // a round of a longer wait, or a signal (EINTR)
@@ -201,9 +217,13 @@ WakeReason PosixClock::Wait(int64_t milliseconds) {
             if (!SleepsInterrupted()) ResumeSleeps();  // a wake left over from a stop already cleared
             continue;
         }
-        if (wakes[1].revents & POLLIN) {
+        if (wakes[1].revents != 0) {
+            DrainEndWake();  // the end itself is seen at the top of the round
+            continue;
+        }
+        if (wakes[2].revents & POLLIN) {
             if (DrainNamesTheFile()) return WakeReason::kFileChanged;
-        } else if (wakes[1].revents != 0) {
+        } else if (wakes[2].revents != 0) {
             StopWatching();  // a broken watch would wake every round
         }
     }

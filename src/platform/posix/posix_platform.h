@@ -38,6 +38,10 @@ int ReadDescriptorTimes(int descriptor, FileTimes* times, int64_t* changedAt);
 
 class PosixProcessStarter : public ProcessStarter {
 public:
+    bool StartFollowed(char* commandLine, StartedProcess* started, uint32_t* error) override;
+    bool Follow(const StartedProcess& process) override;
+    int TakeEnded(ProcessEnd* ends, int capacity) override;
+    int FollowedCount() override;
     bool StartProcess(char* commandLine, uint32_t* error) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
 };

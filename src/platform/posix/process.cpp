@@ -1,69 +1,90 @@
-// May include: <spawn.h>, <signal.h>, <sys/wait.h>, <unistd.h>. Starting commands as independent processes.
+// May include: <spawn.h>, <unistd.h>. Starting commands as independent processes,
+// and following them to their ends (the child signal's handler, child_signal.cpp,
+// reaps every child, so none is left a zombie).
 #include <cerrno>
-#include <cstring>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/command_line_words.h"
 #include "platform/error_codes.h"
+#include "platform/posix/process_ends.h"
 #include "platform/posix/spawn_attributes.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
 
-// Children are never waited for by whoever started them; this handler reaps
-// every one that has ended, so none is left a zombie.
-void ReapEndedChildren(int) {
-    int savedErrno = errno;
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-    errno = savedErrno;
-}
-
-// 0 once the handler is in place, else the error that kept it out.
-int InstallChildReaper() {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = ReapEndedChildren;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-    return sigaction(SIGCHLD, &action, nullptr) == 0 ? 0 : errno;
-}
-
-int ChildReaperError() {
-    static const int error = InstallChildReaper();
-    return error;
-}
-
 // The program is the first word, taken as a path: never searched for on PATH.
-int SpawnWords(char** words) {
+int SpawnWords(char** words, pid_t* child) {
     posix_spawnattr_t attributes;
     int error = posix_spawnattr_init(&attributes);
     if (error != 0) return error;
     error = PrepareDefaultSignals(&attributes);  // each child starts with every signal at its default
-    pid_t child;
-    if (error == 0) error = posix_spawn(&child, words[0], nullptr, &attributes, words, environ);
+    if (error == 0) error = posix_spawn(child, words[0], nullptr, &attributes, words, environ);
     posix_spawnattr_destroy(&attributes);
     return error;
 }
 
-int StartCommandLine(const char* commandLine) {
-    int error = ChildReaperError();
+int StartCommandLine(const char* commandLine, pid_t* child) {
+    int error = ChildSignalError();
     if (error != 0) return error;
     CommandWords words;
     if (words.Read(commandLine) == ENOMEM) return ENOMEM;
-    return words.Count() > 0 ? SpawnWords(words.Words()) : ENOENT;
+    return words.Count() > 0 ? SpawnWords(words.Words(), child) : ENOENT;
+}
+
+bool Started(int failure, uint32_t* error) {
+    if (failure == 0) return true;
+    SetError(error, static_cast<uint32_t>(failure));
+    return false;
+}
+
+// The record of a followed start: the child's id and its start time; false when
+// /proc cannot tell it (the child is then not followed).
+bool ReadStarted(pid_t child, StartedProcess* started) {
+    ProcessStat stat;
+    if (!ReadProcessStat(child, &stat)) return false;
+    started->id = static_cast<uint32_t>(child);
+    started->startedAt = stat.startTicks;
+    return true;
 }
 
 }  // namespace
 
 bool PosixProcessStarter::StartProcess(char* commandLine, uint32_t* error) {
-    int failure = StartCommandLine(commandLine);
-    if (failure != 0) {
-        SetError(error, static_cast<uint32_t>(failure));
-        return false;
+    pid_t child;
+    return Started(StartCommandLine(commandLine, &child), error);
+}
+
+// The child cannot be reaped before its record is in place (see child_signal.cpp),
+// so its /proc entry is there to read, a zombie's at least.
+bool PosixProcessStarter::StartFollowed(char* commandLine, StartedProcess* started, uint32_t* error) {
+    *started = StartedProcess{};
+    int slot = BeginFollowedStart();
+    if (slot < 0) return StartProcess(commandLine, error);
+    const int64_t startedSteady = BootMilliseconds();
+    pid_t child;
+    int failure = StartCommandLine(commandLine, &child);
+    StartedProcess record;
+    if (failure == 0 && ReadStarted(child, &record)) {
+        *started = record;
+        CommitFollowedStart(slot, record, startedSteady);
+    } else {
+        AbandonFollowedStart(slot);
     }
-    return true;
+    return Started(failure, error);
+}
+
+bool PosixProcessStarter::Follow(const StartedProcess& process) {
+    ProcessStat stat;
+    if (!ReadProcessStat(static_cast<pid_t>(process.id), &stat)) return false;
+    if (stat.state == 'Z' || stat.state == 'X' || stat.startTicks != process.startedAt) return false;
+    return AlreadyFollowed(process) || FollowRunningProcess(process);
+}
+
+int PosixProcessStarter::TakeEnded(ProcessEnd* ends, int capacity) {
+    return TakeProcessEnds(ends, capacity);
+}
+
+int PosixProcessStarter::FollowedCount() {
+    return FollowedProcessCount();
 }
