@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "host/service_runtime.h"
 #include "scheduler/state_reader.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -30,7 +31,20 @@ public:
         starts.emplace_back(now - kStart, commandLine);
         return true;
     }
-    WakeReason Wait(int64_t milliseconds) override { return FakePlatform::Wait(milliseconds < 1000 ? milliseconds : 1000); }
+    // A worker that never takes the ends would be woken for them again and again
+    // without the clock moving: the run ends there, and the test shows the fault.
+    WakeReason Wait(int64_t milliseconds) override {
+        const int64_t before = now;
+        WakeReason woke = FakePlatform::Wait(milliseconds < 1000 ? milliseconds : 1000);
+        wakesInPlace_ = now == before ? wakesInPlace_ + 1 : 0;
+        if (wakesInPlace_ <= kMostWakesInPlace) return woke;
+        RequestStop();
+        return WakeReason::kStopped;
+    }
+
+private:
+    static constexpr int kMostWakesInPlace = 1000;
+    int wakesInPlace_ = 0;
 };
 
 class TaskOutcomeTest : public ::testing::Test {
@@ -179,6 +193,14 @@ TEST_F(TaskOutcomeTest, FailedEndGivesOneEventUntilTheTaskEndsWellOrAReload) {
     EXPECT_EQ(Occurrences(log_.Text(), "Task exit code : [3]"), 9) << log_.Text();
     // At 0 (ends 0..6 failed), at 10 after the end with 0 at 8, after the reload at 14.
     EXPECT_EQ(Events(201), 3);
+    // The counts began again at the reload; the last end is kept with the task's place.
+    StateRecord record;
+    Written(&record);
+    ASSERT_EQ(record.Count(), 1);
+    EXPECT_GE(record.Task(0).outcome.starts, 1);
+    EXPECT_LE(record.Task(0).outcome.starts, 3);
+    EXPECT_EQ(record.Task(0).outcome.failedEnds, record.Task(0).outcome.starts);
+    EXPECT_EQ(record.Task(0).outcome.code, 3);
 }
 
 // Under overlap=skip a task of 1 unit whose start runs 2.5 units starts every
