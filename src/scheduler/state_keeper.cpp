@@ -44,6 +44,7 @@ TaskOutcome ResumedOutcome(const TaskOutcome& remembered, int64_t offset) {
     if (!outcome.Running()) return outcome;
     if (CurrentProcessStarter().Follow(outcome.running)) {
         outcome.runningSince -= offset;
+        outcome.ofEarlierRun = true;
     } else {
         outcome.running = StartedProcess{};
         outcome.runningSince = 0;

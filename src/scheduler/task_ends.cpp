@@ -43,6 +43,7 @@ void RecordEnd(TaskTable* table, int i, const ProcessEnd& end, MessageSink& sink
     outcome.durationMilliseconds = end.durationMilliseconds;
     outcome.running = StartedProcess{};
     outcome.runningSince = 0;
+    outcome.ofEarlierRun = false;
     if (outcome.EndedBadly()) ++outcome.failedEnds;
     SayEnd(*table, i, end, sink);
 }
@@ -53,6 +54,7 @@ void NoteStart(TaskTable* table, int i, const StartedProcess& process, int64_t n
     TaskOutcome& outcome = table->Outcome(i);
     outcome.running = process;
     outcome.runningSince = process.id != 0 ? now : 0;
+    outcome.ofEarlierRun = false;
     outcome.skipTold = false;
     ++outcome.starts;
 }
@@ -76,6 +78,13 @@ bool TakeTaskEnds(TaskTable* table, MessageSink& sink) {
         }
     } while (taken == kEndsPerTake);
     return recorded;
+}
+
+bool FollowsEarlierRuns(const TaskTable& table) {
+    for (int i = 0; i < table.Count(); ++i) {
+        if (table.Outcome(i).ofEarlierRun) return true;
+    }
+    return false;
 }
 
 bool SkipsWhileRunning(TaskTable* table, int i, MessageSink& sink) {

@@ -18,6 +18,9 @@ void NoteFailedStart(TaskTable* table, int i);
 // process, and says each failed one; true when an end was recorded. An end that
 // matches no task (its task left the schedule) is only taken.
 bool TakeTaskEnds(TaskTable* table, MessageSink& sink);
+// Whether a task's running process is of an earlier run: its end is then looked
+// for at every pass, as no wait tells it.
+bool FollowsEarlierRuns(const TaskTable& table);
 // Under overlap=skip, a periodic task whose previous start still runs is not
 // started: true then, with the skip counted and, the first time since the task
 // last started, said.

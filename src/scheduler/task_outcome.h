@@ -18,6 +18,9 @@ struct TaskOutcome {
     // started, on the scheduler's clock (seconds).
     StartedProcess running;
     int64_t runningSince = 0;
+    // The running process is one of an earlier run of the program, followed again:
+    // no wait tells its end, which only a look for it finds.
+    bool ofEarlierRun = false;
     // The first skip since the task last started was told.
     bool skipTold = false;
     // Since the schedule's load.
@@ -39,6 +42,7 @@ struct TaskOutcome {
         kept.durationMilliseconds = durationMilliseconds;
         kept.running = running;
         kept.runningSince = runningSince;
+        kept.ofEarlierRun = ofEarlierRun;
         kept.skipTold = skipTold;
         return kept;
     }

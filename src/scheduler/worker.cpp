@@ -61,6 +61,8 @@ struct WorkerState {
     int64_t gapEnd = INT64_MIN;  // seconds: when the last gap in the passes ended
     // Seconds: no task is due before this, as the last wait reckoned; a load forgets it.
     int64_t nothingDueBefore = INT64_MIN;
+    // A task's running process is of an earlier run: every pass looks for its end.
+    bool followsEarlierRuns = false;
 };
 
 // Each load is told to the worker's events: begun, then taken or not.
@@ -111,6 +113,7 @@ void LoadSettledChange(WorkerState* state, int64_t now) {
     state->scheduleLoaded = true;
     state->keepsChangingTold = false;
     state->keeper->AfterLoad(*table, state->watch->Path(), state->watch->Loaded());
+    state->followsEarlierRuns = FollowsEarlierRuns(*table);
     ReturnFreeMemory();
 }
 
@@ -272,15 +275,27 @@ bool PassLooksAtFile(const WorkerState& state, WakeReason woke) {
     return ScheduleMilliseconds() - state.lastLookAt >= kFallbackWakeMilliseconds;
 }
 
+// Takes the ends that wait, when the wait said that one does, and at every pass
+// while a process of an earlier run is followed; true when an end was recorded.
+// A pass with a thousand processes running and none ended costs no more than one
+// with none.
+bool TakeEndsOfThePass(WorkerState* state, WakeReason woke) {
+    if (woke != WakeReason::kProcessEnded && !state->followsEarlierRuns) return false;
+    if (!TakeTaskEnds(state->table, *state->sink)) return false;
+    if (state->followsEarlierRuns) state->followsEarlierRuns = FollowsEarlierRuns(*state->table);
+    return true;
+}
+
 // The first pass looks at the file: it may have changed since the start's look.
-// Every pass takes the ends the starter saw, before the due tasks: a task whose
-// process just ended is no longer running. The state is written after a pass that
-// recorded an end or started or skipped a task.
+// The ends come before the due tasks: a task whose process just ended is no longer
+// running. The state is written after a pass that recorded an end or started or
+// skipped a task.
 void RunPasses(WorkerState* state) {
     WakeReason woke = WakeReason::kFileChanged;
+    state->followsEarlierRuns = FollowsEarlierRuns(*state->table);
     while (woke != WakeReason::kStopped && !StopRequested()) {
         if (PassLooksAtFile(*state, woke)) ReloadWhenSettled(state);
-        bool ended = TakeTaskEnds(state->table, *state->sink);
+        bool ended = TakeEndsOfThePass(state, woke);
         int64_t now = ScheduleSeconds();
         bool scanned = now >= state->nothingDueBefore;  // a load forgets what it was
         DueOutcome due = scanned ? StartDueTasks(state->table, now, state->gapEnd, *state->sink) : DueOutcome{};

@@ -130,6 +130,7 @@ bool FakePlatform::Follow(const StartedProcess& process) {
         child.process = process;
         child.startedAtMs = ChildClockMs();
         child.statusKnown = false;
+        child.ofEarlierRun = true;
         children.push_back(child);
         runningElsewhere.erase(it);
         return true;
@@ -170,13 +171,18 @@ WakeReason FakePlatform::Wait(int64_t milliseconds) {
     const int64_t at = ChildClockMs();
     int64_t nextEnd = -1;
     for (const FakeChild& child : children) {
-        if (child.taken || child.endsAtMs < 0) continue;
+        if (child.taken || child.endsAtMs < 0 || child.ofEarlierRun) continue;
         if (child.endsAtMs <= at) return WakeReason::kProcessEnded;
         if (nextEnd < 0 || child.endsAtMs < nextEnd) nextEnd = child.endsAtMs;
     }
-    if (nextEnd < 0 || nextEnd > at + milliseconds) return Clock::Wait(milliseconds);
-    Clock::Wait(nextEnd - at);
-    return WakeReason::kProcessEnded;
+    if (nextEnd >= 0 && nextEnd <= at + milliseconds) milliseconds = nextEnd - at;
+    WakeReason woke = Clock::Wait(milliseconds);
+    // A child that a test ended meanwhile (onSleep) ended during the wait.
+    for (const FakeChild& child : children) {
+        bool told = !child.taken && !child.ofEarlierRun && child.endsAtMs >= 0;
+        if (told && child.endsAtMs <= ChildClockMs()) return WakeReason::kProcessEnded;
+    }
+    return woke;
 }
 
 void FakePlatform::EndChild(uint32_t id, int32_t code, bool bySignal) {

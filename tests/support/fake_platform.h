@@ -80,6 +80,8 @@ struct FakeChild {
     bool bySignal = false;
     int32_t code = 0;
     bool taken = false;  // its end was taken: its handle is closed
+    // Followed again from an earlier run: no wait tells its end, as none of the system's does.
+    bool ofEarlierRun = false;
 };
 
 // How the children of a command end on their own: after runsForMs, with code (or the signal).
@@ -196,7 +198,8 @@ public:
     int TakeEnded(ProcessEnd* ends, int capacity) override;
     int FollowedCount() override;
     // A wait ends with kProcessEnded while an end waits, and at the next end of a
-    // child within it (the clock moved to it); else as the clock's own.
+    // child within it (the clock moved to it), or one a test made during it (onSleep);
+    // else as the clock's own.
     WakeReason Wait(int64_t milliseconds) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     int64_t Now() override { return now; }
