@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/log.h"
@@ -96,8 +97,25 @@ uintptr_t FirstFreeHandle() {
     CloseHandle(probe);
     return reinterpret_cast<uintptr_t>(probe);
 }
+// Every handle of the process, whatever its kind, counted one by one where the
+// system gives no count (Wine): handle values are multiples of 4.
+long OpenHandles() {
+    constexpr uintptr_t kHandleStep = 4;
+    constexpr uintptr_t kHighestProbed = 1 << 16;
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return static_cast<long>(count);
+    long open = 0;
+    for (uintptr_t value = kHandleStep; value < kHighestProbed; value += kHandleStep) {
+        DWORD flags = 0;
+        open += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
+    }
+    return open;
+}
 #else
 uintptr_t FirstFreeHandle() {
+    return 0;
+}
+long OpenHandles() {
     return 0;
 }
 #endif
@@ -219,6 +237,16 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAWatchThatFollowedItsPath) {
     EXPECT_LE(firstFreeAtEnd, firstFreeAfterWarmUp);
 }
 
+// Whether condition holds, looked at again and again for a while.
+bool HeldWithin(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 #if !defined(_WIN32)
 // The processes whose parent is this process, zombies included.
 int Children() {
@@ -252,7 +280,7 @@ TEST(DescriptorLeak, NoDescriptorHandleOrZombieOutlivesTheTakenEndsOfManyProcess
     for (int i = 0; i < kWarmUp; ++i) ASSERT_NE(StartFollowedEnder("0 0").id, 0u);
     ASSERT_EQ(TakeEnds(kWarmUp).size(), static_cast<size_t>(kWarmUp));
     const OpenFiles before = CountOpenFiles();
-    const uintptr_t firstFreeBefore = FirstFreeHandle();
+    const long handlesBefore = OpenHandles();
 
     std::set<uint32_t> running;
     for (int i = 0; i < kProcesses; ++i) {
@@ -274,7 +302,10 @@ TEST(DescriptorLeak, NoDescriptorHandleOrZombieOutlivesTheTakenEndsOfManyProcess
     EXPECT_EQ(SystemProcessStarter().FollowedCount(), 0);
     EXPECT_EQ(Children(), 0);
     EXPECT_EQ(CountOpenFiles(), before);
-    EXPECT_LE(FirstFreeHandle(), firstFreeBefore);
+    // The system's thread pool keeps the threads of its waits a few seconds after
+    // their last wait goes (Wine: about 3 s), with their handles.
+    EXPECT_TRUE(HeldWithin([&] { return OpenHandles() <= handlesBefore; }))
+        << OpenHandles() << " handles open, " << handlesBefore << " before";
 }
 
 }  // namespace

@@ -16,7 +16,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <csignal>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 
 namespace {
@@ -45,6 +49,13 @@ struct EndCase {
 
 TEST_F(ProcessEndsTest, EachEndIsTakenOnceWithItsStatus) {
     constexpr int64_t kSleep = 100;
+    // Windows stamps a process's creation and exit on the system time, which moves
+    // in steps of up to 15.6 ms.
+#if defined(_WIN32)
+    constexpr int64_t kStampStep = 16;
+#else
+    constexpr int64_t kStampStep = 0;
+#endif
     const EndCase cases[] = {
         {"exit 0", "100 0", false, 0},
         {"exit 3", "100 3", false, 3},
@@ -78,7 +89,7 @@ TEST_F(ProcessEndsTest, EachEndIsTakenOnceWithItsStatus) {
         EXPECT_TRUE(end.statusKnown);
         EXPECT_EQ(end.bySignal, c.bySignal);
         EXPECT_EQ(end.code, c.code);
-        EXPECT_GE(end.durationMilliseconds, kSleep);
+        EXPECT_GE(end.durationMilliseconds, kSleep - kStampStep);
         EXPECT_GE(end.endedAt, before);
         EXPECT_LE(end.endedAt, after);
     }
@@ -101,6 +112,39 @@ TEST_F(ProcessEndsTest, AWaitEndsWhileAnEndWaitsToBeTaken) {
     EXPECT_EQ(ends[0].process.id, process.id);
     EXPECT_EQ(SystemClock().Wait(0), WakeReason::kTimeUp);
 }
+
+#if !defined(_WIN32)
+// The child signal goes to any thread that does not block it; the wait that the
+// end must end runs on another thread (the worker's), which it does not interrupt.
+TEST_F(ProcessEndsTest, AnEndWakesAWaitOnAThreadTheSignalDoesNotReach) {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool waited = false;
+    sigset_t childSignal, previous;
+    sigemptyset(&childSignal);
+    sigaddset(&childSignal, SIGCHLD);
+    // Started before the block, so that it takes the signal.
+    std::thread receiver([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return waited; });
+    });
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &childSignal, &previous), 0);
+    StartedProcess process = StartFollowedEnder("100 0");
+    WakeReason reason = SystemClock().Wait(60000);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        waited = true;
+    }
+    done.notify_one();
+    receiver.join();
+    ASSERT_NE(process.id, 0u);
+    EXPECT_EQ(reason, WakeReason::kProcessEnded);
+    ProcessEnd ends[4];
+    ASSERT_EQ(starter_.TakeEnded(ends, 4), 1);
+    EXPECT_EQ(ends[0].process.id, process.id);
+}
+#endif
 
 // Starts the helper apart from this process (not its child) and reads its id.
 uint32_t StartApart(const TempDir& dir, const std::string& arguments) {

@@ -48,7 +48,8 @@ public:
     virtual bool WatchFile(const char*) { return false; }
     virtual void StopWatching() {}
     // Waits at most milliseconds, relative (no deadline is set on any clock); ends at
-    // once on a change of the watched file, and, like a sleep, at InterruptSleeps.
+    // once on a change of the watched file, while an end of a followed process waits
+    // to be taken, and, like a sleep, at InterruptSleeps.
     // Callers keep each wait to a minute at most: the system's timeouts need not count
     // time suspended. A clock that has no wait of its own sleeps whole seconds, rounded up.
     // (Inline, so that the tests, built with type information, find the class's.)

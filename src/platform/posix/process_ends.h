@@ -38,11 +38,11 @@ bool ProcessEndsWaiting();
 bool FollowsEarlierProcesses();
 void LookAtEarlierProcesses();
 
-// The table's own side for the child signal (child_signal.cpp). Each of these may
-// run in the handler: atomics, and calls that are async-signal-safe, only.
+// The table's own side for the starts and the child signal (child_signal.cpp).
 int ClaimSlot();  // -1: the table is full
 void StartFollowingChild(int slot, const StartedProcess& process, int64_t startedSteady);
 void ReleaseSlot(int slot);
+// These run in the handler too: atomics, and calls that are async-signal-safe, only.
 int FindFollowedChild(pid_t pid);  // the slot of a child followed and running, else -1
 void RecordChildEnd(int slot, bool bySignal, int32_t code, int64_t endedAt);
 // CLOCK_BOOTTIME in milliseconds (Clock::SteadyMilliseconds of the system's clock).

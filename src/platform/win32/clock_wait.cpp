@@ -1,6 +1,6 @@
 // May include: <windows.h>, <cstring>. GetTickCount64, which never steps and counts
-// sleep, and a wait on the sleeps' stop event and a ReadDirectoryChangesW on the
-// watched file's directory, which names each changed file, so that writes of the log
+// sleep, and a wait on the sleeps' stop event, the event of followed processes'
+// ends (process_ends.cpp) and a ReadDirectoryChangesW on the watched file's directory, which names each changed file, so that writes of the log
 // and other files there end no wait. A wait's timeout need not count sleep: the
 // remaining time is read from the clock again at every wake.
 //
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <windows.h>
 
+#include "platform/win32/process_ends.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -209,19 +210,25 @@ WakeReason Win32Clock::Wait(int64_t milliseconds) {
     const int64_t start = SteadyMilliseconds();
     for (;;) {
         if (stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return WakeReason::kStopped;
+        if (ProcessEndsWaiting()) return WakeReason::kProcessEnded;
         int64_t remaining = milliseconds - (SteadyMilliseconds() - start);
         if (remaining <= 0) return WakeReason::kTimeUp;
         // A directory made at the path again: the file there is new to the worker.
         if (DirectoryMissing() && WatchDirectoryAtPath()) return WakeReason::kFileChanged;
-        HANDLE handles[3] = {stop};
+        HANDLE handles[4] = {stop};
         DWORD count = 1;
+        // The stop and an end waiting are seen at the top of the round.
+        const DWORD seenAtTheTop = ProcessEndEvent() ? 2 : 1;
+        if (ProcessEndEvent()) handles[count++] = static_cast<HANDLE>(ProcessEndEvent());
         if (IsOpen(g_watch.file)) handles[count++] = g_watch.file.changed;
         if (IsOpen(g_watch.place)) handles[count++] = g_watch.place.changed;
         DWORD timeout = WaitTimeout(remaining);
         DWORD result = stop ? WaitForMultipleObjects(count, handles, FALSE, timeout) : WAIT_FAILED;
         if (result == WAIT_FAILED) Sleep(timeout);  // nothing to wait on: a plain sleep
-        DWORD woken = result - WAIT_OBJECT_0;  // the stop (0) is seen at the top of the round
-        if (woken == 0 || woken >= count) continue;
+        // The full time asked has passed: time up, as on Linux, whatever came at its end.
+        if (result == WAIT_TIMEOUT && timeout == remaining) return WakeReason::kTimeUp;
+        DWORD woken = result - WAIT_OBJECT_0;
+        if (woken < seenAtTheTop || woken >= count) continue;
         bool changed = handles[woken] == g_watch.file.changed ? FileReadNamesTheFile() : ParentReadNamesTheDirectory();
         if (changed) return WakeReason::kFileChanged;
     }

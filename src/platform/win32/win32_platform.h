@@ -30,6 +30,10 @@ public:
 
 class Win32ProcessStarter : public ProcessStarter {
 public:
+    bool StartFollowed(char* commandLine, StartedProcess* started, uint32_t* error) override;
+    bool Follow(const StartedProcess& process) override;
+    int TakeEnded(ProcessEnd* ends, int capacity) override;
+    int FollowedCount() override;
     bool StartProcess(char* commandLine, uint32_t* error) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     bool RunsCommandScripts() override { return true; }
