@@ -95,4 +95,4 @@ if [ -z "$runner" ]; then
     echo "descriptors after one end: $one, after 1,024: $fds"
     [ "$fds" -eq "$one" ] || fail "descriptors left: $fds after 1,024 ends, $one after one"
 fi
-echo "PASS: each run's end recorded, said and shown; overlap=skip skips; no handle left"
+echo "PASS: each run's end recorded, said and shown; overlap=skip skips${runner:+}${runner:-; no child or descriptor left}"
