@@ -15,6 +15,7 @@
 namespace {
 constexpr double kMaxTenfoldCost = 12.0;
 constexpr double kMaxPassToProbe = 2.0;
+constexpr double kMaxRunningToIdlePass = 2.0;
 
 const char* Verdict(bool met) {
     return met ? "met" : "NOT MET";
@@ -54,6 +55,10 @@ void PrintPassRatio(const RatioReporter& report) {
                 report.Nanoseconds(kCaptureBenchmark) / 1e3);
     std::printf("pass / open+stat+close = %.2f (target <= %.1f): %s\n", pass / probe, kMaxPassToProbe,
                 Verdict(pass / probe <= kMaxPassToProbe));
+    double running = report.Nanoseconds(kRunningPassBenchmark);
+    if (running == 0) return;
+    std::printf("One pass with 1024 processes running: %.2f us; / the pass with none = %.2f (target <= %.1f): %s\n",
+                running / 1e3, running / pass, kMaxRunningToIdlePass, Verdict(running / pass <= kMaxRunningToIdlePass));
 }
 }  // namespace
 

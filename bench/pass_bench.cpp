@@ -1,10 +1,15 @@
 // One pass of the worker over 1024 tasks of which none is due, against the
-// cheapest look at the configuration file the system offers.
+// cheapest look at the configuration file the system offers; and the same pass
+// while each of the 1024 tasks has a process running, which every pass looks for
+// the ends of.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
 
 #include "foundation/log.h"
 #include "scheduler/file_stamp.h"
@@ -15,6 +20,15 @@
 
 namespace {
 constexpr int kPassTasks = 1024;
+// Long enough to outlast the measurement, short enough to leave nothing behind for long.
+constexpr char kRunningCommand[] = "\"/bin/sleep 60\"";
+
+// 1024 I tasks, each of which starts at the first pass and runs on.
+std::string RunningSchedule() {
+    std::string text = "unit=60\n";
+    for (int i = 0; i < kPassTasks; ++i) text += std::string("+task=I,0,") + kRunningCommand + "\n";
+    return text;
+}
 
 // Every pass after the first is one iteration: the wait that ends a pass is
 // where the benchmark's clock is read, and where the run is stopped.
@@ -60,7 +74,13 @@ void CaptureStamp(benchmark::State& state, std::string path) {
 bool RegisterPassBenchmarks(const std::string& directory) {
     std::string path = directory + "/morvane.ini";
     if (!WriteTextFile(path, NeverDueSchedule(kPassTasks))) return false;
+    const std::string running = directory + "/running";
+    std::error_code error;
+    std::filesystem::create_directories(running, error);
+    if (!WriteTextFile(running + "/morvane.ini", RunningSchedule())) return false;
     benchmark::RegisterBenchmark(kPassBenchmark, WorkerPass, directory);
+    // Its first pass, which starts the 1024 processes, is not timed.
+    benchmark::RegisterBenchmark(kRunningPassBenchmark, WorkerPass, running);
     benchmark::RegisterBenchmark(kOpenStatCloseBenchmark, OpenStatClose, path);
     benchmark::RegisterBenchmark(kStatBenchmark, StatOnly, path);
     benchmark::RegisterBenchmark(kCaptureBenchmark, CaptureStamp, path);

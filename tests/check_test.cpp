@@ -232,6 +232,19 @@ TEST_F(CheckTest, SmallFilesAndWhatTheCheckPrints) {
         {"--no-programs: the file alone", "+task=1,0,missing.exe\n+task=1,0,job.cmd\n", {"--no-programs"}, kClean,
          Heading("host [TESTBOX]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "missing.exe") +
              Task(2, "interval[1unit] start after[0unit]", "job.cmd") + "\n" + "Errors [0] warnings [0]\n"},
+        {"overlap=skip: the policy after the listing", "overlap=skip\n+task=1,0,missing.exe\n", {"--no-programs"},
+         kClean,
+         Heading("host [TESTBOX]") + listing60 + Task(1, "interval[1unit] start after[0unit]", "missing.exe") + "\n" +
+             "overlap [skip] : a periodic task whose previous start still runs is not started at its due time\n" +
+             "Errors [0] warnings [0]\n"},
+        {"overlap=allow said as given", "overlap=allow\n", {"--no-programs"}, kClean,
+         Heading("host [TESTBOX]") + listing60 + "\n" +
+             "overlap [allow] : a periodic task is started at its due time even while its previous start runs\n" +
+             "Errors [0] warnings [0]\n"},
+        {"overlap of another value: an error, and the default", "overlap=Skip\n", {"--no-programs"}, kErrors,
+         Heading("host [TESTBOX]") + "line 1: Overlap policy error : in command [Skip]\n" + listing60 + "\n" +
+             "overlap [allow] : a periodic task is started at its due time even while its previous start runs\n" +
+             "Errors [1] warnings [0]\n"},
         {"--no-programs: the file's errors still count", "+task=5\n+task=1,0,missing.exe\n", {"--no-programs"},
          kErrors,
          Heading("host [TESTBOX]") + "line 1: No delay time : in command [5]\n" + listing60 +

@@ -25,7 +25,7 @@ BEGIN {
     rank["scheduler/table"] = 3; rank["scheduler/state"] = 3.1; rank["scheduler/events"] = 3.1
     rank["scheduler/worker"] = 3.2
     split("command_path leading_number schedule_clock scheduler_messages stop_request task_entry " \
-          "task_counts task_digest task_listing task_place task_splay task_table", names, " ")
+          "task_counts task_digest task_listing task_outcome task_place task_splay task_table", names, " ")
     for (i in names) part[names[i]] = "table"
     split("file_stamp metrics_format metrics_texts state_format state_keeper state_read_patience state_reader state_record state_texts", names, " ")
     for (i in names) part[names[i]] = "state"

@@ -112,7 +112,7 @@ TEST(EventKinds, EachIdentifierHasItsLevel) {
         {0, EventLevel::kError},     {100, EventLevel::kInformation}, {101, EventLevel::kWarning},
         {102, EventLevel::kWarning}, {103, EventLevel::kWarning},     {104, EventLevel::kWarning},
         {105, EventLevel::kWarning}, {106, EventLevel::kWarning},     {110, EventLevel::kInformation},
-        {200, EventLevel::kError},
+        {200, EventLevel::kError},   {201, EventLevel::kWarning},     {202, EventLevel::kWarning},
         {300, EventLevel::kError},   {301, EventLevel::kError},
     };
     ASSERT_EQ(sizeof kEventKinds / sizeof kEventKinds[0], kinds.size());
@@ -165,6 +165,55 @@ TEST_F(EventRulesTest, ATasksFailureIsGivenOnceUntilItStartsOrTheScheduleIsReloa
         if (step.what == Step::kReload) expected.push_back(Loaded(2));
         if (step.given) expected.push_back(TaskFailed(command));
         EXPECT_EQ(Take(fake_), expected);
+    }
+}
+
+// A failed end (201) and a skipped start (202) are each given once per task and
+// schedule, each kind apart from the other and from a failed start; again only
+// after that task ended with 0 or the schedule was loaded again. A start re-arms neither.
+TEST_F(EventRulesTest, AFailedEndAndASkipAreGivenOnceUntilAnEndWith0OrAReload) {
+    struct Step {
+        const char* name;
+        enum { kEndBadly, kSkip, kStartFails, kStart, kEndWell, kReload } what;
+        int line;
+        uint32_t given;  // 0: none
+    };
+    const Step steps[] = {
+        {"first failed end", Step::kEndBadly, 3, 201},
+        {"another failed end", Step::kEndBadly, 3, 0},
+        {"a skip of the same task", Step::kSkip, 3, 202},
+        {"its next skip", Step::kSkip, 3, 0},
+        {"a failed start is of its own kind", Step::kStartFails, 3, 200},
+        {"another task's failed end", Step::kEndBadly, 4, 201},
+        {"a start re-arms neither", Step::kStart, 3, 0},
+        {"failed end after a start", Step::kEndBadly, 3, 0},
+        {"skip after a start", Step::kSkip, 3, 0},
+        {"an end with 0", Step::kEndWell, 3, 0},
+        {"failed end after it", Step::kEndBadly, 3, 201},
+        {"skip after it", Step::kSkip, 3, 202},
+        {"the other task is still given", Step::kEndBadly, 4, 0},
+        {"the schedule is reloaded", Step::kReload, 0, 100},
+        {"the other task after the reload", Step::kEndBadly, 4, 201},
+        {"a skip after the reload", Step::kSkip, 3, 202},
+    };
+    Load({}, 2, 0);
+    Take(fake_);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::string text = "text of line " + std::to_string(step.line) + "\n";
+        if (step.what == Step::kEndBadly) rules_.TaskEndedBadly(step.line, text.c_str());
+        if (step.what == Step::kSkip) rules_.TaskSkipped(step.line, text.c_str());
+        if (step.what == Step::kStartFails) rules_.TaskStartFailed(step.line, text.c_str());
+        if (step.what == Step::kStart) rules_.TaskStarted(step.line);
+        if (step.what == Step::kEndWell) rules_.TaskEndedWell(step.line);
+        if (step.what == Step::kReload) Load({}, 2, 0);
+        const std::vector<Given> events = Take(fake_);
+        ASSERT_EQ(events.size(), step.given ? 1u : 0u);
+        if (!step.given) continue;
+        EXPECT_EQ(events[0].id, step.given);
+        if (step.given != 100) {
+            EXPECT_EQ(events[0].text, text.substr(0, text.size() - 1));
+        }
     }
 }
 
@@ -441,6 +490,8 @@ TEST(EventSinkTest, EachMessageKindGivesItsEvent) {
         {MessageKind::kReader, true, {{101, EventLevel::kWarning, "the message"}}},
         {MessageKind::kTable, true, {{101, EventLevel::kWarning, "the message"}}},
         {MessageKind::kTaskStart, false, {{200, EventLevel::kError, "the message"}}},
+        {MessageKind::kTaskEnd, false, {{201, EventLevel::kWarning, "the message"}}},
+        {MessageKind::kTaskSkip, false, {{202, EventLevel::kWarning, "the message"}}},
         {MessageKind::kKeepsChanging, false, {{104, EventLevel::kWarning, "the message"}}},
         {MessageKind::kStateRead, false, {{105, EventLevel::kWarning, "the message"}}},
         {MessageKind::kStateWrite, false, {{106, EventLevel::kWarning, "the message"}}},

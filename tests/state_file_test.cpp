@@ -145,7 +145,8 @@ TEST(StateFileTest, RefusesAMalformedFileWhole) {
     };
     const std::vector<Case> cases = {
         {"empty file", "", 1},
-        {"another version", Spoil(1, "morvane state 2"), 1},
+        {"a later version", Spoil(1, "morvane state 3"), 1},
+        {"no version before the first", Spoil(1, "morvane state 0"), 1},
         {"no version line", Spoil(1, "schedule /x"), 1},
         {"cut short before end", good.substr(0, good.find("end\n")), 11},
         {"cut short inside a line", good.substr(0, good.find(" /opt/my tools/load.sh")), 10},
@@ -230,6 +231,78 @@ TEST(StateFileTest, RefusesDigestsOutOfTheirPlaceOrForm) {
         EXPECT_EQ(Parse(Insert(c.before, c.line), &record), c.before);
         EXPECT_EQ(record.Count(), 0);
     }
+}
+
+// Version 2: after each task's other lines, its last end, its running process and
+// its counts, each once, in that order.
+TEST(StateFileTest, ReadsEachTasksOutcomeOfVersion2) {
+    std::vector<std::string> lines = kGoodLines;
+    lines[0] = "morvane state 2";
+    lines.insert(lines.begin() + 8, {"dropped 2", "ended signal 9 61000", "running 4321 998877 1797790060",
+                                     "counts 5 1 3 2"});
+    lines.insert(lines.begin() + 13, "ended unknown 0 -1");
+    lines.insert(lines.begin() + 15, "ended exit -3 7");
+    StateRecord record;
+    ASSERT_EQ(Parse(Join(lines), &record), 0) << Join(lines);
+    ASSERT_EQ(record.Count(), 3);
+    const TaskOutcome& periodic = record.Task(0).outcome;
+    EXPECT_EQ(record.Task(0).dropped, 2);
+    EXPECT_TRUE(periodic.ended && periodic.statusKnown && periodic.bySignal);
+    EXPECT_EQ(periodic.code, 9);
+    EXPECT_EQ(periodic.durationMilliseconds, 61000);
+    EXPECT_EQ(periodic.running.id, 4321u);
+    EXPECT_EQ(periodic.running.startedAt, 998877);
+    EXPECT_EQ(periodic.runningSince, 1797790060);
+    EXPECT_EQ(periodic.starts, 5);
+    EXPECT_EQ(periodic.failedEnds, 1);
+    EXPECT_EQ(periodic.skips, 3);
+    EXPECT_EQ(periodic.failedStarts, 2);
+    EXPECT_TRUE(record.Task(1).outcome.ended);
+    EXPECT_FALSE(record.Task(1).outcome.statusKnown);
+    EXPECT_EQ(record.Task(1).outcome.durationMilliseconds, -1);
+    EXPECT_FALSE(record.Task(2).outcome.bySignal);
+    EXPECT_EQ(record.Task(2).outcome.code, -3);
+    EXPECT_FALSE(record.Task(2).outcome.Running());
+
+    // Version 1 holds none.
+    ASSERT_EQ(Parse(Join(kGoodLines), &record), 0);
+    EXPECT_FALSE(record.Task(0).outcome.ended);
+    EXPECT_FALSE(record.Task(0).outcome.Running());
+}
+
+TEST(StateFileTest, RefusesAnOutcomeLineOutOfItsPlaceOrForm) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> after;  // inserted after the periodic task's line
+        int line;  // the first at fault
+    };
+    const std::vector<Case> cases = {
+        {"an end of an unknown kind", {"ended crash 3 7"}, 9},
+        {"an end without its duration", {"ended exit 3"}, 9},
+        {"an end with more after", {"ended exit 3 7 8"}, 9},
+        {"a duration below -1", {"ended exit 3 -2"}, 9},
+        {"two ends", {"ended exit 3 7", "ended exit 0 7"}, 10},
+        {"a running process of id 0", {"running 0 1 2"}, 9},
+        {"a running process without its start", {"running 12 1797790060"}, 9},
+        {"the running process before the end", {"running 12 1 2", "ended exit 0 7"}, 10},
+        {"negative counts", {"counts 1 -1 0 0"}, 9},
+        {"three counts", {"counts 1 0 0"}, 9},
+        {"the counts before the end", {"counts 1 0 0 0", "ended exit 0 7"}, 10},
+        {"dropped starts after the end", {"ended exit 0 7", "dropped 3"}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = kGoodLines;
+        lines[0] = "morvane state 2";
+        lines.insert(lines.begin() + 8, c.after.begin(), c.after.end());
+        StateRecord record;
+        EXPECT_EQ(Parse(Join(lines), &record), c.line);
+        EXPECT_EQ(record.Count(), 0);
+    }
+    std::vector<std::string> beforeAnyTask = kGoodLines;
+    beforeAnyTask.insert(beforeAnyTask.begin() + 7, "ended exit 0 7");
+    StateRecord record;
+    EXPECT_EQ(Parse(Join(beforeAnyTask), &record), 8);
 }
 
 // kGoodLines as a schedule with a splay writes them: the splay after the unit, and
@@ -407,6 +480,45 @@ TEST_F(StateFileOnDiskTest, TheMetricsFileHoldsTheScheduleAndEachTasksTimes) {
               "morvane_task_next_start_timestamp_seconds{task=\"" + job + "\",line=\"2\"} " +
                   std::to_string(table.NextRun(0) + 100) + "\n");
     EXPECT_NE(std::string(job), load);
+}
+
+// Each task's outcome is written after its other lines, and only what it has: a
+// task that never started writes none of them, and its lines stay those of version 1.
+TEST_F(StateFileOnDiskTest, EachTasksOutcomeIsWrittenAndReadsBack) {
+    const std::string ini = dir_.File("morvane.ini");
+    WriteFile(ini, "unit=30\n+task=2,1,job.exe\n+task=B,3,boot.exe\n+task=I,0,load.exe\n");
+    RecordingSink sink;
+    TaskTable table(sink);
+    ASSERT_TRUE(table.Load(ini.c_str(), false));
+    TaskOutcome& job = table.Outcome(0);
+    job.ended = job.statusKnown = job.bySignal = true;
+    job.code = 15;
+    job.durationMilliseconds = 12345;
+    job.running = StartedProcess{77, 123456789012LL};
+    job.runningSince = table.LoadTime() + 4;
+    job.starts = 3;
+    job.failedEnds = 1;
+    table.Outcome(2).ended = true;  // a status not known
+    table.Outcome(2).starts = 1;
+    StateHeader header;
+    header.unit = table.Unit();
+    Text text;
+    ASSERT_TRUE(FormatState(table, ini.c_str(), header, 100, &text));
+    const std::string written = text.CStr();
+    const std::string jobLine = "job.exe\n";
+    EXPECT_NE(written.find(jobLine + "ended signal 15 12345\nrunning 77 123456789012 " +
+                           std::to_string(table.LoadTime() + 104) + "\ncounts 3 1 0 0\ntask B"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("boot.exe\ntask I"), std::string::npos) << written;
+    EXPECT_NE(written.find("load.exe\nended unknown 0 -1\ncounts 1 0 0 0\nend\n"), std::string::npos) << written;
+    EXPECT_EQ(written.compare(0, 16, "morvane state 2\n"), 0) << written;
+
+    StateRecord record;
+    ASSERT_EQ(Parse(written, &record), 0) << written;
+    EXPECT_EQ(record.Task(0).outcome.running.startedAt, 123456789012LL);
+    EXPECT_EQ(record.Task(0).outcome.code, 15);
+    EXPECT_EQ(record.Task(0).outcome.runningSince, table.LoadTime() + 104);
 }
 
 // A schedule with a splay writes it after the unit and each offset after its task;

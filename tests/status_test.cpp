@@ -43,6 +43,8 @@ protected:
         ini_ = dir_.File("morvane.ini");
         state_ = dir_.File("morvane.state");
         fake_.fileTimes[ini_] = FileTimes{7, 7, 8, 90};
+        // The writer runs: it holds the lock beside the state file.
+        fake_.lockHeld[state_ + ".lock"] = true;
     }
 
     std::string Command(const std::string& name) const { return dir_.File(name); }
@@ -150,6 +152,68 @@ TEST_F(StatusTest, DroppedStartsShowAfterTheirTasksTimes) {
     EXPECT_NE(console.Text().find(times + "dropped [14399]\n#2 interval[2unit]"), std::string::npos)
         << console.Text();
     EXPECT_EQ(console.Text().find("dropped ["), console.Text().rfind("dropped [")) << console.Text();
+}
+
+// After each task: how its last start ended and how long it ran, the process of
+// a start that runs (only while that same process runs), and the counts when one
+// is not 0. A task of a version 1 state shows as before.
+TEST_F(StatusTest, ShowsEachTasksLastEndRunningProcessAndCounts) {
+    struct Case {
+        const char* name;
+        std::string lines;  // after the backup task's line
+        std::string shown;  // its times' line, and the lines after it
+    };
+    const std::string last = "last [" + Local(kLoaded + 60) + "]";
+    const std::string next = " next [" + Local(kLoaded + 3660) + "]\n";
+    const std::vector<Case> cases = {
+        {"none", "", last + next},
+        {"exit 0", "ended exit 0 12345\n", last + " exit [0] took [12.345s]" + next},
+        {"exit 3, counts", "ended exit 3 7\ncounts 4 1 0 2\n",
+         last + " exit [3] took [0.007s]" + next + "starts [4] failed exits [1] skipped [0] failed starts [2]\n"},
+        {"a signal", "ended signal 9 61000\n", last + " signal [9] took [61.000s]" + next},
+        {"neither known", "ended unknown 0 -1\n", last + " exit [unknown]" + next},
+        {"running", "ended exit 0 5\nrunning 4321 99 " + std::to_string(kLoaded + 60) + "\ncounts 2 0 3 0\n",
+         last + next + "running since [" + Local(kLoaded + 60) + "] process [4321]\n" +
+             "starts [2] failed exits [0] skipped [3] failed starts [0]\n"},
+        {"running no more", "ended exit 0 5\nrunning 4322 99 " + std::to_string(kLoaded + 60) + "\n", last + next},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string state = GoodState();
+        state.replace(0, std::string("morvane state 1").size(), "morvane state 2");
+        const std::string backup = Command("backup.sh") + "\n";
+        state.insert(state.find(backup) + backup.size(), c.lines);
+        WriteFile(state_, state);
+        fake_.runningElsewhere = {StartedProcess{4321, 99}};
+        SetService(kServiceRunning);
+        ScopedConsole console;
+        EXPECT_EQ(Status(), 0);
+        EXPECT_NE(console.Text().find("[" + backup.substr(0, backup.size() - 1) + "]\n" + c.shown + "#2 interval"),
+                  std::string::npos)
+            << console.Text();
+    }
+}
+
+// A writer that no longer runs (the lock beside the state is free) is said on its
+// line, and no next start is shown as if it were coming; the exit status stays.
+TEST_F(StatusTest, AWriterThatNoLongerRunsIsSaidAndShowsNoNextStart) {
+    fake_.lockHeld.clear();
+    WriteFile(state_, GoodState());
+    SetService(kServiceStopped);
+    ScopedConsole console;
+    EXPECT_EQ(Status(), 3);
+    const std::string& text = console.Text();
+    EXPECT_NE(text.find("State written by process [2718] in console mode : that process no longer runs : no next "
+                        "start is coming from it\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(" next ["), std::string::npos) << text;
+    EXPECT_NE(text.find("last [" + Local(kLoaded + 60) + "]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("last [never] pending\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("last [" + Local(kLoaded) + "] done\n"), std::string::npos) << text;
+    // The lock was given back: a writer that starts now takes it.
+    ASSERT_EQ(fake_.locksHeld.size(), 1u);
+    EXPECT_EQ(fake_.locksHeld[0], "");
 }
 
 // status starts nothing, writes no file and logs nothing, whatever it finds.

@@ -5,6 +5,7 @@
 #include <vector>
 
 constexpr const char kPassBenchmark[] = "pass/none-due/1024";
+constexpr const char kRunningPassBenchmark[] = "pass/none-due/1024-running";
 constexpr const char kOpenStatCloseBenchmark[] = "probe/open-stat-close";
 constexpr const char kStatBenchmark[] = "probe/stat";
 constexpr const char kCaptureBenchmark[] = "probe/file-stamp-capture";

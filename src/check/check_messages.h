@@ -56,6 +56,13 @@ constexpr char kLinePrefix[] = "line %d: ";
 constexpr char kWarnUnreachableTask[] = "warning : the task can never run : no host that --all-hosts knows reads it\n";
 
 // The closing line of each variant.
+// After the listing, when the file gives an "overlap" key: the policy it sets for
+// the periodic tasks. A version that does not know the key starts every one.
+constexpr char kOverlapSkipPolicy[] =
+    "overlap [skip] : a periodic task whose previous start still runs is not started at its due time\n";
+constexpr char kOverlapAllowPolicy[] =
+    "overlap [allow] : a periodic task is started at its due time even while its previous start runs\n";
+
 constexpr char kClosingFormat[] = "Errors [%d] warnings [%d]\n";
 // Between two variants.
 constexpr char kVariantSeparator[] = "\n";

@@ -71,6 +71,8 @@ CheckCounts CheckVariant(const char* file, const LoadSettings& settings, const C
     if (loaded) {
         WarnOfUnreachableTasks(options.unreachableTasks, stream, &counts);
         PrintTaskListing(stream, table, table.LoadTime());
+        if (table.OverlapGiven() && table.Overlap() == OverlapPolicy::kSkip) PrintToStream(stream, kOverlapSkipPolicy);
+        if (table.OverlapGiven() && table.Overlap() == OverlapPolicy::kAllow) PrintToStream(stream, kOverlapAllowPolicy);
         for (int i = 0; options.probePrograms && i < table.Count(); ++i) {
             CheckTask(i + 1, table.Line(i), table.Commands().CStr(i), stream, &counts);
         }

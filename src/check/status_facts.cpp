@@ -1,9 +1,12 @@
 #include "check/status_facts.h"
 
 #include "check/status_texts.h"
+#include "foundation/text.h"
+#include "platform/file_system.h"
 #include "platform/service_registry.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/state_record.h"
+#include "scheduler/state_texts.h"
 
 namespace {
 
@@ -34,6 +37,15 @@ bool ScheduleChangedSince(const StateRecord& record) {
     if (!now.Capture(record.schedulePath.CStr())) return false;
     return now.CreationTime() != record.header.creation || now.LastWriteTime() != record.header.lastWrite ||
            now.Size() != record.header.size;
+}
+
+bool StateWriterRuns(const char* statePath) {
+    Text lockPath;
+    if (!lockPath.Assign(statePath) || !lockPath.AppendCStr(kStateLockSuffix)) return true;
+    LockHandle lock = kNoLock;
+    if (CurrentFileSystem().TakeLock(lockPath.CStr(), &lock, nullptr) != LockOutcome::kTaken) return true;
+    CurrentFileSystem().ReleaseLock(lock);
+    return false;
 }
 
 int StatusExitOf(bool known, uint32_t state, bool stateRead) {

@@ -10,5 +10,8 @@ class StateRecord;
 const char* ServiceStateName(uint32_t state);
 // The schedule's stamps now differ from those of the load the record describes.
 bool ScheduleChangedSince(const StateRecord& record);
+// The process that wrote the state file at statePath still runs: it holds the lock
+// beside the file while it runs. A lock that cannot be had here tells nothing (true).
+bool StateWriterRuns(const char* statePath);
 // known: the service manager could tell; stateRead: the state file was read.
 int StatusExitOf(bool known, uint32_t state, bool stateRead);

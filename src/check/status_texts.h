@@ -36,12 +36,31 @@ constexpr char kStatusMalformed[] = "State file [%s] : malformed at line [%d]\n"
 // What the state says: the schedule and its load, the writer, then the listing.
 constexpr char kStatusScheduleFormat[] = "Schedule [%s] loaded [%s]\n";
 constexpr char kStatusWriterFormat[] = "State written by process [%lu] in %s mode\n";
+// The writer holds the state file's lock while it runs: a lock that status can take
+// says that it has ended, and its next starts are not coming.
+constexpr char kStatusWriterGoneFormat[] =
+    "State written by process [%lu] in %s mode : that process no longer runs : no next start is coming from it\n";
 constexpr char kModeService[] = "service";
 constexpr char kModeConsole[] = "console";
-// After each task's listing: its last start and next start, in local time.
-constexpr char kStatusPeriodicTimes[] = "last [%s] next [%s]\n";
-constexpr char kStatusPendingTimes[] = "last [%s] next [%s] pending\n";
-constexpr char kStatusDoneTimes[] = "last [%s] done\n";
+// After each task's listing: its last start, how that start ended (kStatusEnd...,
+// empty while it runs or when it never ended) and its next start, in local time.
+constexpr char kStatusPeriodicTimes[] = "last [%s]%s next [%s]\n";
+constexpr char kStatusPendingTimes[] = "last [%s]%s next [%s] pending\n";
+constexpr char kStatusDoneTimes[] = "last [%s]%s done\n";
+// The same when the writer no longer runs: no next start.
+constexpr char kStatusStoppedTimes[] = "last [%s]%s\n";
+constexpr char kStatusStoppedPendingTimes[] = "last [%s]%s pending\n";
+// The end of the last start: its exit code, its signal (Linux) or neither known,
+// then how long it ran in seconds with milliseconds, when known.
+constexpr char kStatusEndExit[] = " exit [%ld]";
+constexpr char kStatusEndSignal[] = " signal [%ld]";
+constexpr char kStatusEndUnknown[] = " exit [unknown]";
+constexpr char kStatusEndTook[] = " took [%lld.%03llds]";
+constexpr int kStatusEndSize = 96;
+// The process of the last start while it runs: since when, and its id.
+constexpr char kStatusRunningProcess[] = "running since [%s] process [%lu]\n";
+// The task's counts since the schedule's load, when one is not 0.
+constexpr char kStatusCounts[] = "starts [%lld] failed exits [%lld] skipped [%lld] failed starts [%lld]\n";
 constexpr char kStatusNever[] = "never";
 // After a periodic task's times, only when it dropped starts after gaps: how many.
 constexpr char kStatusDropped[] = "dropped [%lld]\n";

@@ -27,6 +27,10 @@ constexpr uint32_t kEventStateNotWritten = 106;
 constexpr uint32_t kEventHeartbeat = 110;
 // A task could not start: the execute error's text.
 constexpr uint32_t kEventTaskNotStarted = 200;
+// A task's process ended with a code other than 0 (or a signal): the message as logged.
+constexpr uint32_t kEventTaskFailed = 201;
+// A periodic task's start was skipped, its previous start still running: the message as logged.
+constexpr uint32_t kEventTaskSkipped = 202;
 // The log cannot be opened or written: its path and the system's reason.
 constexpr uint32_t kEventLogFailed = 300;
 // The log cannot rotate and stopped growing at twice its limit.
@@ -43,7 +47,8 @@ constexpr EventKind kEventKinds[] = {
     {kEventScheduleEmptied, EventLevel::kWarning}, {kEventFileKeepsChanging, EventLevel::kWarning},
     {kEventStateUnreadable, EventLevel::kWarning}, {kEventStateNotWritten, EventLevel::kWarning},
     {kEventHeartbeat, EventLevel::kInformation},
-    {kEventTaskNotStarted, EventLevel::kError},   {kEventLogFailed, EventLevel::kError},
+    {kEventTaskNotStarted, EventLevel::kError},   {kEventTaskFailed, EventLevel::kWarning},
+    {kEventTaskSkipped, EventLevel::kWarning},    {kEventLogFailed, EventLevel::kError},
     {kEventLogFull, EventLevel::kError},
 };
 

@@ -11,6 +11,8 @@ enum class MessageKind {
     kReader,     // the reader's own: a file that does not open, a line too long, a parse error, a reference loop
     kTable,      // the task table's: a task or unit entry refused, too many tasks, a load out of memory
     kTaskStart,  // a task whose start failed
+    kTaskEnd,    // a task's process that ended with a code other than 0, or by a signal
+    kTaskSkip,   // a periodic task's start skipped while its previous start runs
     kStateRead,   // the state file could not be read or was malformed
     kStateWrite,  // the state file could not be written
     kKeepsChanging,  // the configuration file has not settled for a minute: it is not loaded

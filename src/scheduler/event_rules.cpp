@@ -53,22 +53,29 @@ void EventRules::LoadEnded(const LoadOutcome& outcome, int64_t now) {
     }
     previousTasks_ = outcome.tasks;
     failed_.Clear();
+    endedBadly_.Clear();
+    skipped_.Clear();
 }
 
 void EventRules::TaskStartFailed(int line, const char* text) {
-    if (FailedSlot(line) >= 0) return;
-    int free = FailedSlot(kFreeSlot);
-    if (free >= 0) {
-        failed_.SetValue(free, line);
-    } else {
-        failed_.Add("", line);  // when memory runs out, the next failure is given again
-    }
-    ReportEvent(kEventTaskNotStarted, "%s", text);
+    if (failed_.Note(line)) ReportEvent(kEventTaskNotStarted, "%s", text);
 }
 
 void EventRules::TaskStarted(int line) {
-    int slot = FailedSlot(line);
-    if (slot >= 0) failed_.SetValue(slot, kFreeSlot);
+    failed_.Forget(line);
+}
+
+void EventRules::TaskEndedBadly(int line, const char* text) {
+    if (endedBadly_.Note(line)) ReportEvent(kEventTaskFailed, "%s", text);
+}
+
+void EventRules::TaskSkipped(int line, const char* text) {
+    if (skipped_.Note(line)) ReportEvent(kEventTaskSkipped, "%s", text);
+}
+
+void EventRules::TaskEndedWell(int line) {
+    endedBadly_.Forget(line);
+    skipped_.Forget(line);
 }
 
 void EventRules::Heartbeat(const HeartbeatFacts& facts) {
@@ -109,9 +116,25 @@ bool EventRules::RepeatsTheLastGiven(int64_t now) const {
            now - givenAt_ < kRepeatedLoadSeconds;
 }
 
-int EventRules::FailedSlot(int line) const {
-    for (int i = 0; i < failed_.Count(); ++i) {
-        if (failed_.Value(i) == line) return i;
+bool EventRules::GivenTasks::Note(int line) {
+    if (Slot(line) >= 0) return false;
+    int free = Slot(kFreeSlot);
+    if (free >= 0) {
+        lines_.SetValue(free, line);
+    } else {
+        lines_.Add("", line);  // when memory runs out, the next one is given again
+    }
+    return true;
+}
+
+void EventRules::GivenTasks::Forget(int line) {
+    int slot = Slot(line);
+    if (slot >= 0) lines_.SetValue(slot, kFreeSlot);
+}
+
+int EventRules::GivenTasks::Slot(int line) const {
+    for (int i = 0; i < lines_.Count(); ++i) {
+        if (lines_.Value(i) == line) return i;
     }
     return -1;
 }

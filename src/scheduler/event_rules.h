@@ -7,6 +7,8 @@
 // - every heartbeat;
 // - a task's failed start: once per task and schedule, again only after that task
 //   started or a new schedule was taken;
+// - a task's failed end, and a start of it skipped: each once per task and
+//   schedule, again only after that task ended with 0 or a new schedule was taken;
 // - a log that cannot be opened or written: once per load (and once before the
 //   first load);
 // - a log that cannot rotate: once, again only after it rotated.
@@ -51,6 +53,9 @@ public:
     void TaskStarted(int line);
     // Every one is given.
     void Heartbeat(const HeartbeatFacts& facts);
+    void TaskEndedBadly(int line, const char* text);
+    void TaskSkipped(int line, const char* text);
+    void TaskEndedWell(int line);
 
     // The log's failures, as its watch (log_watch.h).
     void LogFailed(const char* path, const char* reason) override;
@@ -60,7 +65,6 @@ public:
 private:
     void GiveLoadMessages(int64_t now);
     bool RepeatsTheLastGiven(int64_t now) const;
-    int FailedSlot(int line) const;
 
     bool inLoad_ = false;
     TextList pending_;       // the load's first messages, to give when it ends
@@ -70,7 +74,21 @@ private:
     uint64_t givenFingerprint_ = 0;
     int64_t givenAt_ = 0;
     int previousTasks_ = -1;  // the tasks of the schedule in use; -1 before the first
-    TextList failed_;         // values: lines of the tasks whose failure was given (0: a free slot)
+    // The tasks whose event of a kind was given, by their lines (0: a free slot).
+    class GivenTasks {
+    public:
+        // false when line's was given already; else notes it.
+        bool Note(int line);
+        void Forget(int line);
+        void Clear() { lines_.Clear(); }
+
+    private:
+        int Slot(int line) const;
+        TextList lines_;
+    };
+    GivenTasks failed_;  // event 200
+    GivenTasks endedBadly_;  // event 201
+    GivenTasks skipped_;  // event 202
     bool logFailureGiven_ = false;  // in this load
     bool logStuckGiven_ = false;    // since the log last rotated
 };

@@ -29,6 +29,8 @@ void EventSink::Receive(const Message& message) {
     next_.Receive(message);
     if (IsLoadMessage(message.kind)) rules_.LoadMessage(message.text, message.line);
     if (message.kind == MessageKind::kTaskStart) rules_.TaskStartFailed(message.line, message.text);
+    if (message.kind == MessageKind::kTaskEnd) rules_.TaskEndedBadly(message.line, message.text);
+    if (message.kind == MessageKind::kTaskSkip) rules_.TaskSkipped(message.line, message.text);
     for (const KindEvent& kindEvent : kKindEvents) {
         if (kindEvent.kind == message.kind) ReportEvent(kindEvent.id, "%s", message.text);
     }
@@ -48,4 +50,8 @@ void EventSink::TaskStarted(int line) {
 
 void EventSink::Heartbeat(const HeartbeatFacts& facts) {
     rules_.Heartbeat(facts);
+}
+
+void EventSink::TaskEndedWell(int line) {
+    rules_.TaskEndedWell(line);
 }

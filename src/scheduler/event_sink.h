@@ -1,7 +1,7 @@
 // The worker's sink of the service and of a console run: every message goes on to
 // the sink it wraps (the log and the console), and what an administrator must act
 // on becomes an event as well, by the event rules: a load's messages, a task's
-// failed start, the schedule taken. While it lives, the log's own failures go to its
+// failed start, failed end and skipped start, the schedule taken. While it lives, the log's own failures go to its
 // rules too.
 #pragma once
 
@@ -22,6 +22,7 @@ public:
     void LoadEnded(const LoadOutcome& outcome) override;
     void TaskStarted(int line) override;
     void Heartbeat(const HeartbeatFacts& facts) override;
+    void TaskEndedWell(int line) override;
 
 private:
     MessageSink& next_;

@@ -4,16 +4,31 @@
 
 #include "foundation/limits.h"
 #include "platform/error_codes.h"
-#include "platform/process_starter.h"
 
-bool LaunchCommand(const char* commandLine, uint32_t* error) {
-    // Process creation may write into the command line, so it gets a copy.
-    char buffer[kCommandLineSize];
+namespace {
+
+// Process creation may write into the command line, so it gets a copy.
+bool CopyCommandLine(const char* commandLine, char* buffer, size_t size, uint32_t* error) {
     size_t length = std::strlen(commandLine);
-    if (length >= sizeof buffer) {
+    if (length >= size) {
         SetError(error, NameTooLongErrorCode());
         return false;
     }
     std::memcpy(buffer, commandLine, length + 1);
+    return true;
+}
+
+}  // namespace
+
+bool LaunchCommand(const char* commandLine, StartedProcess* started, uint32_t* error) {
+    *started = StartedProcess{};
+    char buffer[kCommandLineSize];
+    if (!CopyCommandLine(commandLine, buffer, sizeof buffer, error)) return false;
+    return CurrentProcessStarter().StartFollowed(buffer, started, error);
+}
+
+bool LaunchCommand(const char* commandLine, uint32_t* error) {
+    char buffer[kCommandLineSize];
+    if (!CopyCommandLine(commandLine, buffer, sizeof buffer, error)) return false;
     return CurrentProcessStarter().StartProcess(buffer, error);
 }

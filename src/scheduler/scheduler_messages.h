@@ -11,6 +11,11 @@ constexpr char kTaskKey[] = "task";
 constexpr char kUnitKey[] = "unit";
 constexpr char kSplayKey[] = "splay";
 constexpr char kHeartbeatKey[] = "heartbeat";
+// What a periodic task does when its previous start still runs at its due time:
+// kOverlapAllow starts it all the same (also without the key), kOverlapSkip skips that start.
+constexpr char kOverlapKey[] = "overlap";
+constexpr char kOverlapAllow[] = "allow";
+constexpr char kOverlapSkip[] = "skip";
 
 constexpr int32_t kMinUnitSeconds = 1;
 constexpr int32_t kMaxUnitSeconds = 86400;
@@ -42,6 +47,8 @@ constexpr char kMsgCommandLineTooLong[] = "Command line too long : in command [%
 constexpr char kMsgUnitError[] = "Unit time error : [%d]sec : in command [%s]\n";
 constexpr char kMsgSplayError[] = "Splay time error : [%d]sec : in command [%s]\n";
 constexpr char kMsgHeartbeatError[] = "Heartbeat time error : [%d]hours : in command [%s]\n";
+// An "overlap" value other than allow or skip: the schedule allows overlap.
+constexpr char kMsgOverlapError[] = "Overlap policy error : in command [%s]\n";
 // What only a check shows: a splay longer than the shortest periodic interval.
 constexpr char kSplayLongerWarning[] =
     "warning : the splay [%d]sec is longer than the shortest interval [%d]sec : a first start may wait longer than "

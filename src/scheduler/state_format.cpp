@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kNumberSize = 24;
-constexpr int kUsualTaskLineSize = 192;
+constexpr int kUsualTaskLineSize = 224;
 constexpr int kUsualHeaderSize = 512;
 
 bool AppendFormatted(Text* out, const char* format, ...) MORVANE_PRINTF(2, 3);
@@ -42,6 +42,28 @@ bool AppendDropped(const TaskTable& table, int i, Text* out) {
     return AppendFormatted(out, kStateDroppedFormat, static_cast<long long>(table.Dropped(i)));
 }
 
+const char* EndedWord(const TaskOutcome& outcome) {
+    if (!outcome.statusKnown) return kStateEndedUnknown;
+    return outcome.bySignal ? kStateEndedSignal : kStateEndedExit;
+}
+
+bool AppendOutcome(const TaskOutcome& outcome, int64_t wallOffset, Text* out) {
+    if (outcome.ended && !AppendFormatted(out, kStateEndedFormat, EndedWord(outcome), static_cast<long>(outcome.code),
+                                          static_cast<long long>(outcome.durationMilliseconds))) {
+        return false;
+    }
+    if (outcome.Running() &&
+        !AppendFormatted(out, kStateRunningFormat, static_cast<unsigned long>(outcome.running.id),
+                         static_cast<long long>(outcome.running.startedAt),
+                         static_cast<long long>(outcome.runningSince + wallOffset))) {
+        return false;
+    }
+    if (outcome.starts == 0 && outcome.failedEnds == 0 && outcome.skips == 0 && outcome.failedStarts == 0) return true;
+    return AppendFormatted(out, kStateCountsFormat, static_cast<long long>(outcome.starts),
+                           static_cast<long long>(outcome.failedEnds), static_cast<long long>(outcome.skips),
+                           static_cast<long long>(outcome.failedStarts));
+}
+
 bool AppendTask(const TaskTable& table, int i, int64_t wallOffset, Text* out) {
     char last[kNumberSize];
     int64_t lastStart = table.LastStart(i);
@@ -54,7 +76,7 @@ bool AppendTask(const TaskTable& table, int i, int64_t wallOffset, Text* out) {
                            PendingOf(table, i), last, static_cast<long long>(table.NextRun(i) + wallOffset),
                            table.Commands().CStr(i)) &&
            (table.Splay() == 0 || AppendFormatted(out, kStateOffsetFormat, table.Offset(i))) &&
-           AppendDropped(table, i, out);
+           AppendDropped(table, i, out) && AppendOutcome(table.Outcome(i), wallOffset, out);
 }
 
 bool AppendDigests(const StateHeader& header, Text* out) {

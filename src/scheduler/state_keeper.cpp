@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/process_identity.h"
+#include "platform/process_starter.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/metrics_format.h"
 #include "scheduler/metrics_texts.h"
@@ -39,15 +40,34 @@ void ReportReadFailure(MessageSink& sink, const char* path, const StateReadResul
     }
 }
 
+// A remembered task's outcome on the task clock. Its process counts as running only
+// while the same process (id and start time) runs: the starter then follows it.
+TaskOutcome ResumedOutcome(const TaskOutcome& remembered, int64_t offset) {
+    TaskOutcome outcome = remembered.Kept();
+    if (!outcome.Running()) return outcome;
+    if (CurrentProcessStarter().Follow(outcome.running)) {
+        outcome.runningSince -= offset;
+        outcome.ofEarlierRun = true;
+    } else {
+        outcome.running = StartedProcess{};
+        outcome.runningSince = 0;
+    }
+    return outcome;
+}
+
 // The remembered periodic tasks, their times moved onto the task clock.
 int CollectPeriodic(const StateRecord& record, int64_t offset, RememberedTask* tasks) {
     int count = 0;
     for (int i = 0; i < record.Count(); ++i) {
         const StateTask& task = record.Task(i);
         if (task.kind != kStateKindPeriodic) continue;
-        tasks[count++] = RememberedTask{task.interval, task.delay, record.Command(i),
+        tasks[count++] = RememberedTask{task.interval,
+                                        task.delay,
+                                        record.Command(i),
                                         task.started ? task.lastStart - offset : TaskTable::kNeverStarted,
-                                        task.nextStart - offset, task.dropped};
+                                        task.nextStart - offset,
+                                        task.dropped,
+                                        ResumedOutcome(task.outcome, offset)};
     }
     return count;
 }

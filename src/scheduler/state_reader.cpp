@@ -74,7 +74,40 @@ bool ReadVersion(const char* line) {
     size_t magic = sizeof kStateMagic - 1;
     if (std::strncmp(line, kStateMagic, magic) != 0 || line[magic] != ' ') return false;
     int64_t version = 0;
-    return FieldReader::ReadSigned(line + magic + 1, 1, kStateVersion, &version) && version == kStateVersion;
+    return FieldReader::ReadSigned(line + magic + 1, kStateOldestVersion, kStateVersion, &version);
+}
+
+bool ReadEnded(FieldReader* fields, TaskOutcome* outcome) {
+    char word[kWordSize];
+    int64_t code = 0;
+    int64_t duration = 0;
+    if (!fields->Word(word, sizeof word) || !fields->Signed(INT32_MIN, INT32_MAX, &code) ||
+        !fields->Signed(-1, kAnyTime, &duration) || !fields->AtEnd()) {
+        return false;
+    }
+    outcome->statusKnown = std::strcmp(word, kStateEndedUnknown) != 0;
+    outcome->bySignal = std::strcmp(word, kStateEndedSignal) == 0;
+    if (outcome->statusKnown && !outcome->bySignal && std::strcmp(word, kStateEndedExit) != 0) return false;
+    outcome->ended = true;
+    outcome->code = static_cast<int32_t>(code);
+    outcome->durationMilliseconds = duration;
+    return true;
+}
+
+bool ReadRunning(FieldReader* fields, TaskOutcome* outcome) {
+    int64_t id = 0;
+    if (!fields->Signed(1, kLargestPid, &id) || !fields->Signed(-kAnyTime, kAnyTime, &outcome->running.startedAt) ||
+        !fields->Signed(-kAnyTime, kAnyTime, &outcome->runningSince) || !fields->AtEnd()) {
+        return false;
+    }
+    outcome->running.id = static_cast<uint32_t>(id);
+    return true;
+}
+
+bool ReadCounts(FieldReader* fields, TaskOutcome* outcome) {
+    return fields->Signed(0, kAnyTime, &outcome->starts) && fields->Signed(0, kAnyTime, &outcome->failedEnds) &&
+           fields->Signed(0, kAnyTime, &outcome->skips) && fields->Signed(0, kAnyTime, &outcome->failedStarts) &&
+           fields->AtEnd();
 }
 
 bool ReadStamps(FieldReader* fields, StateHeader* header) {
@@ -150,6 +183,9 @@ bool ReadTask(FieldReader* fields, StateRecord* record) {
     return command && record->AddTask(task, command);
 }
 
+// A task's lines, in their order.
+enum class TaskPart { kLine, kOffset, kDropped, kEnded, kRunning, kCounts };
+
 // The lines that must come, in this order, after the version.
 enum class Expect { kSchedule, kStamps, kUnit, kLoaded, kWriter, kTasks, kTask, kEnd, kNothing };
 
@@ -183,6 +219,9 @@ private:
         if (Is(word, kStateTasks)) return Take(Expect::kTasks) && TaskCount(fields);
         if (Is(word, kStateTask)) return expect_ == Expect::kTask && ReadTask(fields, record_) && AfterTask();
         if (Is(word, kStateDropped)) return Dropped(fields);
+        if (Is(word, kStateEnded)) return OfTheTask(TaskPart::kEnded) && Outcome(fields, ReadEnded);
+        if (Is(word, kStateRunning)) return OfTheTask(TaskPart::kRunning) && Outcome(fields, ReadRunning);
+        if (Is(word, kStateCounts)) return OfTheTask(TaskPart::kCounts) && Outcome(fields, ReadCounts);
         if (Is(word, kStateEnd)) return expect_ == Expect::kEnd && fields->AtEnd() && Done();
         if (Is(word, kStateDigests)) return expect_ == Expect::kTasks && Digests(fields);
         return true;  // a line of a later writer
@@ -218,6 +257,7 @@ private:
         if (!fields->Signed(0, kMaxSplaySeconds - 1, &offset) || !fields->AtEnd()) return false;
         record_->SetOffset(record_->Count() - 1, static_cast<int32_t>(offset));
         taskJustRead_ = true;  // the task's other lines may follow it
+        taskPart_ = TaskPart::kOffset;
         return true;
     }
     bool Loaded(FieldReader* fields) {
@@ -233,17 +273,28 @@ private:
     bool AfterTask() {
         if (record_->Count() == tasks_) expect_ = Expect::kEnd;
         taskJustRead_ = true;
+        taskPart_ = TaskPart::kLine;
         return true;
     }
     // Only right after a periodic task's line or its offset line, and only more than none.
     bool Dropped(FieldReader* fields) {
-        if (!afterTask_) return false;
+        if (!OfTheTask(TaskPart::kDropped)) return false;
         StateTask& task = record_->Task(record_->Count() - 1);
         return task.kind == kStateKindPeriodic && fields->Signed(1, kAnyTime, &task.dropped) && fields->AtEnd();
     }
     bool Digests(FieldReader* fields) {
         StateHeader& header = record_->header;
         return ReadDigest(fields, header.fileDigest) && ReadDigest(fields, header.variantDigest) && fields->AtEnd();
+    }
+    // A line of the task's after its line, each at most once and in their order.
+    bool OfTheTask(TaskPart part) {
+        if (!afterTask_ || part <= taskPart_) return false;
+        taskPart_ = part;
+        taskJustRead_ = true;
+        return true;
+    }
+    bool Outcome(FieldReader* fields, bool (*read)(FieldReader*, TaskOutcome*)) {
+        return read(fields, &record_->Task(record_->Count() - 1).outcome);
     }
     bool Done() {
         expect_ = Expect::kNothing;
@@ -254,6 +305,7 @@ private:
     bool versionSeen_ = false;
     bool taskJustRead_ = false;  // the line before was a task's
     bool afterTask_ = false;     // the line read now follows a task's
+    TaskPart taskPart_ = TaskPart::kLine;  // the last of the task's lines read
     Expect expect_ = Expect::kSchedule;
     int tasks_ = 0;
 };

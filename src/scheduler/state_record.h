@@ -7,6 +7,7 @@
 #include "foundation/sha256.h"
 #include "foundation/text.h"
 #include "foundation/text_list.h"
+#include "scheduler/task_outcome.h"
 #include "scheduler/task_place.h"
 
 struct StateTask {
@@ -19,6 +20,9 @@ struct StateTask {
     int64_t nextStart;
     int32_t offset;  // seconds within the schedule's splay; 0 without one
     int64_t dropped;  // starts dropped after gaps; 0 when the file gives none
+    // Its last end, running process (runningSince in wall-clock seconds) and counts;
+    // none in a file of version 1.
+    TaskOutcome outcome;
 };
 
 // Who wrote the file and what it loaded.

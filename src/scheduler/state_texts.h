@@ -20,9 +20,11 @@ constexpr char kStateExtension[] = ".state";
 // Beside the state file: the lock of the one process that writes it.
 constexpr char kStateLockSuffix[] = ".lock";
 
-// The first line names the format and its version; a reader refuses any other version.
+// The first line names the format and its version; a reader refuses a later version
+// and reads every earlier one (version 1 has no outcome lines).
 constexpr char kStateMagic[] = "morvane state";
-constexpr int32_t kStateVersion = 1;
+constexpr int32_t kStateVersion = 2;
+constexpr int32_t kStateOldestVersion = 1;
 constexpr char kStateVersionFormat[] = "morvane state %d\n";
 
 // One line each, in this order; a reader skips a line whose first word it does
@@ -58,6 +60,22 @@ constexpr char kStateDropped[] = "dropped";
 constexpr char kStateDigests[] = "digests";
 constexpr char kStateDigestsFormat[] = "digests %s %s\n";
 constexpr char kStateDroppedFormat[] = "dropped %lld\n";
+// Version 2, after a task's other lines, each only when it has something to say:
+// how its last start ended (exit and the code, signal and the signal, or unknown)
+// and how long it ran, in milliseconds (-1: not known);
+constexpr char kStateEnded[] = "ended";
+constexpr char kStateEndedFormat[] = "ended %s %ld %lld\n";
+constexpr char kStateEndedExit[] = "exit";
+constexpr char kStateEndedSignal[] = "signal";
+constexpr char kStateEndedUnknown[] = "unknown";
+// the process of its last start while it runs: its id, the system's record of its
+// start (process_starter.h), and the wall-clock time the task started it;
+constexpr char kStateRunning[] = "running";
+constexpr char kStateRunningFormat[] = "running %lu %lld %lld\n";
+// its counts since the schedule's load, when one is not 0: starts, ends with a code
+// other than 0, starts skipped, starts that failed.
+constexpr char kStateCounts[] = "counts";
+constexpr char kStateCountsFormat[] = "counts %lld %lld %lld %lld\n";
 
 constexpr char kStateModeService[] = "service";
 constexpr char kStateModeConsole[] = "console";
@@ -73,9 +91,12 @@ constexpr int kStateFieldsSize = 128;
 constexpr int kStateLineSize = kStateFieldsSize + kLongPathSize;
 // The lines besides the tasks': the version, the six of the header, the end.
 constexpr int kStateHeaderLines = 8;
-// The largest file a writer makes: every task and header line at its longest.
+// The largest file a writer makes: every task and header line at its longest. A
+// task's command is far shorter than a path (kCommandLineSize), which leaves room
+// for its short lines (offset, dropped, ended, running, counts).
 // A larger file is refused without being read further.
 constexpr int kStateFileSizeLimit = (kMaxTasks + kStateHeaderLines) * kStateLineSize;
+static_assert(kCommandLineSize + 6 * kStateFieldsSize <= kStateLineSize, "a task's lines fit a line of a path");
 
 constexpr char kMsgStateReadError[] = "State file read error : file [%s] : [%s]\n";
 constexpr char kMsgStateFormatError[] = "State file format error : file [%s] : line [%d] : ignored\n";

@@ -138,3 +138,9 @@ int32_t ReadHeartbeat(const char* value, EntryMessages messages) {
     }
     return static_cast<int32_t>(hours);
 }
+
+OverlapPolicy ReadOverlap(const char* value, EntryMessages messages) {
+    if (std::strcmp(value, kOverlapSkip) == 0) return OverlapPolicy::kSkip;
+    if (std::strcmp(value, kOverlapAllow) != 0) Refuse(messages, kMsgOverlapError, value);
+    return OverlapPolicy::kAllow;
+}

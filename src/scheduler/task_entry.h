@@ -1,10 +1,11 @@
-// One "task", "unit", "splay" or "heartbeat" value of the configuration, read and checked. A refused
+// One "task", "unit", "splay", "heartbeat" or "overlap" value of the configuration, read and checked. A refused
 // value gives exactly one message, sent to the sink the caller names.
 #pragma once
 
 #include <cstdint>
 
 #include "scheduler/scheduler_messages.h"
+#include "scheduler/task_outcome.h"
 
 class MessageSink;
 
@@ -36,3 +37,6 @@ int32_t ReadSplay(const char* value, int32_t unit, EntryMessages messages);
 
 // The hours a "heartbeat" value sets, or 0 (none) when out of range.
 int32_t ReadHeartbeat(const char* value, EntryMessages messages);
+// The policy an "overlap" value sets: kOverlapSkip or kOverlapAllow exactly, else
+// (refused) the default, allow.
+OverlapPolicy ReadOverlap(const char* value, EntryMessages messages);

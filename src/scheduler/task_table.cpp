@@ -54,9 +54,15 @@ struct SplayEntry {
     int line = 0;
 };
 
+// The "overlap" entries of a load: the last one read sets the policy.
+struct OverlapEntry {
+    OverlapPolicy policy = OverlapPolicy::kAllow;
+    bool given = false;
+};
+
 // Walks the entries in the reader's order, so a unit applies to the tasks after it.
 bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int32_t* unit, TextList* commands,
-                 AcceptedTasks* accepted, SplayEntry* splay, int32_t* heartbeatHours) {
+                 AcceptedTasks* accepted, SplayEntry* splay, int32_t* heartbeatHours, OverlapEntry* overlap) {
     const TextList& keys = reader.Keys();
     const TextList& values = reader.Values();
     for (int i = 0; i < keys.Count(); ++i) {
@@ -70,6 +76,9 @@ bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int
             *splay = SplayEntry{value, messages.line};
         } else if (keys.At(i).Equals(kHeartbeatKey)) {
             *heartbeatHours = ReadHeartbeat(value, messages);
+        } else if (keys.At(i).Equals(kOverlapKey)) {
+            overlap->policy = ReadOverlap(value, messages);
+            overlap->given = true;
         }
     }
     return true;
@@ -121,6 +130,7 @@ bool BuildTasks(const AcceptedTasks& accepted, const TextList& commands, const S
         task.nextRun = loadTime + task.delay + task.offset;
         task.lastStart = TaskTable::kNeverStarted;
         task.dropped = 0;
+        task.outcome = TaskOutcome{};
     }
     return true;
 }
@@ -173,6 +183,8 @@ void TaskTable::Free(Schedule* schedule) {
     schedule->tasks = nullptr;
     schedule->unit = kDefaultUnit;
     schedule->splay = 0;
+    schedule->overlap = OverlapPolicy::kAllow;
+    schedule->overlapGiven = false;
     schedule->offsetsKnown = true;
     schedule->heartbeatHours = 0;
     schedule->fileDigest[0] = '\0';
@@ -209,10 +221,13 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     AcceptedTasks* accepted = new (std::nothrow) AcceptedTasks;
     SplayEntry splayEntry;
     SplayBasis splay;
+    OverlapEntry overlap;
     bool built = accepted && ReadEntries(reader, reload, sink_, &next.unit, &next.commands, accepted, &splayEntry,
-                                         &next.heartbeatHours);
+                                         &next.heartbeatHours, &overlap);
     if (built) ReadSplayBasis(splayEntry, next.unit, next.commands, *accepted, settings, sink_, &splay);
     next.splay = splay.seconds;
+    next.overlap = overlap.policy;
+    next.overlapGiven = overlap.given;
     next.offsetsKnown = splay.known;
     next.loadTime = ScheduleSeconds();
     next.firstLoad = !reload;
@@ -271,6 +286,7 @@ void TaskTable::KeepPlaces(const Schedule& previous, Schedule* next) const {
         if (match >= 0) {
             task.lastStart = previous.tasks[match].lastStart;
             task.dropped = previous.tasks[match].dropped;
+            task.outcome = previous.tasks[match].outcome.Kept();
         }
         if (!kept) continue;
         task.nextRun = place;
@@ -309,6 +325,7 @@ void TaskTable::ResumePrepared(int32_t rememberedUnit, int32_t rememberedSplay, 
         task.nextRun = ResumedNextRun(place, interval, now);
         task.lastStart = remembered[match].lastStart;
         task.dropped = remembered[match].dropped + MissedStarts(place, interval, now);
+        task.outcome = remembered[match].outcome.Kept();
     }
 }
 

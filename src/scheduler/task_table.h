@@ -6,6 +6,7 @@
 
 #include "foundation/sha256.h"
 #include "foundation/text_list.h"
+#include "scheduler/task_outcome.h"
 #include "scheduler/task_place.h"
 
 class MessageSink;
@@ -19,6 +20,9 @@ struct RememberedTask {
     int64_t lastStart;  // TaskTable::kNeverStarted when it never started
     int64_t nextRun;
     int64_t dropped;  // starts dropped after gaps so far
+    // Its last end and the process still running from its last start (one that
+    // runs now: the caller has followed it again).
+    TaskOutcome outcome;
 };
 
 // What a schedule keeps of one task beside its command line: what the load read
@@ -32,6 +36,7 @@ struct ScheduledTask {
     int32_t line;
     int32_t delay;
     TaskKind kind;
+    TaskOutcome outcome;
 };
 
 class TaskTable {
@@ -112,6 +117,13 @@ public:
     // wherever its place is kept.
     int64_t& Dropped(int i) { return InUse().tasks[i].dropped; }
     int64_t Dropped(int i) const { return InUse().tasks[i].dropped; }
+    // What task i's starts came to; kept wherever its place is kept, the counts
+    // started again at every load.
+    TaskOutcome& Outcome(int i) { return InUse().tasks[i].outcome; }
+    const TaskOutcome& Outcome(int i) const { return InUse().tasks[i].outcome; }
+    // The "overlap" entry's policy for the periodic tasks, and whether the file gave one.
+    OverlapPolicy Overlap() const { return InUse().overlap; }
+    bool OverlapGiven() const { return InUse().overlapGiven; }
     // Entry i: task i's resolved command line, with its interval in seconds as value.
     const TextList& Commands() const { return InUse().commands; }
     // The scheduler's time (schedule_clock.h) of the last successful load, from which
@@ -131,6 +143,8 @@ private:
     struct Schedule {
         int32_t unit = kDefaultUnit;
         int32_t splay = 0;
+        OverlapPolicy overlap = OverlapPolicy::kAllow;
+        bool overlapGiven = false;
         bool offsetsKnown = true;
         ScheduledTask* tasks = nullptr;  // one for each command, allocated at their exact count
         TextList commands;

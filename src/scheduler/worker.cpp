@@ -18,6 +18,7 @@
 #include "scheduler/launch_command.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/state_keeper.h"
+#include "scheduler/task_ends.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker_events.h"
 #include "scheduler/worker_messages.h"
@@ -61,6 +62,8 @@ struct WorkerState {
     int64_t gapEnd = INT64_MIN;  // seconds: when the last gap in the passes ended
     // Seconds: no task is due before this, as the last wait reckoned; a load forgets it.
     int64_t nothingDueBefore = INT64_MIN;
+    // A task's running process is of an earlier run: every pass looks for its end.
+    bool followsEarlierRuns = false;
     Heartbeat heartbeat = Heartbeat();
 };
 
@@ -114,6 +117,7 @@ void LoadSettledChange(WorkerState* state, int64_t now) {
     state->scheduleLoaded = true;
     state->keepsChangingTold = false;
     state->keeper->AfterLoad(*table, state->watch->Path(), state->watch->Loaded());
+    state->followsEarlierRuns = FollowsEarlierRuns(*table);
     ReturnFreeMemory();
 }
 
@@ -153,14 +157,17 @@ void ReloadWhenSettled(WorkerState* state) {
 bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink, TaskCounts* counts) {
     const char* command = table->Commands().CStr(i);
     uint32_t error = kNoError;
-    if (LaunchCommand(command, &error)) {
+    StartedProcess process;
+    if (LaunchCommand(command, &process, &error)) {
         ++counts->starts;
         table->Flags(i) |= TaskTable::kHasRun;
         table->LastStart(i) = now;
+        NoteStart(table, i, process, now);
         if (ConsoleMode()) ConsolePrintMasked(kConsoleExecLine, command);
         CurrentWorkerEvents().TaskStarted(table->Line(i));
         return true;
     }
+    NoteFailedStart(table, i);
     ++counts->failedStarts;
     if (table->Commands().Value(i) == 0) table->NextRun(i) = now + RetrySeconds(table->Unit());
     char errorText[kErrorTextSize];
@@ -169,16 +176,28 @@ bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink, TaskCoun
     return false;
 }
 
+// What became of the due tasks of a pass.
+struct DueOutcome {
+    int started = 0;
+    bool skipped = false;
+};
+
 // A periodic task moves to its next place (task_place.h) before its start is tried,
-// so a failed start waits for that place.
-bool StartDueTask(TaskTable* table, int i, int64_t now, int64_t gapEnd, MessageSink& sink, TaskCounts* counts) {
+// so a failed start, and one that overlap=skip leaves out, waits for that place.
+void StartDueTask(TaskTable* table, int i, int64_t now, int64_t gapEnd, MessageSink& sink, DueOutcome* outcome,
+                  TaskCounts* counts) {
     int32_t interval = table->Commands().Value(i);
     if (interval > 0) {
         StartPlace place = PlaceAfterStart(table->NextRun(i), interval, now, gapEnd);
         table->NextRun(i) = place.next;
         table->Dropped(i) += place.dropped;
     }
-    return StartTask(table, i, now, sink, counts);
+    if (SkipsWhileRunning(table, i, sink)) {
+        outcome->skipped = true;
+        ++counts->skips;
+    } else if (StartTask(table, i, now, sink, counts)) {
+        ++outcome->started;
+    }
 }
 
 // The earliest next-run time among the tasks due now that lies after after; false when none.
@@ -195,18 +214,17 @@ bool EarliestDueAfter(const TaskTable& table, int64_t after, int64_t now, int64_
 // The due tasks start in the order they became due, those due at the same time in
 // the table's order: when a pass cannot start them all within a second, the tasks at
 // the end of the table are not always the late ones. Each start moves its task past
-// the time it was due for, so every round of a pass is on a later time. Returns how
-// many tasks started.
-int StartDueTasks(TaskTable* table, int64_t now, int64_t gapEnd, MessageSink& sink, TaskCounts* counts) {
-    int started = 0;
+// the time it was due for, so every round of a pass is on a later time.
+DueOutcome StartDueTasks(TaskTable* table, int64_t now, int64_t gapEnd, MessageSink& sink, TaskCounts* counts) {
+    DueOutcome outcome;
     int64_t due = INT64_MIN;
     while (EarliestDueAfter(*table, due, now, &due)) {
         for (int i = 0; i < table->Count(); ++i) {
             if (!table->IsDue(i, now) || table->NextRun(i) != due) continue;
-            if (StartDueTask(table, i, now, gapEnd, sink, counts)) ++started;
+            StartDueTask(table, i, now, gapEnd, sink, &outcome, counts);
         }
     }
-    return started;
+    return outcome;
 }
 
 int64_t Earlier(int64_t a, int64_t b) {
@@ -268,6 +286,17 @@ bool PassLooksAtFile(const WorkerState& state, WakeReason woke) {
     return ScheduleMilliseconds() - state.lastLookAt >= kFallbackWakeMilliseconds;
 }
 
+// Takes the ends that wait, when the wait said that one does, and at every pass
+// while a process of an earlier run is followed; true when an end was recorded.
+// A pass with a thousand processes running and none ended costs no more than one
+// with none.
+bool TakeEndsOfThePass(WorkerState* state, WakeReason woke) {
+    if (woke != WakeReason::kProcessEnded && !state->followsEarlierRuns) return false;
+    if (!TakeTaskEnds(state->table, *state->sink, &state->heartbeat.Counts())) return false;
+    if (state->followsEarlierRuns) state->followsEarlierRuns = FollowsEarlierRuns(*state->table);
+    return true;
+}
+
 void GiveHeartbeatWhenDue(WorkerState* state, int64_t now) {
     TaskCounts counts;
     if (!state->heartbeat.Take(now, &counts)) return;
@@ -277,15 +306,21 @@ void GiveHeartbeatWhenDue(WorkerState* state, int64_t now) {
 }
 
 // The first pass looks at the file: it may have changed since the start's look.
+// The ends come before the due tasks: a task whose process just ended is no longer
+// running. The state is written after a pass that recorded an end or started or
+// skipped a task.
 void RunPasses(WorkerState* state) {
     WakeReason woke = WakeReason::kFileChanged;
+    state->followsEarlierRuns = FollowsEarlierRuns(*state->table);
     while (woke != WakeReason::kStopped && !StopRequested()) {
         if (PassLooksAtFile(*state, woke)) ReloadWhenSettled(state);
+        bool ended = TakeEndsOfThePass(state, woke);
         int64_t now = ScheduleSeconds();
         bool scanned = now >= state->nothingDueBefore;  // a load forgets what it was
-        bool started =
-            scanned && StartDueTasks(state->table, now, state->gapEnd, *state->sink, &state->heartbeat.Counts()) > 0;
-        if (started || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
+        TaskCounts* counts = &state->heartbeat.Counts();
+        DueOutcome due = scanned ? StartDueTasks(state->table, now, state->gapEnd, *state->sink, counts) : DueOutcome{};
+        bool changed = ended || due.started > 0 || due.skipped;
+        if (changed || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
         GiveHeartbeatWhenDue(state, now);
         woke = WaitForNextPass(state, scanned);
     }

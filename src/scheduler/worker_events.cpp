@@ -8,6 +8,7 @@ public:
     void LoadEnded(const LoadOutcome&) override {}
     void TaskStarted(int) override {}
     void Heartbeat(const HeartbeatFacts&) override {}
+    void TaskEndedWell(int) override {}
 };
 
 NoEvents g_noEvents;

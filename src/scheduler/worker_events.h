@@ -15,6 +15,8 @@ public:
     virtual void TaskStarted(int line) = 0;
     // A heartbeat is due.
     virtual void Heartbeat(const HeartbeatFacts& facts) = 0;
+    // The process of the task of the entry on line ended with 0.
+    virtual void TaskEndedWell(int line) = 0;
 };
 
 // The one in use: the one put in place, else one that does nothing.

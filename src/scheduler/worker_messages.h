@@ -30,5 +30,12 @@ constexpr char kMsgIniCheckError[] = "ini file check error : [%s]\n";
 constexpr char kMsgExecuteError[] = "Execute error : file [%s] : [%s]\n";
 constexpr char kMsgIniKeepsChanging[] = "ini file keeps changing : [%s] : the previous schedule runs on\n";
 constexpr char kMsgIniKeepsChangingAtStart[] = "ini file keeps changing : [%s] : no schedule runs until it settles\n";
+// A task's process ended with a code other than 0; on Linux, one that a signal ended.
+constexpr char kMsgTaskExitCode[] = "Task exit code : [%d] : in command [%s]\n";
+constexpr char kMsgTaskExitSignal[] = "Task exit signal : [%d] : in command [%s]\n";
+// Under overlap=skip, the first start skipped since the task last started.
+constexpr char kMsgTaskSkipped[] = "Task still running : start skipped : in command [%s]\n";
+// The ends taken from the starter at a time: the rest wait for the next round.
+constexpr int kEndsPerTake = 64;
 // Console mode's line for every command started.
 constexpr char kConsoleExecLine[] = "Exec [%s]\n";

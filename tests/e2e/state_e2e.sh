@@ -79,7 +79,7 @@ status_of() {
 # The run writes after each pass that started the tick: wait for a state naming both starts.
 shows_load_started() {
     status_of >/dev/null
-    grep -qx "last \[[-0-9]* [:0-9]*\] done" <(plain status.txt)
+    grep -qxE "last \[[-0-9]+ [:0-9]+\]( exit \[0\] took \[[0-9]+\.[0-9]{3}s\])? done" <(plain status.txt)
 }
 wait_until 30 shows_load_started || { plain status.txt; fail "status does not show the load task started"; }
 code=$(status_of)
@@ -95,7 +95,8 @@ else
     grep -qE '^State written by process \[[0-9]+\] in console mode$' <(plain status.txt) || fail "no writer line"
 fi
 expect_in status.txt "Unit is [1sec.]"
-grep -qE "^last \[[-0-9]+ [:0-9]+\] next \[[-0-9]+ [:0-9]+\]$" <(plain status.txt) || fail "no last and next of the tick"
+grep -qE "^last \[[-0-9]+ [:0-9]+\]( exit \[0\] took \[[0-9]+\.[0-9]{3}s\])? next \[[-0-9]+ [:0-9]+\]$" <(plain status.txt) ||
+    fail "no last and next of the tick"
 grep -qE "^last \[never\] next \[[-0-9]+ [:0-9]+\] pending$" <(plain status.txt) || fail "the B task is not pending"
 ! grep -qF "changed after" <(plain status.txt) || fail "a change is named where there is none"
 stop_run

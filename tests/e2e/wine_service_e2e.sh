@@ -108,7 +108,7 @@ plain "$work/bin/morvane.log"
 echo "== status of the running service"
 wine_do_status 0 "$exe" status
 expect_in "$work/last.txt" "Service [Morvane] : running"
-expect_output_matches 'Service \[Morvane\] : running\nSchedule \[[^\n]+\\morvane\.ini\] loaded \[[-0-9]+ [:0-9]+\]\nState written by process \[[0-9]+\] in service mode\nSchedule digest \[[0-9a-f]{64}\] variant \[[0-9a-f]{64}\]\nUnit is \[1sec\.\]\nTask list\n#1 interval\[1unit\] start after\[0unit\]\nocommand \[[^\n]+\]\nlast \[[-0-9]+ [:0-9]+\] next \[[-0-9]+ [:0-9]+\]\n#2 exec once only\. start after\[0unit\]\nocommand \[[^\n]+missing-program\.exe\]\nlast \[never\] next \[[-0-9]+ [:0-9]+\] pending'
+expect_output_matches 'Service \[Morvane\] : running\nSchedule \[[^\n]+\\morvane\.ini\] loaded \[[-0-9]+ [:0-9]+\]\nState written by process \[[0-9]+\] in service mode\nSchedule digest \[[0-9a-f]{64}\] variant \[[0-9a-f]{64}\]\nUnit is \[1sec\.\]\nTask list\n#1 interval\[1unit\] start after\[0unit\]\nocommand \[[^\n]+\]\nlast \[[-0-9]+ [:0-9]+\]( exit \[0\] took \[[0-9]+\.[0-9]{3}s\])? next \[[-0-9]+ [:0-9]+\](\nrunning since \[[-0-9]+ [:0-9]+\] process \[[0-9]+\])?(\nstarts \[[0-9]+\] failed exits \[[0-9]+\] skipped \[[0-9]+\] failed starts \[[0-9]+\])?\n#2 exec once only\. start after\[0unit\]\nocommand \[[^\n]+missing-program\.exe\]\nlast \[never\] next \[[-0-9]+ [:0-9]+\] pending(\nrunning since \[[-0-9]+ [:0-9]+\] process \[[0-9]+\])?(\nstarts \[[0-9]+\] failed exits \[[0-9]+\] skipped \[[0-9]+\] failed starts \[[0-9]+\])?'
 
 echo "== saving the schedule reloads it"
 cat >"$ini" <<INI

@@ -99,6 +99,114 @@ bool FakePlatform::StartProcess(char* commandLine, uint32_t* error) {
     return true;
 }
 
+namespace {
+int64_t ChildClockMs() {
+    return CurrentClock().SteadyMilliseconds();
+}
+}  // namespace
+
+bool FakePlatform::StartFollowed(char* commandLine, StartedProcess* process, uint32_t* error) {
+    *process = StartedProcess{};
+    if (!StartProcess(commandLine, error)) return false;
+    FakeChild child;
+    child.process = StartedProcess{nextProcessId++, 100000 + static_cast<int64_t>(children.size())};
+    child.command = commandLine;
+    child.startedAtMs = ChildClockMs();
+    auto plan = childPlans.find(child.command);
+    if (plan != childPlans.end() && plan->second.runsForMs >= 0) {
+        child.endsAtMs = child.startedAtMs + plan->second.runsForMs;
+        child.code = plan->second.code;
+        child.bySignal = plan->second.bySignal;
+    }
+    children.push_back(child);
+    *process = child.process;
+    return true;
+}
+
+bool FakePlatform::Follow(const StartedProcess& process) {
+    for (auto it = runningElsewhere.begin(); it != runningElsewhere.end(); ++it) {
+        if (it->id != process.id || it->startedAt != process.startedAt) continue;
+        FakeChild child;
+        child.process = process;
+        child.startedAtMs = ChildClockMs();
+        child.statusKnown = false;
+        child.ofEarlierRun = true;
+        children.push_back(child);
+        runningElsewhere.erase(it);
+        return true;
+    }
+    return false;
+}
+
+int FakePlatform::TakeEnded(ProcessEnd* ends, int capacity) {
+    const int64_t at = ChildClockMs();
+    int taken = 0;
+    while (taken < capacity) {
+        FakeChild* oldest = nullptr;
+        for (FakeChild& child : children) {
+            if (child.taken || child.endsAtMs < 0 || child.endsAtMs > at) continue;
+            if (!oldest || child.endsAtMs < oldest->endsAtMs) oldest = &child;
+        }
+        if (!oldest) break;
+        oldest->taken = true;
+        ProcessEnd& end = ends[taken++];
+        end = ProcessEnd{};
+        end.process = oldest->process;
+        end.statusKnown = oldest->statusKnown;
+        end.bySignal = oldest->bySignal;
+        end.code = oldest->code;
+        end.durationMilliseconds = oldest->statusKnown ? oldest->endsAtMs - oldest->startedAtMs : -1;
+        end.endedAt = oldest->endsAtMs;
+    }
+    return taken;
+}
+
+int FakePlatform::FollowedCount() {
+    int count = 0;
+    for (const FakeChild& child : children) count += child.taken ? 0 : 1;
+    return count;
+}
+
+WakeReason FakePlatform::Wait(int64_t milliseconds) {
+    const int64_t at = ChildClockMs();
+    int64_t nextEnd = -1;
+    for (const FakeChild& child : children) {
+        if (child.taken || child.endsAtMs < 0 || child.ofEarlierRun) continue;
+        if (child.endsAtMs <= at) return WakeReason::kProcessEnded;
+        if (nextEnd < 0 || child.endsAtMs < nextEnd) nextEnd = child.endsAtMs;
+    }
+    if (nextEnd >= 0 && nextEnd <= at + milliseconds) milliseconds = nextEnd - at;
+    WakeReason woke = Clock::Wait(milliseconds);
+    // A child that a test ended meanwhile (onSleep) ended during the wait.
+    for (const FakeChild& child : children) {
+        bool told = !child.taken && !child.ofEarlierRun && child.endsAtMs >= 0;
+        if (told && child.endsAtMs <= ChildClockMs()) return WakeReason::kProcessEnded;
+    }
+    return woke;
+}
+
+void FakePlatform::EndChild(uint32_t id, int32_t code, bool bySignal) {
+    for (FakeChild& child : children) {
+        if (child.process.id != id || child.taken || child.endsAtMs >= 0) continue;
+        child.endsAtMs = ChildClockMs();
+        child.code = code;
+        child.bySignal = bySignal;
+    }
+}
+
+FakeChild* FakePlatform::RunningChild(const std::string& command) {
+    for (FakeChild& child : children) {
+        if (child.command == command && !child.taken) return &child;
+    }
+    return nullptr;
+}
+
+int FakePlatform::ClosedHandles() const {
+    int closed = 0;
+    for (const FakeChild& child : children) closed += child.taken ? 1 : 0;
+    return closed;
+}
+
 bool FakePlatform::ProbeProgram(const char* path, ProgramProbe* probe) {
     *probe = ProgramProbe{};
     if (Refuse(FakeCall::ProbeProgram, nullptr)) return false;

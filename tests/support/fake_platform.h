@@ -69,6 +69,28 @@ struct FakeEvent {
     uint32_t code = 0;
 };
 
+// A child the fake started followed (or follows again from an earlier run): it ends
+// when a test says so, at a time of the clock in use (SteadyMilliseconds).
+struct FakeChild {
+    StartedProcess process;
+    std::string command;
+    int64_t startedAtMs = 0;
+    int64_t endsAtMs = -1;  // negative: it runs until a test ends it
+    bool statusKnown = true;
+    bool bySignal = false;
+    int32_t code = 0;
+    bool taken = false;  // its end was taken: its handle is closed
+    // Followed again from an earlier run: no wait tells its end, as none of the system's does.
+    bool ofEarlierRun = false;
+};
+
+// How the children of a command end on their own: after runsForMs, with code (or the signal).
+struct FakeChildPlan {
+    int64_t runsForMs = -1;  // negative: until a test ends them
+    int32_t code = 0;
+    bool bySignal = false;
+};
+
 class FakePlatform : public FileSystem,
                      public ProcessStarter,
                      public Clock,
@@ -112,6 +134,20 @@ public:
     std::function<void(uint32_t seconds)> onSleep;
     // Called at every ReadFileTimes, before it answers.
     std::function<void(const char* path)> onReadFileTimes;
+
+    // The followed children, in the order they started; the plans of their commands.
+    std::vector<FakeChild> children;
+    std::map<std::string, FakeChildPlan> childPlans;
+    uint32_t nextProcessId = 7001;
+    // Processes of an earlier run that still run (Follow finds them).
+    std::vector<StartedProcess> runningElsewhere;
+    // Ends the child of that id now (of the clock in use), with code or by signal;
+    // statusKnown false: as a process of an earlier run ends.
+    void EndChild(uint32_t id, int32_t code, bool bySignal = false);
+    // The first child of command not taken as ended; null when none.
+    FakeChild* RunningChild(const std::string& command);
+    // Children whose end was taken (their handle closed), and those not.
+    int ClosedHandles() const;
 
     // What was done.
     std::vector<std::string> started;
@@ -160,6 +196,16 @@ public:
     LockOutcome TakeLock(const char* path, LockHandle* lock, uint32_t* error) override;
     void ReleaseLock(LockHandle lock) override;
     bool StartProcess(char* commandLine, uint32_t* error) override;
+    // Starts through StartProcess, then follows the child: ids from nextProcessId on.
+    bool StartFollowed(char* commandLine, StartedProcess* started, uint32_t* error) override;
+    // Follows a process of runningElsewhere (same id and start time), whose status is not known.
+    bool Follow(const StartedProcess& process) override;
+    int TakeEnded(ProcessEnd* ends, int capacity) override;
+    int FollowedCount() override;
+    // A wait ends with kProcessEnded while an end waits, and at the next end of a
+    // child within it (the clock moved to it), or one a test made during it (onSleep);
+    // else as the clock's own.
+    WakeReason Wait(int64_t milliseconds) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     int64_t Now() override { return now; }
     void SleepSeconds(uint32_t seconds) override;

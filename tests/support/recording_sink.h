@@ -24,6 +24,10 @@ inline const char* KindName(MessageKind kind) {
         return "table";
     case MessageKind::kTaskStart:
         return "task start";
+    case MessageKind::kTaskEnd:
+        return "task end";
+    case MessageKind::kTaskSkip:
+        return "task skip";
     case MessageKind::kStateRead:
         return "state read";
     case MessageKind::kStateWrite:

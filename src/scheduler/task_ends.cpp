@@ -1,0 +1,104 @@
+#include "scheduler/task_ends.h"
+
+#include "foundation/message_sink.h"
+#include "scheduler/task_counts.h"
+#include "scheduler/task_table.h"
+#include "scheduler/worker_events.h"
+#include "scheduler/worker_messages.h"
+
+namespace {
+
+bool SameProcess(const StartedProcess& a, const StartedProcess& b) {
+    return a.id == b.id && a.startedAt == b.startedAt;
+}
+
+// The task whose running process ended; -1 for none.
+int TaskOfProcess(const TaskTable& table, const StartedProcess& process) {
+    for (int i = 0; i < table.Count(); ++i) {
+        if (SameProcess(table.Outcome(i).running, process)) return i;
+    }
+    return -1;
+}
+
+void SayEnd(const TaskTable& table, int i, const ProcessEnd& end, MessageSink& sink) {
+    const TaskOutcome& outcome = table.Outcome(i);
+    if (outcome.EndedBadly()) {
+        const int code = static_cast<int>(end.code);
+        const char* command = table.Commands().CStr(i);
+        if (end.bySignal) {
+            ReportMessage(sink, MessageKind::kTaskEnd, table.Line(i), kMsgTaskExitSignal, code, command);
+        } else {
+            ReportMessage(sink, MessageKind::kTaskEnd, table.Line(i), kMsgTaskExitCode, code, command);
+        }
+    } else if (outcome.statusKnown) {
+        CurrentWorkerEvents().TaskEndedWell(table.Line(i));
+    }
+}
+
+void RecordEnd(TaskTable* table, int i, const ProcessEnd& end, MessageSink& sink, TaskCounts* tally) {
+    TaskOutcome& outcome = table->Outcome(i);
+    outcome.ended = true;
+    outcome.statusKnown = end.statusKnown;
+    outcome.bySignal = end.statusKnown && end.bySignal;
+    outcome.code = end.statusKnown ? end.code : 0;
+    outcome.durationMilliseconds = end.durationMilliseconds;
+    outcome.running = StartedProcess{};
+    outcome.runningSince = 0;
+    outcome.ofEarlierRun = false;
+    if (outcome.EndedBadly()) {
+        ++outcome.failedEnds;
+        ++tally->nonzeroEnds;
+    }
+    SayEnd(*table, i, end, sink);
+}
+
+}  // namespace
+
+void NoteStart(TaskTable* table, int i, const StartedProcess& process, int64_t now) {
+    TaskOutcome& outcome = table->Outcome(i);
+    outcome.running = process;
+    outcome.runningSince = process.id != 0 ? now : 0;
+    outcome.ofEarlierRun = false;
+    outcome.skipTold = false;
+    ++outcome.starts;
+}
+
+void NoteFailedStart(TaskTable* table, int i) {
+    ++table->Outcome(i).failedStarts;
+}
+
+bool TakeTaskEnds(TaskTable* table, MessageSink& sink, TaskCounts* tally) {
+    ProcessStarter& starter = CurrentProcessStarter();
+    ProcessEnd ends[kEndsPerTake];
+    bool recorded = false;
+    int taken;
+    do {
+        taken = starter.TakeEnded(ends, kEndsPerTake);
+        for (int e = 0; e < taken; ++e) {
+            int i = TaskOfProcess(*table, ends[e].process);
+            if (i < 0) continue;
+            RecordEnd(table, i, ends[e], sink, tally);
+            recorded = true;
+        }
+    } while (taken == kEndsPerTake);
+    return recorded;
+}
+
+bool FollowsEarlierRuns(const TaskTable& table) {
+    for (int i = 0; i < table.Count(); ++i) {
+        if (table.Outcome(i).ofEarlierRun) return true;
+    }
+    return false;
+}
+
+bool SkipsWhileRunning(TaskTable* table, int i, MessageSink& sink) {
+    TaskOutcome& outcome = table->Outcome(i);
+    if (table->Overlap() != OverlapPolicy::kSkip || !outcome.Running()) return false;
+    if (table->Flags(i) & TaskTable::kRunOnce) return false;
+    ++outcome.skips;
+    if (!outcome.skipTold) {
+        outcome.skipTold = true;
+        ReportMessage(sink, MessageKind::kTaskSkip, table->Line(i), kMsgTaskSkipped, table->Commands().CStr(i));
+    }
+    return true;
+}
