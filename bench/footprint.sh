@@ -6,9 +6,11 @@
 # (/proc/PID/task/*/schedstat: CPU time over timeslices), as wake-ups and CPU per hour.
 # morvane runs in console mode at UNIT (default 60), none of its tasks due: it wakes
 # only for its fallback minute. wake-up-floor is a program that only sleeps a second
-# at a time: what a wake-up costs on this machine. Then each morvane's start lateness:
-# at unit 1, a task of 1 unit whose command notes the time it began, against its due
-# times counted from the program's launch (the launch's own cost included).
+# at a time: what a wake-up costs on this machine; wake-up-floor-minute the same
+# program sleeping a minute at a time, as long as morvane sleeps. Then each
+# morvane's start lateness: at unit 1, a task of 1 unit whose command notes the time
+# it began, against its due times counted from the program's launch (the launch's own
+# cost included).
 #   bench/footprint.sh LABEL=BINARY [LABEL=BINARY ...]    (env: TASKS, WINDOW seconds,
 #                        UNIT, SLEEPER: the floor program, default beside the first binary)
 set -euo pipefail
@@ -42,14 +44,18 @@ for pair in "$@"; do
     labels+=("$label")
 done
 
-# The floor: a program that only sleeps a second at a time, for the cost of a bare wake-up.
+# The floor: a program that only sleeps a second at a time, for the cost of a bare
+# wake-up; and the same program sleeping a minute at a time, as morvane does with
+# nothing due: a wake-up after a long sleep finds the caches cold.
 sleeper=${SLEEPER:-$(dirname "${1#*=}")/bench/morvane_sleeper}
 if [ -x "$sleeper" ]; then
-    "$sleeper" &
-    pids[wake-up-floor]=$!
-    bench_own_pid "${pids[wake-up-floor]}"
-    sizes[wake-up-floor]="$(stat -c %s "$sleeper") $(size "$sleeper" | awk 'NR == 2 {print $1}')"
-    labels+=(wake-up-floor)
+    for floor in wake-up-floor:1 wake-up-floor-minute:60; do
+        "$sleeper" "${floor#*:}" &
+        pids[${floor%%:*}]=$!
+        bench_own_pid "${pids[${floor%%:*}]}"
+        sizes[${floor%%:*}]="$(stat -c %s "$sleeper") $(size "$sleeper" | awk 'NR == 2 {print $1}')"
+        labels+=("${floor%%:*}")
+    done
 fi
 if bench_have_busybox_crond; then
     mkdir -p "$work/busybox"
@@ -148,7 +154,9 @@ for label in "$@"; do
     compare "$label" "CPU per wake-up" "${cpu[$label]}" debian-cron "${cpu[debian-cron]:-}"
     compare "$label" "wake-ups per hour" "${hourly[$label]}" "61 (debian-cron ${hourly[debian-cron]:-?} + 1)" 61
     compare "$label" "CPU per hour" "${cpuhour[$label]}" debian-cron "${cpuhour[debian-cron]:-}"
-    floor2=$(awk -v f="${cpu[wake-up-floor]:-}" 'BEGIN { if (f == "" || f == "n/a") print ""; else printf "%.1f", 2 * f }')
-    compare "$label" "CPU per idle wake-up" "${cpu[$label]}" "2x wake-up-floor" "$floor2"
+    for floor in wake-up-floor wake-up-floor-minute; do
+        floor2=$(awk -v f="${cpu[$floor]:-}" 'BEGIN { if (f == "" || f == "n/a") print ""; else printf "%.1f", 2 * f }')
+        compare "$label" "CPU per idle wake-up" "${cpu[$label]}" "2x $floor" "$floor2"
+    done
     compare "$label" "latest start (ms)" "${lateness[$label]%% *}" "50 ms" 50
 done
