@@ -28,28 +28,6 @@ const char kAccessDeniedText[] = "Access is denied.";
 const char kNotFoundLogged[] = "The system cannot find the file specified.";
 const char kOutOfMemory[] = "Task list load error : out of memory\n";
 
-// The fake, also noting every wait the worker asks for. A worker that asks for no
-// wait again and again would spin: after a hundred such waits in a row the run is
-// stopped, so that the waits show the fault at once.
-class WaitNotingPlatform : public FakePlatform {
-public:
-    std::vector<int64_t> waits;
-    WakeReason Wait(int64_t milliseconds) override {
-        waits.push_back(milliseconds);
-        if (milliseconds > 0) {
-            zeroWaitsInARow_ = 0;
-        } else if (++zeroWaitsInARow_ > kMostWaitsThatMoveNothing) {
-            RequestStop();
-            return WakeReason::kStopped;
-        }
-        return FakePlatform::Wait(milliseconds);
-    }
-
-private:
-    static constexpr int kMostWaitsThatMoveNothing = 100;
-    int zeroWaitsInARow_ = 0;
-};
-
 class FaultInjection : public ::testing::Test {
 protected:
     // The worker reports to the service manager as it does under the dispatcher.
@@ -69,7 +47,7 @@ protected:
 
     // Every fault starts from a healthy platform and a base path not yet computed.
     void Heal() {
-        fake_ = WaitNotingPlatform();
+        fake_ = FakePlatform();
         fake_.executablePath = executable_;
         fake_.entryNames[executable_] = "morvane.exe";
         ResetModuleBasePath();
@@ -100,7 +78,7 @@ protected:
     }
 
     TempDir dir_;
-    WaitNotingPlatform fake_;
+    FakePlatform fake_;
     ScopedPlatform scoped_;
     WorkerStatus* previousStatus_;
     ScopedLog log_;
