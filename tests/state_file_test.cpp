@@ -484,11 +484,15 @@ namespace {
 // Milliseconds that only the waits move, each noted; a stop requested at the wait
 // numbered stopAtWait (from 1), and after a hundred waits: reads that never end
 // would spin, and their waits show it.
-class PatiencePlatform : public FakePlatform {
+class PatienceClock : public Clock {
 public:
     int64_t steady = 0;
     std::vector<int64_t> waits;
     size_t stopAtWait = 0;
+    int64_t Now() override { return 0; }
+    void SleepSeconds(uint32_t seconds) override { steady += seconds * 1000; }
+    void InterruptSleeps() override {}
+    void ResumeSleeps() override {}
     int64_t SteadyMilliseconds() override { return steady; }
     WakeReason Wait(int64_t milliseconds) override {
         waits.push_back(milliseconds);
@@ -543,15 +547,17 @@ TEST(StateReadPatienceTest, ReadsAHeldFileAgainAtItsCadenceUntilThePatienceEnds)
     WriteFile(path, Join(kGoodLines));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PatiencePlatform fake;
+        FakePlatform fake;
         ScopedPlatform scoped(fake);
+        PatienceClock clock;
+        ScopedClock scopedClock(clock);
         ClearStop();
         RestartScheduleClock();
         fake.Fail(FakeCall::OpenReadFile, c.openError, c.refusals);
-        fake.stopAtWait = c.stopAtWait;
+        clock.stopAtWait = c.stopAtWait;
         StateRecord record;
         StateReadResult result = ReadStateFileOnceFree(path.c_str(), &record, c.giveUpAfter);
-        EXPECT_EQ(fake.waits, c.waits);
+        EXPECT_EQ(clock.waits, c.waits);
         EXPECT_EQ(result.outcome, c.outcome);
         if (c.outcome == StateOutcome::kUnreadable) {
             EXPECT_EQ(result.error, c.openError);
