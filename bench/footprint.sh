@@ -6,9 +6,11 @@
 # (/proc/PID/task/*/schedstat: CPU time over timeslices), as wake-ups and CPU per hour.
 # morvane runs in console mode at UNIT (default 60), none of its tasks due: it wakes
 # only for its fallback minute. wake-up-floor is a program that only sleeps a second
-# at a time: what a wake-up costs on this machine. Then each morvane's start lateness:
-# at unit 1, a task of 1 unit whose command notes the time it began, against its due
-# times counted from the program's launch (the launch's own cost included).
+# at a time: what a wake-up costs on this machine; wake-up-floor-minute the same
+# program sleeping a minute at a time, as long as morvane sleeps. Then each
+# morvane's start lateness: at unit 1, a task of 1 unit whose command notes the time
+# it began, against its due times counted from the program's launch (the launch's own
+# cost included).
 #   bench/footprint.sh LABEL=BINARY [LABEL=BINARY ...]    (env: TASKS, WINDOW seconds,
 #                        UNIT, SLEEPER: the floor program, default beside the first binary)
 set -euo pipefail
@@ -42,14 +44,18 @@ for pair in "$@"; do
     labels+=("$label")
 done
 
-# The floor: a program that only sleeps a second at a time, for the cost of a bare wake-up.
+# The floor: a program that only sleeps a second at a time, for the cost of a bare
+# wake-up; and the same program sleeping a minute at a time, as morvane does with
+# nothing due: a wake-up after a long sleep finds the caches cold.
 sleeper=${SLEEPER:-$(dirname "${1#*=}")/bench/morvane_sleeper}
 if [ -x "$sleeper" ]; then
-    "$sleeper" &
-    pids[wake-up-floor]=$!
-    bench_own_pid "${pids[wake-up-floor]}"
-    sizes[wake-up-floor]="$(stat -c %s "$sleeper") $(size "$sleeper" | awk 'NR == 2 {print $1}')"
-    labels+=(wake-up-floor)
+    for floor in wake-up-floor:1 wake-up-floor-minute:60; do
+        "$sleeper" "${floor#*:}" &
+        pids[${floor%%:*}]=$!
+        bench_own_pid "${pids[${floor%%:*}]}"
+        sizes[${floor%%:*}]="$(stat -c %s "$sleeper") $(size "$sleeper" | awk 'NR == 2 {print $1}')"
+        labels+=("${floor%%:*}")
+    done
 fi
 if bench_have_busybox_crond; then
     mkdir -p "$work/busybox"
@@ -77,10 +83,56 @@ sleep 5
 declare -A memory before
 for label in "${labels[@]}"; do
     memory[$label]=$(bench_memory "${pids[$label]}")
-    before[$label]=$(bench_schedstat_all "${pids[$label]}")
+done
+
+# A window holds five wake-ups of a program that wakes once a minute, and one of them
+# on a busy machine moves the figure by a third (two copies of one binary gave 71 and
+# 94 us a wake-up in one run). Once memory is measured (copies would share their pages
+# and halve each one's PSS), each morvane and each floor runs in COPIES copies more
+# (default 2), and the CPU of all of a label's copies is pooled.
+copies=${COPIES:-2}
+declare -A copy_pids
+start_copy() {  # start_copy LABEL COMMAND...
+    local label=$1
+    shift
+    "$@" &
+    bench_own_pid $!
+    copy_pids[$label]="${copy_pids[$label]:-} $!"
+}
+# The copies start 20 s apart, so that no two wake at the same moment and warm
+# each other's caches.
+for ((k = 1; k <= copies; k++)); do
+    sleep 20
+    for pair in "$@"; do
+        label=${pair%%=*}
+        dir=$work/$label-copy$k
+        mkdir -p "$dir"
+        cp "$work/$label/morvane" "$work/$label/morvane.ini" "$dir/"
+        start_copy "$label" "$dir/morvane" -run >/dev/null 2>"$dir/stderr.txt"
+    done
+    if [ -x "$sleeper" ]; then
+        for floor in wake-up-floor:1 wake-up-floor-minute:60; do
+            start_copy "${floor%%:*}" "$sleeper" "${floor#*:}"
+        done
+    fi
+done
+# Every process of a label together: "NS SLICES".
+label_schedstat() {
+    local pid ns slices total_ns=0 total_slices=0
+    for pid in ${pids[$1]} ${copy_pids[$1]:-}; do
+        read -r ns slices <<<"$(bench_schedstat_all "$pid")"
+        total_ns=$((total_ns + ns))
+        total_slices=$((total_slices + slices))
+    done
+    echo "$total_ns $total_slices"
+}
+sleep 5
+for label in "${labels[@]}"; do
+    before[$label]=$(label_schedstat "$label")
 done
 start=$(date +%s)
-echo "== footprint with $tasks never-due tasks; CPU over ${window} s from $(date -u +%T)Z"
+echo "== footprint with $tasks never-due tasks; CPU over ${window} s from $(date -u +%T)Z, $((copies + 1)) copies of each morvane and floor pooled"
+echo "   (wake-ups: of all copies; CPU per second and per hour, wake-ups per hour: of one copy, the mean)"
 sleep "$window"
 elapsed=$(( $(date +%s) - start ))
 
@@ -89,13 +141,14 @@ declare -A rss pss cpu hourly cpuhour
 for label in "${labels[@]}"; do
     read -r r p t <<<"${memory[$label]}"
     read -r ns0 sl0 <<<"${before[$label]}"
-    read -r ns1 sl1 <<<"$(bench_schedstat_all "${pids[$label]}")"
+    read -r ns1 sl1 <<<"$(label_schedstat "$label")"
     read -r file text <<<"${sizes[$label]}"
     wakes=$(( sl1 - sl0 ))
+    processes=$(wc -w <<<"${pids[$label]} ${copy_pids[$label]:-}")
     per=$(awk -v n=$(( ns1 - ns0 )) -v w="$wakes" 'BEGIN { if (w > 0) printf "%.1f", n / w / 1000; else print "n/a" }')
-    persec=$(awk -v n=$(( ns1 - ns0 )) -v s="$elapsed" 'BEGIN { printf "%.1f", n / s / 1000 }')
-    perhour=$(awk -v w="$wakes" -v s="$elapsed" 'BEGIN { printf "%.0f", w * 3600 / s }')
-    cpuh=$(awk -v n=$(( ns1 - ns0 )) -v s="$elapsed" 'BEGIN { printf "%.2f", n / s * 3600 / 1000000 }')
+    persec=$(awk -v n=$(( ns1 - ns0 )) -v s="$elapsed" -v c="$processes" 'BEGIN { printf "%.1f", n / c / s / 1000 }')
+    perhour=$(awk -v w="$wakes" -v s="$elapsed" -v c="$processes" 'BEGIN { printf "%.0f", w / c * 3600 / s }')
+    cpuh=$(awk -v n=$(( ns1 - ns0 )) -v s="$elapsed" -v c="$processes" 'BEGIN { printf "%.2f", n / c / s * 3600 / 1000000 }')
     rss[$label]=$r
     pss[$label]=$p
     cpu[$label]=$per
@@ -148,7 +201,9 @@ for label in "$@"; do
     compare "$label" "CPU per wake-up" "${cpu[$label]}" debian-cron "${cpu[debian-cron]:-}"
     compare "$label" "wake-ups per hour" "${hourly[$label]}" "61 (debian-cron ${hourly[debian-cron]:-?} + 1)" 61
     compare "$label" "CPU per hour" "${cpuhour[$label]}" debian-cron "${cpuhour[debian-cron]:-}"
-    floor2=$(awk -v f="${cpu[wake-up-floor]:-}" 'BEGIN { if (f == "" || f == "n/a") print ""; else printf "%.1f", 2 * f }')
-    compare "$label" "CPU per idle wake-up" "${cpu[$label]}" "2x wake-up-floor" "$floor2"
+    for floor in wake-up-floor wake-up-floor-minute; do
+        floor2=$(awk -v f="${cpu[$floor]:-}" 'BEGIN { if (f == "" || f == "n/a") print ""; else printf "%.1f", 2 * f }')
+        compare "$label" "CPU per idle wake-up" "${cpu[$label]}" "2x $floor" "$floor2"
+    done
     compare "$label" "latest start (ms)" "${lateness[$label]%% *}" "50 ms" 50
 done

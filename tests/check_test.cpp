@@ -1128,6 +1128,35 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
     }
 }
 
+// The probe holds a path of 4095 characters and its zero on either system, the
+// ".exe" that Windows adds to a name without extension included; one more is refused.
+TEST(ProgramProbeTest, APathFitsUpToTheProbesSizeAndNotOneMore) {
+    const size_t longest = 4095;  // written out, so that a change of ProgramProbe::kPathSize shows
+    const size_t added = SystemPathStyle() == PathStyle::kWindows ? 4 : 0;  // ".exe"
+    struct Case {
+        const char* name;
+        std::string path;
+        bool fits;
+        std::string probed;
+    };
+    const std::string named = std::string(longest - 4, 'x') + ".txt";
+    const std::string bare(longest - added, 'y');
+    const std::string bareProbed = bare + (added ? ".exe" : "");
+    const std::vector<Case> cases = {
+        {"the longest with an extension", named, true, named},
+        {"one more with an extension", "x" + named, false, ""},
+        {"the longest without an extension", bare, true, bareProbed},
+        {"one more without an extension", bare + "y", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramProbe probe;
+        EXPECT_EQ(ProbeProgramToStart(c.path.c_str(), &probe), c.fits);
+        EXPECT_EQ(probe.path, c.probed);
+        EXPECT_FALSE(probe.exists);
+    }
+}
+
 TEST(ProgramProbeTest, APathTooLongIsRefused) {
     std::string path(ProgramProbe::kPathSize, 'x');
     ProgramProbe probe;

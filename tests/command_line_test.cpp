@@ -330,6 +330,7 @@ struct OldExampleCase {
     int status;
     std::string output;
     std::string scheduleAfter;
+    std::string example = "";  // "": the Windows example
 };
 
 // The schedule that 1.0.0's package installed, untouched, becomes the Windows example;
@@ -340,6 +341,7 @@ TEST_F(HostTest, ReplaceOldExampleReplacesOnlyTheUntouchedScheduleOf100) {
     const std::string windowsExample = "// Windows example\r\nunit=60\r\n";
     const std::string schedule = dir_.File("morvane.ini");
     const std::string installed = "Morvane Execute installed.\n";
+    const std::string largest = windowsExample + std::string(64 * 1024 - windowsExample.size(), '#');
     const std::vector<OldExampleCase> cases = {
         {"untouched", old, true, 0,
          installed + schedule + " was the example schedule of version 1.0.0: it is now the Windows example.\n",
@@ -351,6 +353,14 @@ TEST_F(HostTest, ReplaceOldExampleReplacesOnlyTheUntouchedScheduleOf100) {
          installed + "Example schedule replacement failed - " + dir_.File("morvane.example.ini") +
              " : The system cannot find the file specified. (0x2)\n",
          old},
+        // An example is read whole up to 64 KiB; a larger one is no example.
+        {"an example of 64 KiB", old, true, 0,
+         installed + schedule + " was the example schedule of version 1.0.0: it is now the Windows example.\n",
+         largest, largest},
+        // (the fake has no text for the code of a name too long)
+        {"an example a byte larger", old, true, 1,
+         installed + "Example schedule replacement failed - " + dir_.File("morvane.example.ini") + " : \n", old,
+         largest + "x"},
     };
     for (const OldExampleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,7 +369,7 @@ TEST_F(HostTest, ReplaceOldExampleReplacesOnlyTheUntouchedScheduleOf100) {
         std::remove(schedule.c_str());
         std::remove(dir_.File("morvane.example.ini").c_str());
         if (!c.schedule.empty()) WriteFile(schedule, c.schedule);
-        if (c.exampleThere) WriteFile(dir_.File("morvane.example.ini"), windowsExample);
+        if (c.exampleThere) WriteFile(dir_.File("morvane.example.ini"), c.example.empty() ? windowsExample : c.example);
         std::string before = console_.Text();
 
         EXPECT_EQ(Run({"install", "--replace-old-example"}), c.status);

@@ -117,3 +117,54 @@ TEST(ConfigWatchTest, TheWriterComesFromTheLookWhenItTellsIt) {
         EXPECT_EQ(fake.writerQueries, c.writerQueries);
     }
 }
+
+namespace {
+// A system that tells the writer from the look only when the look asks for it, as
+// POSIX does (its lease), and notes what each look asked.
+class AskedLookPlatform : public FakePlatform {
+public:
+    std::vector<bool> writerWanted;
+    bool LookAtFile(const char* path, FileLook* look, uint32_t* error) override {
+        writerWanted.push_back(look->writerWanted);
+        if (!FakePlatform::LookAtFile(path, look, error)) return false;
+        look->writerTold = look->writerWanted;
+        look->writer = WriterState::kNone;
+        return true;
+    }
+};
+}  // namespace
+
+// While the file keeps the stamps of the schedule in use, a look needs no writer (on
+// POSIX a lease taken and given back at every fallback wake): the first look and
+// those of a pending change ask for it; a change first seen already quiet asks apart.
+TEST(ConfigWatchTest, OnlyTheFirstLookAndThoseOfAPendingChangeAskForTheWriter) {
+    AskedLookPlatform fake;
+    ScopedFileSystem files(fake);
+    fake.fileTimes[kPath] = FileTimes{1, 1, 1, 10};
+    ConfigWatch watch;
+    watch.UsePath(kPath);
+    ASSERT_TRUE(watch.Note(kSeenAt));
+    ASSERT_TRUE(watch.Settled(kSeenAt));
+    watch.TakeSeen();
+    ASSERT_TRUE(watch.Note(kSeenAt + kFallbackWakeMilliseconds));
+    EXPECT_FALSE(watch.ChangePending());
+    EXPECT_EQ(fake.writerQueries, 0);
+
+    // A change older than the settle period when first seen: the writer asked apart.
+    fake.fileTimes[kPath].lastWrite = 2;
+    ASSERT_TRUE(watch.Note(kSeenAt + 2 * kFallbackWakeMilliseconds));
+    EXPECT_TRUE(watch.Settled(kSeenAt + 2 * kFallbackWakeMilliseconds));
+    EXPECT_EQ(fake.writerQueries, 1);
+    watch.TakeSeen();
+
+    // A fresh change: not settled at first sight; the look again asks for the writer.
+    fake.fileTimes[kPath].lastWrite = 3;
+    fake.fileAgeMilliseconds = 0;
+    const int64_t changedAt = kSeenAt + 3 * kFallbackWakeMilliseconds;
+    ASSERT_TRUE(watch.Note(changedAt));
+    EXPECT_FALSE(watch.Settled(changedAt));
+    ASSERT_TRUE(watch.Note(watch.RecheckAt()));
+    EXPECT_TRUE(watch.Settled(changedAt + kSettleMilliseconds));
+    EXPECT_EQ(fake.writerQueries, 1);
+    EXPECT_EQ(fake.writerWanted, (std::vector<bool>{true, false, false, false, true}));
+}

@@ -162,6 +162,8 @@ struct PassFault {
     int starts;
     std::string log;
     std::vector<std::string> events;  // first and second string of each error event
+    std::vector<int64_t> waits;       // asked for by the worker, in milliseconds
+    int unit = 1;
 };
 
 TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
@@ -171,37 +173,43 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
     const std::string loaded = "[100] Schedule loaded : file [" + ini_ + "] unit [1] tasks [1]" +
                                DigestsPart("unit=1\n+task=1,0," + abs + "\n", VariantDigestOf(1, {{"P", "1", "0", abs}}));
     const std::string failedOnce = "[200] " + executeError.substr(0, executeError.size() - 1);
+    const std::string openError = "File open error : " + ini_ + "\n";
+    const std::function<void()> removeFile = [this] {
+        std::remove(ini_.c_str());
+        fake_.fileTimes[ini_] = FileTimes{2, 2, 2};
+    };
+    const std::vector<int64_t> secondly = {1000, 1000, 1000};
     const std::vector<PassFault> cases = {
-        {"no fault", nullptr, nullptr, 3, 3, "", {loaded}},
+        {"no fault", nullptr, nullptr, 3, 3, "", {loaded}, secondly},
         {"process creation", [](FakePlatform& f) { f.Fail(FakeCall::StartProcess, kAccessDenied); }, nullptr, 3, 0,
-         executeError + executeError + executeError, {loaded, failedOnce}},
+         executeError + executeError + executeError, {loaded, failedOnce}, secondly},
         {"file times at start-up", [](FakePlatform& f) { f.Fail(FakeCall::ReadFileTimes, kFileNotFound); },
-         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundLogged + " : " + ini_ + "]\n", {loaded}},
+         nullptr, 0, 0, std::string("ini file check error : [") + kNotFoundLogged + " : " + ini_ + "]\n", {loaded}, {}},
         {"file times during the passes", nullptr,
-         [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {loaded}},
-        {"reload of a file that cannot be opened", nullptr,
-         [this] {
-             std::remove(ini_.c_str());
-             fake_.fileTimes[ini_] = FileTimes{2, 2, 2};
-         },
-         // tried at the second pass and again a second (an eighth of the unit, at least a second) later
-         3, 3, "File open error : " + ini_ + "\nFile open error : " + ini_ + "\n", {loaded, "[101] File open error : " + ini_}},
+         [this] { fake_.Fail(FakeCall::ReadFileTimes, kAccessDenied); }, 3, 3, "", {loaded}, secondly},
+        // tried at the second pass and again a second (an eighth of the unit, at least a second) later
+        {"reload of a file that cannot be opened", nullptr, removeFile, 3, 3, openError + openError,
+         {loaded, "[101] File open error : " + ini_}, secondly},
+        // at unit 12 the retry (12 / 8 seconds, rounded up) comes before the task's next start
+        {"reload of a file that cannot be opened, at unit 12", nullptr, removeFile, 3, 2, openError + openError,
+         {"[100] Schedule loaded : file [" + ini_ + "] unit [12] tasks [1]", "[101] File open error : " + ini_},
+         {12000, 2000, 2000}, 12},
         {"status report", [](FakePlatform& f) { f.Fail(FakeCall::SendServiceStatus, kAccessDenied); }, nullptr, 0,
-         0, "", {"Morvane error: 5", "SetServiceStatus"}},
+         0, "", {"Morvane error: 5", "SetServiceStatus"}, {}},
         {"status report and then the event log",
          [](FakePlatform& f) {
              f.Fail(FakeCall::SendServiceStatus, kAccessDenied);
              f.Fail(FakeCall::WriteErrorEvent, kAccessDenied);
          },
-         nullptr, 0, 0, "", {}},
+         nullptr, 0, 0, "", {}, {}},
         // Never a "default.ini" of the current directory: the program does not start.
         {"executable path", [](FakePlatform& f) { f.Fail(FakeCall::ExecutablePath, kAccessDenied); }, nullptr, 0, 0,
-         "", {}},
+         "", {}, {}},
     };
     for (const PassFault& c : cases) {
         SCOPED_TRACE(c.name);
         Heal();
-        WriteFile(ini_, "unit=1\n+task=1,0," + abs + "\n");
+        WriteFile(ini_, "unit=" + std::to_string(c.unit) + "\n+task=1,0," + abs + "\n");
         fake_.fileTimes[ini_] = FileTimes{1, 1, 1};
         if (c.inject) c.inject(fake_);
         int passes = 0;
@@ -211,6 +219,7 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
         };
         RunWorker(0, nullptr);
         EXPECT_EQ(passes, c.passes);
+        EXPECT_EQ(fake_.waits, c.waits);
         EXPECT_EQ(static_cast<int>(fake_.started.size()), c.starts);
         EXPECT_EQ(log_.Text(), c.log);
         std::vector<std::string> events;

@@ -267,3 +267,25 @@ TEST(PosixFileLook, TellsTheStampsTheAgeAndTheWriterAsTheCallsApart) {
         EXPECT_FALSE(look.writerTold);
     }
 }
+
+// A look that does not want the writer takes no lease: a writer that holds the file
+// open goes untold (and its lease is not refused), the stamps and the age as ever.
+TEST(PosixFileLook, LooksThatWantNoWriterTellNone) {
+    TempDir dir;
+    const std::string ini = dir.File("morvane.ini");
+    WriteFile(ini, "unit=1\n");
+    FileSystem& files = SystemFileSystem();
+    int writer = open(ini.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    FileLook look;
+    look.writerWanted = false;
+    FileTimes times;
+    ASSERT_TRUE(files.LookAtFile(ini.c_str(), &look, nullptr));
+    ASSERT_TRUE(files.ReadFileTimes(ini.c_str(), &times, nullptr));
+    close(writer);
+    EXPECT_EQ(look.times.lastWrite, times.lastWrite);
+    EXPECT_EQ(look.times.size, times.size);
+    EXPECT_TRUE(look.aged);
+    EXPECT_FALSE(look.writerTold);
+    EXPECT_EQ(look.writer, WriterState::kUnknown);
+}

@@ -39,6 +39,11 @@ bool BenchFileSystem::ReadFileTimes(const char* path, FileTimes* times, uint32_t
     return inner_.ReadFileTimes(path, times, error);
 }
 
+bool BenchFileSystem::LookAtFile(const char* path, FileLook* look, uint32_t* error) {
+    if (stampFileTimeReads) lastFileTimeRead = WallNanoseconds();
+    return inner_.LookAtFile(path, look, error);
+}
+
 // The first load waits at most its patience and the settling time; the wait after a
 // pass is for the next due time or the fallback wake.
 WakeReason BenchClock::Wait(int64_t milliseconds) {

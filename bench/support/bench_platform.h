@@ -25,6 +25,9 @@ public:
     bool ExecutablePath(char* buffer, int size, uint32_t* error) override;
     bool DirectoryEntryName(const char* path, char* name, int size, uint32_t* error) override;
     bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override;
+    // The system's own look, one open as the program takes it (the decorator's default
+    // would add a stat of the path), kept as a read of the times like ReadFileTimes.
+    bool LookAtFile(const char* path, FileLook* look, uint32_t* error) override;
 
 private:
     std::string executablePath_;

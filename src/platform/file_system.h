@@ -31,6 +31,9 @@ struct FileLook {
     int64_t millisecondsSinceChange = 0;
     bool writerTold = false;  // writer is known (WriterOf); when not, it is asked apart
     WriterState writer = WriterState::kUnknown;
+    // Asked by the caller: false when the stamps alone will do, so that a system whose
+    // writer costs steps of their own (POSIX: a lease taken and given back) skips them.
+    bool writerWanted = true;
 };
 
 // A lock that one process at a time holds; kNoLock: none.

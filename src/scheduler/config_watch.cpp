@@ -6,6 +6,9 @@
 bool ConfigWatch::Note(int64_t now) {
     FileStamp captured;
     held_ = false;
+    // While the schedule's own stamps are seen, a look that finds them again needs no
+    // writer; one that finds new ones leaves it to Settled, which asks apart if need be.
+    look_.writerWanted = !noted_ || ChangePending();
     if (!captured.CaptureByLook(path_, &look_)) {
         look_ = FileLook{};
         held_ = CurrentFileSystem().HeldByAnotherProcess(captured.ErrorCode());

@@ -30,6 +30,7 @@ bool FileStamp::Capture(const char* path) {
 
 bool FileStamp::CaptureByLook(const char* path, FileLook* look) {
     FileLook taken;
+    taken.writerWanted = look->writerWanted;
     uint32_t error = kNoError;
     if (!CurrentFileSystem().LookAtFile(path, &taken, &error)) return Fail(error, path);
     Take(taken.times);

@@ -12,7 +12,8 @@ class FileStamp {
 public:
     bool Capture(const char* path);
     // Captures the stamps by a look at the file (file_system.h), which also tells what
-    // says whether it settled; *look is left as it was when the look fails.
+    // says whether it settled (the writer only when look->writerWanted); *look is left
+    // as it was when the look fails.
     bool CaptureByLook(const char* path, FileLook* look);
     // Compares the creation and last-write times and the size.
     bool SameAs(const FileStamp& other) const;

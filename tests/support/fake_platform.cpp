@@ -5,6 +5,7 @@
 
 #include "foundation/base_path.h"
 #include "platform/error_codes.h"
+#include "scheduler/stop_request.h"
 
 namespace {
 constexpr uint32_t kFileNotFound = 2;
@@ -262,6 +263,18 @@ bool FakePlatform::QueryServiceState(const char* name, uint32_t* state, uint32_t
 FILE* FakePlatform::OpenScratchStream(uint32_t* error) {
     if (Refuse(FakeCall::OpenScratchStream, error)) return nullptr;
     return SystemFileSystem().OpenScratchStream(error);
+}
+
+WakeReason FakePlatform::Wait(int64_t milliseconds) {
+    constexpr int kMostWaitsThatMoveNothing = 1000;
+    waits.push_back(milliseconds);
+    if (milliseconds > 0) {
+        zeroWaitsInARow_ = 0;
+    } else if (++zeroWaitsInARow_ > kMostWaitsThatMoveNothing) {
+        RequestStop();
+        return WakeReason::kStopped;
+    }
+    return Clock::Wait(milliseconds);
 }
 
 void FakePlatform::SleepSeconds(uint32_t seconds) {

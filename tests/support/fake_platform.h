@@ -152,6 +152,8 @@ public:
     // What was done.
     std::vector<std::string> started;
     std::vector<uint32_t> sleeps;
+    // Every wait asked for, in milliseconds (each sleeps whole seconds, rounded up).
+    std::vector<int64_t> waits;
     int writerQueries = 0;
     int sleepInterrupts = 0;
     int sleepResumes = 0;
@@ -209,6 +211,10 @@ public:
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     int64_t Now() override { return now; }
     void SleepSeconds(uint32_t seconds) override;
+    // Noted in waits, then as any clock without a wait of its own. A caller that asks
+    // for no wait again and again would spin: after a thousand such waits in a row a
+    // stop is requested, so that the run ends and what it did shows the fault.
+    WakeReason Wait(int64_t milliseconds) override;
     // Recorded only: the simulated clock is unchanged by them.
     void InterruptSleeps() override { ++sleepInterrupts; }
     void ResumeSleeps() override { ++sleepResumes; }
@@ -273,6 +279,7 @@ private:
     bool Step(FakeCall call, ServiceStep step, ServiceTaskOutcome* outcome);
 
     std::map<FakeCall, Failure> failures_;
+    int zeroWaitsInARow_ = 0;
     std::map<FakeCall, int> calls_;
 };
 

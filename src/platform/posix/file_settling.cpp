@@ -6,7 +6,7 @@
 // raises SIGIO in this process, which the platform ignores from the start (see
 // console.cpp). It needs the file's owner or CAP_LEASE; refused for that (EACCES,
 // EPERM) or not offered by the file system, it cannot tell. A look at the file takes
-// the stamps, the age and the lease from one open.
+// the stamps, the age and, when wanted, the lease from one open.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,8 +70,8 @@ bool PosixFileSystem::LookAtFile(const char* path, FileLook* look, uint32_t* err
     if (failure == 0) {
         look->aged = true;
         look->millisecondsSinceChange = AgeSince(changedAt);
-        look->writer = WriterOfDescriptor(fd);
-        look->writerTold = true;
+        look->writerTold = look->writerWanted;
+        if (look->writerWanted) look->writer = WriterOfDescriptor(fd);
     }
     close(fd);
     if (failure != 0) SetError(error, static_cast<uint32_t>(failure));
