@@ -61,7 +61,7 @@ public:
     void ResumeSleeps() override {}
     bool WatchFile(const char*) override { return false; }
     void StopWatching() override {}
-    WakeReason Wait(int64_t milliseconds) override { return Clock::Wait(milliseconds); }
+    WakeReason Wait(int64_t milliseconds) override { return Waiter::Wait(milliseconds); }
     void SleepSeconds(uint32_t seconds) override {
         now += seconds;
         if (now - start >= kHour) RequestStop();

@@ -20,6 +20,7 @@
 #include "foundation/log.h"
 #include "host/service_runtime.h"
 #include "platform/clock.h"
+#include "platform/wait.h"
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 #include "support/ended_processes.h"
@@ -122,8 +123,9 @@ long OpenHandles() {
 
 // A clock of the test's: each sleep moves it on; each pause between passes (the
 // default unit's eight seconds, not the one-second wait for a changed file to settle)
-// hands the pass to the test. A stop request still ends the system's sleeps.
-class ReloadingClock : public Clock {
+// hands the pass to the test; its waits are such sleeps. A stop request still ends
+// the system's sleeps.
+class ReloadingClock : public Clock, public Waiter {
 public:
     int64_t Now() override { return now_; }
     void InterruptSleeps() override { SystemClock().InterruptSleeps(); }
@@ -160,6 +162,7 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAReload) {
     ScopedFileSystem scopedFiles(files);
     ReloadingClock clock;
     ScopedClock scoped(clock);
+    ScopedWaiter scopedWaiter(clock);
     ScopedLog log;
     ScopedConsole console;  // console mode: no service manager to report to
     ClearStop();
@@ -212,9 +215,9 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAWatchThatFollowedItsPath) {
     const std::string ini = dir + PathSeparator() + "morvane.ini";
     fs::create_directory(dir);
     WriteFile(ini, Schedule(0));
-    Clock& clock = SystemClock();
-    clock.ResumeSleeps();
-    ASSERT_TRUE(clock.WatchFile(ini.c_str()));
+    SystemClock().ResumeSleeps();
+    Waiter& waiter = SystemWaiter();
+    ASSERT_TRUE(waiter.WatchFile(ini.c_str()));
 
     OpenFiles afterWarmUp;
     uintptr_t firstFreeAfterWarmUp = 0;
@@ -223,7 +226,7 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAWatchThatFollowedItsPath) {
         fs::rename(dir, top.File("app." + std::to_string(round)));
         fs::create_directory(dir);
         WriteFile(ini, Schedule(round));
-        ASSERT_EQ(clock.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "round " << round;
+        ASSERT_EQ(waiter.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "round " << round;
         if (round == kWarmUpRounds) {
             afterWarmUp = CountOpenFiles();
             firstFreeAfterWarmUp = FirstFreeHandle();
@@ -231,7 +234,7 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAWatchThatFollowedItsPath) {
     }
     const OpenFiles atEnd = CountOpenFiles();
     const uintptr_t firstFreeAtEnd = FirstFreeHandle();
-    clock.StopWatching();
+    waiter.StopWatching();
 
     EXPECT_EQ(atEnd, afterWarmUp);
     EXPECT_LE(firstFreeAtEnd, firstFreeAfterWarmUp);

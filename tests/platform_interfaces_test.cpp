@@ -23,6 +23,7 @@ TEST(PlatformInterfaces, EachIsReplacedAloneAndPutBack) {
         // Every other interface is still the system's.
         EXPECT_EQ(&CurrentFileSystem(), &SystemFileSystem());
         EXPECT_EQ(&CurrentProcessStarter(), &SystemProcessStarter());
+        EXPECT_EQ(&CurrentWaiter(), &SystemWaiter());
         EXPECT_EQ(&CurrentErrorTexts(), &SystemErrorTexts());
         EXPECT_EQ(&CurrentServiceHost(), &SystemServiceHost());
         EXPECT_EQ(&CurrentServiceRegistry(), &SystemServiceRegistry());

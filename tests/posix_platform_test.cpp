@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/posix/system_log.h"
 #include "platform/file_system.h"
+#include "platform/wait.h"
 #include "support/test_files.h"
 
 namespace {
@@ -171,8 +172,8 @@ void ExpectFollowed(const DirectoryGoes& c) {
     fs::create_directory(dir);
     WriteFile(ini, "unit=1\n");
     int held = c.heldOpen ? open((dir + "/morvane").c_str(), O_CREAT | O_RDONLY | O_CLOEXEC, 0755) : -1;
-    Clock& clock = SystemClock();
-    ASSERT_TRUE(clock.WatchFile(ini.c_str()));
+    Waiter& waiter = SystemWaiter();
+    ASSERT_TRUE(waiter.WatchFile(ini.c_str()));
 
     if (c.deleted) {
         fs::remove_all(dir);
@@ -180,27 +181,27 @@ void ExpectFollowed(const DirectoryGoes& c) {
         fs::rename(dir, moved);
     }
     if (!c.missingAWhile) fs::create_directory(dir);
-    ASSERT_EQ(clock.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "the directory went";
+    ASSERT_EQ(waiter.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "the directory went";
     if (c.missingAWhile) {
-        ASSERT_EQ(clock.Wait(kNoEvent), WakeReason::kTimeUp) << "no directory at the path yet";
+        ASSERT_EQ(waiter.Wait(kNoEvent), WakeReason::kTimeUp) << "no directory at the path yet";
         fs::create_directory(dir);
-        ASSERT_EQ(clock.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "the directory made again";
+        ASSERT_EQ(waiter.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "the directory made again";
     }
 
     WriteFile(dir + "/morvane.log", "written\n");
-    EXPECT_EQ(clock.Wait(kNoEvent), WakeReason::kTimeUp) << "another file of the new directory";
+    EXPECT_EQ(waiter.Wait(kNoEvent), WakeReason::kTimeUp) << "another file of the new directory";
     if (!c.deleted) {
         WriteFile(moved + "/morvane.ini", "unit=2\n");
-        EXPECT_EQ(clock.Wait(kNoEvent), WakeReason::kTimeUp) << "the file in the renamed directory";
+        EXPECT_EQ(waiter.Wait(kNoEvent), WakeReason::kTimeUp) << "the file in the renamed directory";
     }
     WriteFile(top.File("beside"), "");
     fs::rename(top.File("beside"), top.File("beside.old"));
     fs::remove(top.File("beside.old"));
-    EXPECT_EQ(clock.Wait(kNoEvent), WakeReason::kTimeUp) << "other entries of the parent";
+    EXPECT_EQ(waiter.Wait(kNoEvent), WakeReason::kTimeUp) << "other entries of the parent";
     WriteFile(ini, "unit=3\n");
-    EXPECT_EQ(clock.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "the save in the new directory";
+    EXPECT_EQ(waiter.Wait(kEnoughForAnEvent), WakeReason::kFileChanged) << "the save in the new directory";
 
-    clock.StopWatching();
+    waiter.StopWatching();
     if (held >= 0) close(held);
 }
 

@@ -1,5 +1,5 @@
 // The system's starter following real processes (the morvane_ender helper) to their
-// ends: each end taken once with its status, the clock's wait ending for it, and
+// ends: each end taken once with its status, the system's wait ending for it, and
 // processes of an earlier run followed by their id and start time.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/process_starter.h"
+#include "platform/wait.h"
 #include "support/ended_processes.h"
 #include "support/test_files.h"
 
@@ -94,7 +95,7 @@ TEST_F(ProcessEndsTest, EachEndIsTakenOnceWithItsStatus) {
         EXPECT_LE(end.endedAt, after);
     }
     // All taken: a wait ends for nothing more.
-    EXPECT_EQ(SystemClock().Wait(0), WakeReason::kTimeUp);
+    EXPECT_EQ(SystemWaiter().Wait(0), WakeReason::kTimeUp);
 }
 
 // Ends stay until taken: every wait ends at once meanwhile; a stop still comes first.
@@ -102,15 +103,15 @@ TEST_F(ProcessEndsTest, AWaitEndsWhileAnEndWaitsToBeTaken) {
     StartedProcess process = StartFollowedEnder("0 0");
     ASSERT_NE(process.id, 0u);
     constexpr int64_t kLong = 60000;
-    EXPECT_EQ(SystemClock().Wait(kLong), WakeReason::kProcessEnded);
-    EXPECT_EQ(SystemClock().Wait(kLong), WakeReason::kProcessEnded);
+    EXPECT_EQ(SystemWaiter().Wait(kLong), WakeReason::kProcessEnded);
+    EXPECT_EQ(SystemWaiter().Wait(kLong), WakeReason::kProcessEnded);
     SystemClock().InterruptSleeps();
-    EXPECT_EQ(SystemClock().Wait(kLong), WakeReason::kStopped);
+    EXPECT_EQ(SystemWaiter().Wait(kLong), WakeReason::kStopped);
     SystemClock().ResumeSleeps();
     ProcessEnd ends[4];
     ASSERT_EQ(starter_.TakeEnded(ends, 4), 1);
     EXPECT_EQ(ends[0].process.id, process.id);
-    EXPECT_EQ(SystemClock().Wait(0), WakeReason::kTimeUp);
+    EXPECT_EQ(SystemWaiter().Wait(0), WakeReason::kTimeUp);
 }
 
 #if !defined(_WIN32)
@@ -130,7 +131,7 @@ TEST_F(ProcessEndsTest, AnEndWakesAWaitOnAThreadTheSignalDoesNotReach) {
     });
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &childSignal, &previous), 0);
     StartedProcess process = StartFollowedEnder("100 0");
-    WakeReason reason = SystemClock().Wait(60000);
+    WakeReason reason = SystemWaiter().Wait(60000);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -151,7 +152,7 @@ uint32_t StartApart(const TempDir& dir, const std::string& arguments) {
     const std::string idFile = dir.File("apart.id");
     std::string line = EnderCommand("--apart " + idFile + " " + arguments);
     EXPECT_TRUE(SystemProcessStarter().StartProcess(&line[0], nullptr));
-    for (int tries = 0; tries < 600 && !FileExists(idFile); ++tries) SystemClock().Wait(100);
+    for (int tries = 0; tries < 600 && !FileExists(idFile); ++tries) SystemWaiter().Wait(100);
     return static_cast<uint32_t>(std::stoul("0" + ReadFile(idFile)));
 }
 

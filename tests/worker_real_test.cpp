@@ -346,7 +346,7 @@ TEST_F(RealWorkerTest, StopRequestEndsTheSystemsSleepsUntilCleared) {
     CurrentClock().SleepSeconds(3600);
     EXPECT_LT(Clock::now() - started, patience) << "a sleep after the stop request";
     // The worker's wait ends for the stop too, and says so: not at its time, which is short.
-    EXPECT_EQ(CurrentClock().Wait(2000), WakeReason::kStopped) << "a wait after the stop request";
+    EXPECT_EQ(CurrentWaiter().Wait(2000), WakeReason::kStopped) << "a wait after the stop request";
 
     ClearStop();
     started = Clock::now();

@@ -37,7 +37,7 @@ const char kNotFoundText[] = "The system cannot find the file specified.";
 // A clock of milliseconds that only the test moves: each wait is recorded and, unless
 // onWait says otherwise, lasts its whole time; a stop ends waits at once. The calendar
 // time (wall) is a setting of its own: the worker must not depend on it.
-class FakeWakeClock : public Clock {
+class FakeWakeClock : public Clock, public Waiter {
 public:
     int64_t now = 0;  // milliseconds, steady
     int64_t wall = 1000000;
@@ -170,7 +170,7 @@ struct Event {
 
 class WorkerTest : public ::testing::Test {
 protected:
-    WorkerTest() : fake_(clock_), scoped_(fake_), clockScope_(clock_) {
+    WorkerTest() : fake_(clock_), scoped_(fake_), clockScope_(clock_), waiterScope_(clock_) {
         fake_.executablePath = dir_.File("worker-under-test.exe");
         clock_.now = kStartMs;
         ini_ = dir_.File("worker-under-test.ini");
@@ -269,6 +269,7 @@ protected:
     WorkerPlatform fake_;
     ScopedPlatform scoped_;
     ScopedClock clockScope_;
+    ScopedWaiter waiterScope_;
     ScopedLog log_;
     std::string ini_;
 };

@@ -47,7 +47,7 @@ bool BenchFileSystem::LookAtFile(const char* path, FileLook* look, uint32_t* err
 // The first load waits at most its patience and the settling time; the wait after a
 // pass is for the next due time or the fallback wake.
 WakeReason BenchClock::Wait(int64_t milliseconds) {
-    if (milliseconds <= kFirstLoadPatienceMilliseconds + kSettleMilliseconds) return SystemClock().Wait(milliseconds);
+    if (milliseconds <= kFirstLoadPatienceMilliseconds + kSettleMilliseconds) return SystemWaiter().Wait(milliseconds);
     ++passEnds;
     if (onPassEnd) onPassEnd(milliseconds);
     return WakeReason::kTimeUp;
@@ -56,12 +56,14 @@ WakeReason BenchClock::Wait(int64_t milliseconds) {
 PlatformScope::PlatformScope(BenchFileSystem& files, BenchClock& clock)
     : previousFiles_(SetFileSystem(&files)),
       previousClock_(SetClock(&clock)),
+      previousWaiter_(SetWaiter(&clock)),
       previousHost_(SetServiceHost(&serviceManager_)) {
     ResetModuleBasePath();
 }
 
 PlatformScope::~PlatformScope() {
     SetServiceHost(previousHost_);
+    SetWaiter(previousWaiter_);
     SetClock(previousClock_);
     SetFileSystem(previousFiles_);
     ResetModuleBasePath();

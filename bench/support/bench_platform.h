@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/file_system_decorator.h"
 #include "platform/service_host.h"
+#include "platform/wait.h"
 
 // The executable's path and directory entry are the benchmark's.
 class BenchFileSystem : public FileSystemDecorator {
@@ -35,7 +36,7 @@ private:
 
 // The system's clocks, file watch and waits, except that a wait longer than the
 // first load's waits (the one that ends a pass) is handed to the benchmark.
-class BenchClock : public Clock {
+class BenchClock : public Clock, public Waiter {
 public:
     // Called instead of every wait that ends a pass, with the milliseconds asked; the
     // run goes on when it returns, as if the time were up.
@@ -47,8 +48,8 @@ public:
     void SleepSeconds(uint32_t seconds) override { SystemClock().SleepSeconds(seconds); }
     void InterruptSleeps() override { SystemClock().InterruptSleeps(); }
     void ResumeSleeps() override { SystemClock().ResumeSleeps(); }
-    bool WatchFile(const char* path) override { return SystemClock().WatchFile(path); }
-    void StopWatching() override { SystemClock().StopWatching(); }
+    bool WatchFile(const char* path) override { return SystemWaiter().WatchFile(path); }
+    void StopWatching() override { SystemWaiter().StopWatching(); }
     WakeReason Wait(int64_t milliseconds) override;
 };
 
@@ -62,7 +63,7 @@ public:
 // Calendar time in nanoseconds since 1970, the clock the launched children read.
 int64_t WallNanoseconds();
 
-// Puts the benchmark's file system and clock, and the absent service manager, in
+// Puts the benchmark's file system and clock (its waiter too), and the absent service manager, in
 // place for one scope, and forgets the cached base path both ways.
 class PlatformScope {
 public:
@@ -75,5 +76,6 @@ private:
     AbsentServiceManager serviceManager_;
     FileSystem* previousFiles_;
     Clock* previousClock_;
+    Waiter* previousWaiter_;
     ServiceHost* previousHost_;
 };

@@ -40,7 +40,7 @@ public:
     virtual ~ProcessStarter() = default;
 
     // Starts commandLine as StartProcess does and follows the process to its end:
-    // the end is then taken once through TakeEnded, and a wait (Clock::Wait) ends
+    // the end is then taken once through TakeEnded, and a wait (Waiter::Wait) ends
     // with kProcessEnded while an end is waiting to be taken. Nothing ever waits for
     // the process itself: it outlives the program as every start does. A starter that
     // cannot follow starts the process all the same and leaves *started at id 0.

@@ -1,7 +1,7 @@
 #include "scheduler/state_read_patience.h"
 
-#include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/wait.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/state_texts.h"
 #include "scheduler/stop_request.h"
@@ -19,6 +19,6 @@ StateReadResult ReadStateFileOnceFree(const char* path, StateRecord* record, int
         StateReadResult result = ReadStateFile(path, record);
         int64_t left = giveUpAt - ScheduleMilliseconds();
         if (!Held(result) || left <= 0 || StopRequested()) return result;
-        CurrentClock().Wait(left < kStateReadRetryMilliseconds ? left : kStateReadRetryMilliseconds);
+        CurrentWaiter().Wait(left < kStateReadRetryMilliseconds ? left : kStateReadRetryMilliseconds);
     }
 }

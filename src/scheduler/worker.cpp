@@ -8,10 +8,10 @@
 #include "foundation/limits.h"
 #include "foundation/log_sink.h"
 #include "foundation/text.h"
-#include "platform/clock.h"
 #include "platform/error_codes.h"
 #include "platform/file_system.h"
 #include "platform/free_memory.h"
+#include "platform/wait.h"
 #include "scheduler/config_watch.h"
 #include "scheduler/event_sink.h"
 #include "scheduler/heartbeat.h"
@@ -273,7 +273,7 @@ int64_t NextWait(WorkerState* state, bool recount) {
 WakeReason WaitForNextPass(WorkerState* state, bool recount) {
     int64_t asked = NextWait(state, recount);
     int64_t before = ScheduleMilliseconds();
-    WakeReason woke = CurrentClock().Wait(asked);
+    WakeReason woke = CurrentWaiter().Wait(asked);
     if (WaitWasGap(asked, ScheduleMilliseconds() - before)) state->gapEnd = ScheduleSeconds();
     return woke;
 }
@@ -376,7 +376,7 @@ FirstLoad LoadFirstSchedule(WorkerState* state) {
         }
         if (now >= giveUpAt) return FirstLoad::kUnsettled;
         int64_t wait = Earlier(watch->RecheckAt(), giveUpAt) - now;
-        WakeReason woke = CurrentClock().Wait(wait > 0 ? wait : 0);
+        WakeReason woke = CurrentWaiter().Wait(wait > 0 ? wait : 0);
         if (woke == WakeReason::kStopped || StopRequested()) return FirstLoad::kUnsettled;
     }
 }
@@ -401,7 +401,7 @@ uint32_t StartUp(WorkerState* state, Text* path) {
         return OutOfMemoryErrorCode();
     }
     state->watch->UsePath(path->CStr());
-    state->changesTold = CurrentClock().WatchFile(path->CStr());
+    state->changesTold = CurrentWaiter().WatchFile(path->CStr());
     FirstLoad first = LoadFirstSchedule(state);
     if (first == FirstLoad::kFailed) {
         TaskTable* table = state->table;
@@ -443,6 +443,6 @@ uint32_t RunWorkerWith(MessageSink& sink) {
 
     uint32_t code = StartUp(&state, &path);
     if (code == kNoError) RunPasses(&state);
-    CurrentClock().StopWatching();
+    CurrentWaiter().StopWatching();
     return code;
 }

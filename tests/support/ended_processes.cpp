@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/wait.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -46,7 +47,7 @@ std::vector<ProcessEnd> TakeEnds(size_t count) {
     std::vector<ProcessEnd> ends;
     ProcessEnd batch[kBatch];
     while (ends.size() < count) {
-        WakeReason reason = SystemClock().Wait(kPatienceMilliseconds);
+        WakeReason reason = SystemWaiter().Wait(kPatienceMilliseconds);
         if (reason != WakeReason::kProcessEnded) {
             ADD_FAILURE() << "the wait ended with " << static_cast<int>(reason) << " after " << ends.size() << " of "
                           << count << " ends";

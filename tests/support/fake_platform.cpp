@@ -403,6 +403,7 @@ ScopedPlatform::ScopedPlatform(FakePlatform& fake)
     : fileSystem_(fake),
       processStarter_(fake),
       clock_(fake),
+      waiter_(fake),
       errorTexts_(fake),
       serviceHost_(fake),
       serviceRegistry_(fake),

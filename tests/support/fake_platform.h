@@ -17,6 +17,7 @@
 #include "platform/process_starter.h"
 #include "platform/service_host.h"
 #include "platform/service_registry.h"
+#include "platform/wait.h"
 #include "support/scoped_interface.h"
 
 enum class FakeCall {
@@ -94,6 +95,7 @@ struct FakeChildPlan {
 class FakePlatform : public FileSystem,
                      public ProcessStarter,
                      public Clock,
+                     public Waiter,
                      public ErrorTexts,
                      public ServiceHost,
                      public ServiceStatusReporter,
@@ -292,6 +294,7 @@ private:
     ScopedFileSystem fileSystem_;
     ScopedProcessStarter processStarter_;
     ScopedClock clock_;
+    ScopedWaiter waiter_;
     ScopedErrorTexts errorTexts_;
     ScopedServiceHost serviceHost_;
     ScopedServiceRegistry serviceRegistry_;

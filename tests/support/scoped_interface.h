@@ -13,6 +13,7 @@
 #include "platform/process_starter.h"
 #include "platform/service_host.h"
 #include "platform/service_registry.h"
+#include "platform/wait.h"
 
 // Each interface's setter under one name, so that one template serves them all.
 inline FileSystem* PutInPlace(FileSystem* replacement) {
@@ -23,6 +24,9 @@ inline ProcessStarter* PutInPlace(ProcessStarter* replacement) {
 }
 inline Clock* PutInPlace(Clock* replacement) {
     return SetClock(replacement);
+}
+inline Waiter* PutInPlace(Waiter* replacement) {
+    return SetWaiter(replacement);
 }
 inline ErrorTexts* PutInPlace(ErrorTexts* replacement) {
     return SetErrorTexts(replacement);
@@ -64,6 +68,7 @@ private:
 using ScopedFileSystem = ScopedInterface<FileSystem>;
 using ScopedProcessStarter = ScopedInterface<ProcessStarter>;
 using ScopedClock = ScopedInterface<Clock>;
+using ScopedWaiter = ScopedInterface<Waiter>;
 using ScopedErrorTexts = ScopedInterface<ErrorTexts>;
 using ScopedServiceHost = ScopedInterface<ServiceHost>;
 using ScopedServiceRegistry = ScopedInterface<ServiceRegistry>;

@@ -1,5 +1,6 @@
-// May include: <ctime>, <time.h>, <poll.h>, <sys/eventfd.h>, <unistd.h>. Calendar time
-// and whole-second sleeps that a stop request ends at once.
+// May include: <ctime>, <time.h>, <poll.h>, <sys/eventfd.h>, <unistd.h>. Calendar time,
+// whole-second sleeps that a stop request ends at once, and CLOCK_BOOTTIME, which
+// never steps and counts time suspended.
 //
 // The stop comes from a control thread or a plain signal handler, so waking the
 // sleeps must be async-signal-safe: an eventfd that InterruptSleeps makes readable
@@ -81,4 +82,10 @@ void PosixClock::ResumeSleeps() {
     uint64_t count = 0;
     ssize_t drained = read(g_wakeDescriptor, &count, sizeof count);
     (void)drained;  // nothing to drain (EAGAIN) is fine
+}
+
+int64_t PosixClock::SteadyMilliseconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond;
 }

@@ -10,6 +10,7 @@
 #include "platform/process_starter.h"
 #include "platform/service_host.h"
 #include "platform/service_registry.h"
+#include "platform/wait.h"
 
 class PosixFileSystem : public FileSystem {
 public:
@@ -53,12 +54,16 @@ public:
     void InterruptSleeps() override;
     void ResumeSleeps() override;
     int64_t SteadyMilliseconds() override;
+};
+
+class PosixWaiter : public Waiter {
+public:
     bool WatchFile(const char* path) override;
     void StopWatching() override;
     WakeReason Wait(int64_t milliseconds) override;
 };
 
-// The clock's stop wake (clock.cpp), for the waits of clock_wait.cpp: the descriptor
+// The clock's stop wake (clock.cpp), for the waits of wait.cpp: the descriptor
 // that InterruptSleeps makes readable (-1: none), and whether sleeps are interrupted.
 int SleepWakeDescriptor();
 bool SleepsInterrupted();

@@ -1,5 +1,5 @@
 // The followed children and processes of the Linux build, shared by the starter
-// (process.cpp), the table of ends (process_ends.cpp) and the clock's wait.
+// (process.cpp), the table of ends (process_ends.cpp) and the system's wait.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ bool AlreadyFollowed(const StartedProcess& process);
 int TakeProcessEnds(ProcessEnd* ends, int capacity);
 int FollowedProcessCount();
 
-// For the clock's wait: the descriptor that the handler makes readable at each end
+// For the system's wait: the descriptor that the handler makes readable at each end
 // (-1: none), whether an end waits to be taken, whether processes of an earlier run
 // are followed, and a look at those (an end of one then waits to be taken).
 int ProcessEndWakeDescriptor();

@@ -21,6 +21,10 @@ Clock& SystemClock() {
     return Instance<PosixClock>();
 }
 
+Waiter& SystemWaiter() {
+    return Instance<PosixWaiter>();
+}
+
 ErrorTexts& SystemErrorTexts() {
     return Instance<PosixErrorTexts>();
 }

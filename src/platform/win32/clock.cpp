@@ -1,7 +1,7 @@
-// May include: <windows.h>, <ctime>. Calendar time and whole-second sleeps that a
-// stop request ends at once: a sleep is a wait on a manual-reset event, which
-// InterruptSleeps sets (it stays set, so later sleeps return at once too) and
-// ResumeSleeps resets.
+// May include: <windows.h>, <ctime>. Calendar time, GetTickCount64, which never steps
+// and counts sleep, and whole-second sleeps that a stop request ends at once: a sleep
+// is a wait on a manual-reset event, which InterruptSleeps sets (it stays set, so later
+// sleeps return at once too) and ResumeSleeps resets.
 #include <cstdint>
 #include <ctime>
 #include <windows.h>
@@ -43,4 +43,8 @@ void Win32Clock::InterruptSleeps() {
 
 void Win32Clock::ResumeSleeps() {
     if (g_wakeEvent) ResetEvent(g_wakeEvent);
+}
+
+int64_t Win32Clock::SteadyMilliseconds() {
+    return static_cast<int64_t>(GetTickCount64());
 }

@@ -1,7 +1,7 @@
 // May include: <windows.h>. The table of followed processes and the queue of their
 // ends, oldest first. Each process handle has a wait of the system's thread pool
 // (RegisterWaitForSingleObject, once): its callback queues the end under the
-// table's lock and sets the event that the clock's wait includes, so any number of
+// table's lock and sets the event that the system's wait includes, so any number of
 // processes are followed beyond the 64 handles that one wait takes. The taker
 // reads the exit code and times, and closes the handle.
 #include <windows.h>

@@ -1,5 +1,5 @@
 // The followed processes of the Windows build, shared by the starter (process.cpp),
-// the table of ends (process_ends.cpp) and the clock's wait.
+// the table of ends (process_ends.cpp) and the system's wait.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ int64_t CreationTimeOf(void* handle);
 int TakeProcessEnds(ProcessEnd* ends, int capacity);
 int FollowedProcessCount();
 
-// For the clock's wait: the event that is set while an end waits to be taken (a
+// For the system's wait: the event that is set while an end waits to be taken (a
 // HANDLE; null: none), and whether one does.
 void* ProcessEndEvent();
 bool ProcessEndsWaiting();

@@ -21,6 +21,10 @@ Clock& SystemClock() {
     return Instance<Win32Clock>();
 }
 
+Waiter& SystemWaiter() {
+    return Instance<Win32Waiter>();
+}
+
 ErrorTexts& SystemErrorTexts() {
     return Instance<Win32ErrorTexts>();
 }

@@ -9,6 +9,7 @@
 #include "platform/process_starter.h"
 #include "platform/service_host.h"
 #include "platform/service_registry.h"
+#include "platform/wait.h"
 
 class Win32FileSystem : public FileSystem {
 public:
@@ -46,12 +47,16 @@ public:
     void InterruptSleeps() override;
     void ResumeSleeps() override;
     int64_t SteadyMilliseconds() override;
+};
+
+class Win32Waiter : public Waiter {
+public:
     bool WatchFile(const char* path) override;
     void StopWatching() override;
     WakeReason Wait(int64_t milliseconds) override;
 };
 
-// The clock's stop wake (clock.cpp), for the waits of clock_wait.cpp: the event that
+// The clock's stop wake (clock.cpp), for the waits of wait.cpp: the event that
 // InterruptSleeps sets (a HANDLE; null: none).
 void* SleepWakeEvent();
 

@@ -1,9 +1,9 @@
-// May include: <time.h>, <poll.h>, <sys/inotify.h>, <unistd.h>. CLOCK_BOOTTIME, which
-// never steps and counts time suspended, and a wait on poll that the sleeps' stop wake,
-// the end of a followed process (the child signal's wake; a process of an earlier run
-// is looked at every kEarlierLookAgainMilliseconds), an inotify descriptor on the
-// watched file's directory (its changes) or the time ends. poll's timeout does not count time suspended, so the remaining time is read
-// from the clock again at every wake.
+// May include: <poll.h>, <sys/inotify.h>, <unistd.h>. The worker's wait on poll that
+// the sleeps' stop wake, the end of a followed process (the child signal's wake; a
+// process of an earlier run is looked at every kEarlierLookAgainMilliseconds), an
+// inotify descriptor on the watched file's directory (its changes) or the time ends.
+// poll's timeout does not count time suspended, so the remaining time is read from the
+// system's clock (CLOCK_BOOTTIME) again at every wake.
 //
 // The watch follows the file's path: inotify watches a directory, not a path, so when
 // the directory is moved away or deleted its watch goes and the directory at the path
@@ -14,7 +14,6 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "platform/posix/posix_platform.h"
@@ -23,7 +22,6 @@
 namespace {
 
 constexpr int64_t kMillisecondsPerSecond = 1000;
-constexpr int64_t kNanosecondsPerMillisecond = 1000000;
 constexpr int64_t kLongestPoll = 60 * kMillisecondsPerSecond;
 // Only its parent learns at once that a process has ended.
 constexpr int64_t kEarlierLookAgainMilliseconds = 1000;
@@ -39,7 +37,7 @@ constexpr uint32_t kWatchGone = kDirectoryEvents | IN_IGNORED | IN_UNMOUNT;
 // writes there wake nothing.
 constexpr uint32_t kParentWatchEvents = IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
-// The one watch of the system's clock: used by the worker's thread only. While it
+// The one watch of the system's waiter: used by the worker's thread only. While it
 // follows a path, the descriptor stays open; the directory's watch is -1 while there
 // is no directory at the path to watch, the parent's while it has none.
 struct FileWatch {
@@ -166,13 +164,7 @@ void DrainEndWake() {
 
 }  // namespace
 
-int64_t PosixClock::SteadyMilliseconds() {
-    struct timespec now;
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<int64_t>(now.tv_sec) * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond;
-}
-
-bool PosixClock::WatchFile(const char* path) {
+bool PosixWaiter::WatchFile(const char* path) {
     StopWatching();
     const char* name = nullptr;
     if (!SplitPath(path, g_watch.directory, &name)) return false;
@@ -187,20 +179,21 @@ bool PosixClock::WatchFile(const char* path) {
     return true;
 }
 
-void PosixClock::StopWatching() {
+void PosixWaiter::StopWatching() {
     if (g_watch.descriptor >= 0) close(g_watch.descriptor);
     g_watch.descriptor = -1;
     g_watch.directoryWatch = -1;
     g_watch.parentWatch = -1;
 }
 
-WakeReason PosixClock::Wait(int64_t milliseconds) {
-    const int64_t start = SteadyMilliseconds();
+WakeReason PosixWaiter::Wait(int64_t milliseconds) {
+    Clock& clock = SystemClock();
+    const int64_t start = clock.SteadyMilliseconds();
     for (;;) {
         if (SleepsInterrupted()) return WakeReason::kStopped;
         LookAtEarlierProcesses();
         if (ProcessEndsWaiting()) return WakeReason::kProcessEnded;
-        int64_t remaining = milliseconds - (SteadyMilliseconds() - start);
+        int64_t remaining = milliseconds - (clock.SteadyMilliseconds() - start);
         if (remaining <= 0) return WakeReason::kTimeUp;
         // A directory made at the path again: the file there is new to the worker.
         if (DirectoryMissing() && WatchDirectoryAtPath()) return WakeReason::kFileChanged;
@@ -214,7 +207,7 @@ WakeReason PosixClock::Wait(int64_t milliseconds) {
         if (ready == 0 && timeout == remaining) return WakeReason::kTimeUp;
         if (ready <= 0) continue;  // a round of a longer wait, or a signal (EINTR)
         if (wakes[0].revents != 0) {
-            if (!SleepsInterrupted()) ResumeSleeps();  // a wake left over from a stop already cleared
+            if (!SleepsInterrupted()) clock.ResumeSleeps();  // a wake left over from a stop already cleared
             continue;
         }
         if (wakes[1].revents != 0) {

@@ -1,8 +1,8 @@
-// May include: <windows.h>, <cstring>. GetTickCount64, which never steps and counts
-// sleep, and a wait on the sleeps' stop event, the event of followed processes'
-// ends (process_ends.cpp) and a ReadDirectoryChangesW on the watched file's directory, which names each changed file, so that writes of the log
-// and other files there end no wait. A wait's timeout need not count sleep: the
-// remaining time is read from the clock again at every wake.
+// May include: <windows.h>, <cstring>. The worker's wait on the sleeps' stop event, the
+// event of followed processes' ends (process_ends.cpp) and a ReadDirectoryChangesW on
+// the watched file's directory, which names each changed file, so that writes of the
+// log and other files there end no wait. A wait's timeout need not count sleep: the
+// remaining time is read from the system's clock (GetTickCount64) again at every wake.
 //
 // The watch follows the file's path: a directory's handle follows the directory when
 // it is moved, and a deleted one ends its reads with an error. A second read, on the
@@ -35,7 +35,7 @@ struct DirectoryWatch {
     DWORD changes = 0;
 };
 
-// The one watch of the system's clock: used by the worker's thread only. While it
+// The one watch of the system's waiter: used by the worker's thread only. While it
 // follows a path, the file's read is closed while there is no directory at the path;
 // the parent's while there is none to watch.
 struct FileWatch {
@@ -182,11 +182,7 @@ DWORD WaitTimeout(int64_t remaining) {
 
 }  // namespace
 
-int64_t Win32Clock::SteadyMilliseconds() {
-    return static_cast<int64_t>(GetTickCount64());
-}
-
-bool Win32Clock::WatchFile(const char* path) {
+bool Win32Waiter::WatchFile(const char* path) {
     StopWatching();
     const char* name = nullptr;
     if (!DirectoryOf(path, g_watch.directory, sizeof g_watch.directory, &name)) return false;
@@ -199,19 +195,20 @@ bool Win32Clock::WatchFile(const char* path) {
     return true;
 }
 
-void Win32Clock::StopWatching() {
+void Win32Waiter::StopWatching() {
     Close(&g_watch.file);
     Close(&g_watch.place);
     g_watch.following = false;
 }
 
-WakeReason Win32Clock::Wait(int64_t milliseconds) {
+WakeReason Win32Waiter::Wait(int64_t milliseconds) {
     HANDLE stop = static_cast<HANDLE>(SleepWakeEvent());
-    const int64_t start = SteadyMilliseconds();
+    Clock& clock = SystemClock();
+    const int64_t start = clock.SteadyMilliseconds();
     for (;;) {
         if (stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return WakeReason::kStopped;
         if (ProcessEndsWaiting()) return WakeReason::kProcessEnded;
-        int64_t remaining = milliseconds - (SteadyMilliseconds() - start);
+        int64_t remaining = milliseconds - (clock.SteadyMilliseconds() - start);
         if (remaining <= 0) return WakeReason::kTimeUp;
         // A directory made at the path again: the file there is new to the worker.
         if (DirectoryMissing() && WatchDirectoryAtPath()) return WakeReason::kFileChanged;
