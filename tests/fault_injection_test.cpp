@@ -192,7 +192,9 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
          {loaded, "[101] File open error : " + ini_}, secondly},
         // at unit 12 the retry (12 / 8 seconds, rounded up) comes before the task's next start
         {"reload of a file that cannot be opened, at unit 12", nullptr, removeFile, 3, 2, openError + openError,
-         {"[100] Schedule loaded : file [" + ini_ + "] unit [12] tasks [1]", "[101] File open error : " + ini_},
+         {"[100] Schedule loaded : file [" + ini_ + "] unit [12] tasks [1]" +
+              DigestsPart("unit=12\n+task=1,0," + abs + "\n", VariantDigestOf(12, {{"P", "12", "0", abs}})),
+          "[101] File open error : " + ini_},
          {12000, 2000, 2000}, 12},
         {"status report", [](FakePlatform& f) { f.Fail(FakeCall::SendServiceStatus, kAccessDenied); }, nullptr, 0,
          0, "", {"Morvane error: 5", "SetServiceStatus"}, {}},

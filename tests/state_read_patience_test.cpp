@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/wait.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/state_read_patience.h"
 #include "scheduler/state_texts.h"
@@ -30,7 +31,7 @@ const char kStateText[] =
 // Milliseconds that only the waits move, each noted; a stop requested at the wait
 // numbered stopAtWait (from 1), and after a hundred waits: reads that never end
 // would spin, and their waits show it.
-class PatienceClock : public Clock {
+class PatienceClock : public Clock, public Waiter {
 public:
     int64_t steady = 0;
     std::vector<int64_t> waits;
@@ -97,6 +98,7 @@ TEST(StateReadPatienceTest, ReadsAHeldFileAgainAtItsCadenceUntilThePatienceEnds)
         ScopedPlatform scoped(fake);
         PatienceClock clock;
         ScopedClock scopedClock(clock);
+        ScopedWaiter scopedWaiter(clock);
         ClearStop();
         RestartScheduleClock();
         fake.Fail(FakeCall::OpenReadFile, c.openError, c.refusals);

@@ -168,7 +168,17 @@ int FakePlatform::FollowedCount() {
     return count;
 }
 
+// Every wait is noted; a run that asks for no wait a thousand times in a row is
+// stopped, so that a spin fails its test at once.
 WakeReason FakePlatform::Wait(int64_t milliseconds) {
+    constexpr int kMostWaitsThatMoveNothing = 1000;
+    waits.push_back(milliseconds);
+    if (milliseconds > 0) {
+        zeroWaitsInARow_ = 0;
+    } else if (++zeroWaitsInARow_ > kMostWaitsThatMoveNothing) {
+        RequestStop();
+        return WakeReason::kStopped;
+    }
     const int64_t at = ChildClockMs();
     int64_t nextEnd = -1;
     for (const FakeChild& child : children) {
@@ -177,7 +187,7 @@ WakeReason FakePlatform::Wait(int64_t milliseconds) {
         if (nextEnd < 0 || child.endsAtMs < nextEnd) nextEnd = child.endsAtMs;
     }
     if (nextEnd >= 0 && nextEnd <= at + milliseconds) milliseconds = nextEnd - at;
-    WakeReason woke = Clock::Wait(milliseconds);
+    WakeReason woke = Waiter::Wait(milliseconds);
     // A child that a test ended meanwhile (onSleep) ended during the wait.
     for (const FakeChild& child : children) {
         bool told = !child.taken && !child.ofEarlierRun && child.endsAtMs >= 0;
@@ -263,18 +273,6 @@ bool FakePlatform::QueryServiceState(const char* name, uint32_t* state, uint32_t
 FILE* FakePlatform::OpenScratchStream(uint32_t* error) {
     if (Refuse(FakeCall::OpenScratchStream, error)) return nullptr;
     return SystemFileSystem().OpenScratchStream(error);
-}
-
-WakeReason FakePlatform::Wait(int64_t milliseconds) {
-    constexpr int kMostWaitsThatMoveNothing = 1000;
-    waits.push_back(milliseconds);
-    if (milliseconds > 0) {
-        zeroWaitsInARow_ = 0;
-    } else if (++zeroWaitsInARow_ > kMostWaitsThatMoveNothing) {
-        RequestStop();
-        return WakeReason::kStopped;
-    }
-    return Clock::Wait(milliseconds);
 }
 
 void FakePlatform::SleepSeconds(uint32_t seconds) {

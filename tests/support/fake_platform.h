@@ -206,17 +206,15 @@ public:
     bool Follow(const StartedProcess& process) override;
     int TakeEnded(ProcessEnd* ends, int capacity) override;
     int FollowedCount() override;
-    // A wait ends with kProcessEnded while an end waits, and at the next end of a
-    // child within it (the clock moved to it), or one a test made during it (onSleep);
-    // else as the clock's own.
+    // Noted in waits. A caller that asks for no wait again and again would spin: after
+    // a thousand such waits in a row a stop is requested, so that the run ends and what
+    // it did shows the fault. A wait ends with kProcessEnded while an end waits, and at
+    // the next end of a child within it (the clock moved to it), or one a test made
+    // during it (onSleep); else as a waiter without a wait of its own (it sleeps).
     WakeReason Wait(int64_t milliseconds) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     int64_t Now() override { return now; }
     void SleepSeconds(uint32_t seconds) override;
-    // Noted in waits, then as any clock without a wait of its own. A caller that asks
-    // for no wait again and again would spin: after a thousand such waits in a row a
-    // stop is requested, so that the run ends and what it did shows the fault.
-    WakeReason Wait(int64_t milliseconds) override;
     // Recorded only: the simulated clock is unchanged by them.
     void InterruptSleeps() override { ++sleepInterrupts; }
     void ResumeSleeps() override { ++sleepResumes; }
