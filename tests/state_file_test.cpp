@@ -439,6 +439,8 @@ TEST_F(StateFileOnDiskTest, WhatIsWrittenFromAScheduleReadsBack) {
     EXPECT_EQ(std::string(record.header.fileDigest).size(), 64u);
 }
 
+std::string OutcomeFamiliesOfUntouchedTasks(const std::string& job, const std::string& load);
+
 // The metrics file from a schedule: the load, the info with its labels escaped, the
 // task count, and each task's times under its id and line; a task without a time has
 // no sample of it.
@@ -478,8 +480,101 @@ TEST_F(StateFileOnDiskTest, TheMetricsFileHoldsTheScheduleAndEachTasksTimes) {
               "run-once task that ran.\n"
               "# TYPE morvane_task_next_start_timestamp_seconds gauge\n"
               "morvane_task_next_start_timestamp_seconds{task=\"" + job + "\",line=\"2\"} " +
-                  std::to_string(table.NextRun(0) + 100) + "\n");
+                  std::to_string(table.NextRun(0) + 100) + "\n" +
+                  OutcomeFamiliesOfUntouchedTasks(job, load));
     EXPECT_NE(std::string(job), load);
+}
+
+// The outcome families of two tasks that never ended: no exit, signal or duration
+// sample; running 0 and every counter 0.
+std::string OutcomeFamiliesOfUntouchedTasks(const std::string& job, const std::string& load) {
+    auto both = [&](const std::string& name, const std::string& type, const std::string& help) {
+        return "# HELP " + name + " " + help + "\n# TYPE " + name + " " + type + "\n" + name + "{task=\"" + job +
+               "\",line=\"2\"} 0\n" + name + "{task=\"" + load + "\",line=\"3\"} 0\n";
+    };
+    auto none = [](const std::string& name, const std::string& help) {
+        return "# HELP " + name + " " + help + "\n# TYPE " + name + " gauge\n";
+    };
+    return none("morvane_task_last_exit_code",
+                "The exit code of the task's last end; none before one, or for an end by a signal or of unknown "
+                "status.") +
+           none("morvane_task_last_exit_signal",
+                "The signal that ended the task's last end; none unless a signal ended it.") +
+           none("morvane_task_last_duration_seconds",
+                "How long the task's last ended start ran, in seconds; none when not known.") +
+           both("morvane_task_running", "gauge", "1 while the task's last start runs, else 0.") +
+           both("morvane_task_starts_total", "counter",
+                "The task's starts since the schedule's load (0 again at each load).") +
+           both("morvane_task_nonzero_ends_total", "counter",
+                "The task's ends with an exit code other than 0 or by a signal since the schedule's load (0 again at "
+                "each load).") +
+           both("morvane_task_skips_total", "counter",
+                "The task's starts skipped while its previous start ran, since the schedule's load (0 again at each "
+                "load).") +
+           both("morvane_task_failed_starts_total", "counter",
+                "The task's starts that failed since the schedule's load (0 again at each load).");
+}
+
+// Each task's last end and counts: an exit code (3), a signal (9), an end of unknown
+// status, and none; the duration in seconds with its milliseconds, also below one
+// second; the running task is 1 and keeps the end before it.
+TEST_F(StateFileOnDiskTest, TheMetricsFileHoldsEachTasksLastEndAndCounts) {
+    const std::string ini = dir_.File("morvane.ini");
+    WriteFile(ini, "unit=30\n+task=2,1,exit3.exe\n+task=2,1,killed.exe\n+task=I,0,earlier.exe\n+task=B,0,never.exe\n");
+    RecordingSink sink;
+    TaskTable table(sink);
+    ASSERT_TRUE(table.Load(ini.c_str(), false));
+    TaskOutcome& exit3 = table.Outcome(0);
+    exit3.ended = exit3.statusKnown = true;
+    exit3.code = 3;
+    exit3.durationMilliseconds = 12045;
+    exit3.starts = 5;
+    exit3.failedEnds = 2;
+    exit3.skips = 7;
+    exit3.failedStarts = 1;
+    TaskOutcome& killed = table.Outcome(1);
+    killed.ended = killed.statusKnown = killed.bySignal = true;
+    killed.code = 9;
+    killed.durationMilliseconds = 7;
+    killed.running = StartedProcess{4242, 99};
+    TaskOutcome& earlier = table.Outcome(2);
+    earlier.ended = true;
+    Text text;
+    ASSERT_TRUE(FormatMetrics(table, ini.c_str(), 0, &text));
+    const std::string metrics = text.CStr();
+    std::string labels[4];
+    for (int i = 0; i < 4; ++i) {
+        char id[kTaskIdSize];
+        TaskId(table.Key(i), id);
+        labels[i] = std::string("{task=\"") + id + "\",line=\"" + std::to_string(i + 2) + "\"} ";
+    }
+    struct Row {
+        const char* name;
+        int task;
+        const char* value;  // null: no sample
+    };
+    const Row rows[] = {
+        {"morvane_task_last_exit_code", 0, "3"},        {"morvane_task_last_exit_code", 1, nullptr},
+        {"morvane_task_last_exit_code", 2, nullptr},    {"morvane_task_last_exit_code", 3, nullptr},
+        {"morvane_task_last_exit_signal", 0, nullptr},  {"morvane_task_last_exit_signal", 1, "9"},
+        {"morvane_task_last_exit_signal", 2, nullptr},  {"morvane_task_last_duration_seconds", 0, "12.045"},
+        {"morvane_task_last_duration_seconds", 1, "0.007"}, {"morvane_task_last_duration_seconds", 2, nullptr},
+        {"morvane_task_last_duration_seconds", 3, nullptr}, {"morvane_task_running", 0, "0"},
+        {"morvane_task_running", 1, "1"},               {"morvane_task_starts_total", 0, "5"},
+        {"morvane_task_nonzero_ends_total", 0, "2"},    {"morvane_task_skips_total", 0, "7"},
+        {"morvane_task_failed_starts_total", 0, "1"},   {"morvane_task_starts_total", 3, "0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " of task " + std::to_string(row.task));
+        const std::string sample = "\n" + std::string(row.name) + labels[row.task];
+        const size_t at = metrics.find(sample);
+        if (!row.value) {
+            EXPECT_EQ(at, std::string::npos) << metrics;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << metrics;
+        EXPECT_EQ(metrics.substr(at + sample.size(), metrics.find('\n', at + 1) - at - sample.size()), row.value);
+    }
 }
 
 // Each task's outcome is written after its other lines, and only what it has: a

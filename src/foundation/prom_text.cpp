@@ -43,14 +43,30 @@ bool AppendPromLabelValue(Text* out, const char* value) {
     return kept && out->AppendCStr(run) && out->AppendCStr("\"");
 }
 
-bool AppendPromSample(Text* out, const char* name, const PromLabel* labels, int count, int64_t value) {
+namespace {
+
+bool AppendSampleName(Text* out, const char* name, const PromLabel* labels, int count) {
     bool kept = out->AppendCStr(name);
     for (int i = 0; kept && i < count; ++i) {
         kept = out->AppendCStr(i == 0 ? "{" : ",") && out->AppendCStr(labels[i].name) && out->AppendCStr("=") &&
                AppendPromLabelValue(out, labels[i].value);
     }
-    if (kept && count > 0) kept = out->AppendCStr("}");
+    return kept && (count == 0 || out->AppendCStr("}"));
+}
+
+}  // namespace
+
+bool AppendPromSample(Text* out, const char* name, const PromLabel* labels, int count, int64_t value) {
     char number[kNumberSize];
     std::snprintf(number, sizeof number, " %lld\n", static_cast<long long>(value));
-    return kept && out->AppendCStr(number);
+    return AppendSampleName(out, name, labels, count) && out->AppendCStr(number);
+}
+
+bool AppendPromSampleMilli(Text* out, const char* name, const PromLabel* labels, int count, int64_t thousandths) {
+    const char* sign = thousandths < 0 ? "-" : "";
+    const uint64_t size = thousandths < 0 ? 0 - static_cast<uint64_t>(thousandths) : static_cast<uint64_t>(thousandths);
+    char number[kNumberSize];
+    std::snprintf(number, sizeof number, " %s%llu.%03llu\n", sign, static_cast<unsigned long long>(size / 1000),
+                  static_cast<unsigned long long>(size % 1000));
+    return AppendSampleName(out, name, labels, count) && out->AppendCStr(number);
 }

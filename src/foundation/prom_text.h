@@ -17,5 +17,8 @@ struct PromLabel {
 bool AppendPromFamily(Text* out, const char* name, const char* type, const char* help);
 // "name{label="value",...} value": the labels in the order given, none when count is 0.
 bool AppendPromSample(Text* out, const char* name, const PromLabel* labels, int count, int64_t value);
+// The same with thousandths of the value, written as a decimal fraction with three
+// digits after the point ("12.345", "0.007"), by integer arithmetic alone.
+bool AppendPromSampleMilli(Text* out, const char* name, const PromLabel* labels, int count, int64_t thousandths);
 // value between double quotes, escaped.
 bool AppendPromLabelValue(Text* out, const char* value);
