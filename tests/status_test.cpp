@@ -408,6 +408,9 @@ protected:
 };
 
 const std::string kFileDigest(64, 'a');
+// The members of a task that never ended, runs not and counted nothing.
+const std::string kNoOutcome =
+    ",\"last_end\":null,\"running\":null,\"starts\":0,\"nonzero_ends\":0,\"skips\":0,\"failed_starts\":0";
 const std::string kVariantDigest = "0123456789abcdef" + std::string(48, 'e');
 
 // The lines show the digests after the writer's line; a state without them shows none (above).
@@ -452,16 +455,108 @@ TEST_F(StatusJsonTest, OneObjectWithEveryFactItsStringsEscaped) {
                   Utc(kLoaded) + "\",\"loaded_epoch\":" + std::to_string(kLoaded) +
                   ",\"unit_seconds\":60,\"splay_seconds\":600,\"file_digest\":\"" + kFileDigest +
                   "\",\"variant_digest\":\"" + kVariantDigest +
-                  "\",\"writer_pid\":2718,\"writer_mode\":\"service\",\"changed_since_load\":false,\"tasks\":["
+                  "\",\"writer_pid\":2718,\"writer_mode\":\"service\",\"writer_running\":true,"
+                  "\"changed_since_load\":false,\"tasks\":["
                   "{\"number\":1,\"id\":\"" + id + "\",\"kind\":\"P\",\"interval_seconds\":3600,\"delay_seconds\":60,"
                   "\"offset_seconds\":17,\"command\":\"" + jsonPath(Command("job.sh")) + escapedArguments + "\",\"pending\":false,\"last_start\":\"" +
                   Utc(kLoaded + 60) + "\",\"last_start_epoch\":" + std::to_string(kLoaded + 60) + ",\"next_start\":\"" +
                   Utc(kLoaded + 3660) + "\",\"next_start_epoch\":" + std::to_string(kLoaded + 3660) +
-                  ",\"dropped\":3},"
+                  ",\"dropped\":3" + kNoOutcome + "},"
                   "{\"number\":2,\"id\":\"" + loadId + "\",\"kind\":\"I\",\"interval_seconds\":0,\"delay_seconds\":0,"
                   "\"offset_seconds\":5,\"command\":\"" + jsonPath(Command("load.sh")) +
                   "\",\"pending\":false,\"last_start\":null,\"last_start_epoch\":null,\"next_start\":null,"
-                  "\"next_start_epoch\":null,\"dropped\":0}]}}\n");
+                  "\"next_start_epoch\":null,\"dropped\":0" + kNoOutcome + "}]}}\n");
+}
+
+// Each task's last end, running process and counts, as the lines show them: an exit
+// code, a signal, neither known, no duration; the end hidden while the next start
+// runs; a process that runs no more is not running.
+TEST_F(StatusJsonTest, EachTasksLastEndRunningProcessAndCounts) {
+    struct Case {
+        const char* name;
+        std::string lines;  // after the backup task's line
+        std::string shown;  // its members after "dropped"
+    };
+    const std::string since = std::to_string(kLoaded + 60);
+    const std::string noCounts = ",\"starts\":0,\"nonzero_ends\":0,\"skips\":0,\"failed_starts\":0";
+    const std::vector<Case> cases = {
+        {"none", "", kNoOutcome},
+        {"exit 3, counts", "ended exit 3 12345\ncounts 4 1 5 2\n",
+         ",\"last_end\":{\"status_known\":true,\"exit_code\":3,\"signal\":null,\"duration_seconds\":12.345},"
+         "\"running\":null,\"starts\":4,\"nonzero_ends\":1,\"skips\":5,\"failed_starts\":2"},
+        {"a signal", "ended signal 9 7\n",
+         ",\"last_end\":{\"status_known\":true,\"exit_code\":null,\"signal\":9,\"duration_seconds\":0.007},"
+         "\"running\":null" + noCounts},
+        {"neither known", "ended unknown 0 -1\n",
+         ",\"last_end\":{\"status_known\":false,\"exit_code\":null,\"signal\":null,\"duration_seconds\":null},"
+         "\"running\":null" + noCounts},
+        {"running", "ended exit 0 5\nrunning 4321 99 " + since + "\ncounts 2 0 3 0\n",
+         ",\"last_end\":null,\"running\":{\"pid\":4321,\"since\":\"" + Utc(kLoaded + 60) + "\",\"since_epoch\":" +
+             since + "},\"starts\":2,\"nonzero_ends\":0,\"skips\":3,\"failed_starts\":0"},
+        {"running no more", "ended exit 0 5\nrunning 4322 99 " + since + "\n",
+         ",\"last_end\":null,\"running\":null" + noCounts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string state = GoodState();
+        state.replace(0, std::string("morvane state 1").size(), "morvane state 2");
+        const std::string backup = Command("backup.sh") + "\n";
+        state.insert(state.find(backup) + backup.size(), c.lines);
+        WriteFile(state_, state);
+        fake_.runningElsewhere = {StartedProcess{4321, 99}};
+        SetService(kServiceRunning);
+        ScopedConsole console;
+        EXPECT_EQ(StatusJson(), 0);
+        EXPECT_NE(console.Text().find("\"dropped\":0" + c.shown + "},{\"number\":2,"), std::string::npos)
+            << console.Text();
+    }
+}
+
+// A writer that no longer runs is said at the schedule, as the lines say it.
+TEST_F(StatusJsonTest, AWriterThatNoLongerRunsIsSaid) {
+    for (bool runs : {true, false}) {
+        SCOPED_TRACE(runs);
+        fake_.lockHeld[state_ + ".lock"] = runs;
+        WriteFile(state_, GoodState());
+        SetService(kServiceRunning);
+        ScopedConsole console;
+        EXPECT_EQ(StatusJson(), 0);
+        EXPECT_NE(console.Text().find(std::string("\"writer_mode\":\"console\",\"writer_running\":") +
+                                      (runs ? "true" : "false") + ","),
+                  std::string::npos)
+            << console.Text();
+    }
+}
+
+// Bytes that form no UTF-8 (a command in a Windows ANSI code page) are escaped as the
+// Latin-1 characters of those bytes; well-formed UTF-8 stands as it is. The output
+// is valid UTF-8 either way.
+TEST_F(StatusJsonTest, BytesThatFormNoUtf8AreEscapedAndUtf8StandsAsItIs) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"ANSI e acute and a euro sign", "caf\xe9 \x80", "caf\\u00e9 \\u0080"},
+        {"UTF-8 of two, three and four bytes", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"a lead byte without its continuation", "\xc3x \xe2\x82", "\\u00c3x \\u00e2\\u0082"},
+        {"overlong, surrogate and above U+10FFFF", "\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80",
+         "\\u00c0\\u00af \\u00ed\\u00a0\\u0080 \\u00f4\\u0090\\u0080\\u0080"},
+        {"a continuation alone", "\xa9", "\\u00a9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string state = GoodState();
+        const std::string poll = " --quick\n";
+        state.insert(state.find(poll) + poll.size() - 1, " " + c.bytes);
+        WriteFile(state_, state);
+        SetService(kServiceRunning);
+        ScopedConsole console;
+        EXPECT_EQ(StatusJson(), 0);
+        EXPECT_NE(console.Text().find(" --quick " + c.shown + "\","), std::string::npos) << console.Text();
+    }
 }
 
 // The exit statuses are those of status, and what is not there is said.

@@ -10,6 +10,7 @@
 #include "foundation/json_text.h"
 #include "foundation/limits.h"
 #include "foundation/text.h"
+#include "platform/process_starter.h"
 #include "platform/service_registry.h"
 #include "scheduler/state_keeper.h"
 #include "scheduler/state_reader.h"
@@ -35,6 +36,7 @@ public:
     }
     void String(const char* name, const char* value) { Kept(AppendJsonString(Member(name), value)); }
     void Number(const char* name, int64_t value) { Kept(AppendJsonNumber(Member(name), value)); }
+    void Thousandths(const char* name, int64_t value) { Kept(AppendJsonThousandths(Member(name), value)); }
     void Boolean(const char* name, bool value) { Kept(Member(name)->AppendCStr(value ? "true" : "false")); }
     void Null(const char* name) { Kept(Member(name)->AppendCStr("null")); }
     // A time as two members: NAME in ISO 8601 UTC and NAME_epoch in seconds since 1970.
@@ -56,6 +58,52 @@ void AppendService(JsonObject* object, const char* serviceName, bool known, uint
     object->String("service", serviceName);
     object->String("service_state", known ? ServiceStateName(state) : kStateNameUnknown);
     if (!known) object->String("service_error", error);
+}
+
+// How the last start ended, as the lines show it: null while it runs or when no end
+// was recorded. The record holds no end time.
+void AppendLastEnd(JsonObject* object, const TaskOutcome& outcome) {
+    if (!outcome.ended || outcome.Running()) {
+        object->Null("last_end");
+        return;
+    }
+    JsonObject end(object->Member("last_end"));
+    end.Boolean("status_known", outcome.statusKnown);
+    if (outcome.statusKnown && !outcome.bySignal) {
+        end.Number("exit_code", outcome.code);
+    } else {
+        end.Null("exit_code");
+    }
+    if (outcome.statusKnown && outcome.bySignal) {
+        end.Number("signal", outcome.code);
+    } else {
+        end.Null("signal");
+    }
+    if (outcome.durationMilliseconds >= 0) {
+        end.Thousandths("duration_seconds", outcome.durationMilliseconds);
+    } else {
+        end.Null("duration_seconds");
+    }
+    object->Kept(end.End());
+}
+
+// The process of the last start, only while the same process (id and start time) runs.
+void AppendRunning(JsonObject* object, const TaskOutcome& outcome) {
+    if (!outcome.Running() || !CurrentProcessStarter().Follow(outcome.running)) {
+        object->Null("running");
+        return;
+    }
+    JsonObject running(object->Member("running"));
+    running.Number("pid", outcome.running.id);
+    running.Time("since", "since_epoch", outcome.runningSince);
+    object->Kept(running.End());
+}
+
+void AppendCounts(JsonObject* object, const TaskOutcome& outcome) {
+    object->Number("starts", outcome.starts);
+    object->Number("nonzero_ends", outcome.failedEnds);
+    object->Number("skips", outcome.skips);
+    object->Number("failed_starts", outcome.failedStarts);
 }
 
 bool AppendTask(Text* out, const StateRecord& record, int i) {
@@ -89,10 +137,14 @@ bool AppendTask(Text* out, const StateRecord& record, int i) {
         object.Time("next_start", "next_start_epoch", task.nextStart);
     }
     object.Number("dropped", task.dropped);
+    AppendLastEnd(&object, task.outcome);
+    AppendRunning(&object, task.outcome);
+    AppendCounts(&object, task.outcome);
     return object.End();
 }
 
-void AppendSchedule(JsonObject* object, const StateRecord& record) {
+// writerRuns false: the process that wrote the state has ended, and no next start is coming.
+void AppendSchedule(JsonObject* object, const StateRecord& record, bool writerRuns) {
     const StateHeader& header = record.header;
     Text* out = object->Member("schedule");
     JsonObject schedule(out);
@@ -109,6 +161,7 @@ void AppendSchedule(JsonObject* object, const StateRecord& record) {
     }
     schedule.Number("writer_pid", header.writerId);
     schedule.String("writer_mode", header.serviceMode ? kModeService : kModeConsole);
+    schedule.Boolean("writer_running", writerRuns);
     schedule.Boolean("changed_since_load", ScheduleChangedSince(record));
     Text* tasks = schedule.Member("tasks");
     bool kept = tasks->AppendCStr("[");
@@ -130,7 +183,7 @@ bool AppendState(JsonObject* object) {
     switch (result.outcome) {
         case StateOutcome::kRead:
             object->Null("state_problem");
-            AppendSchedule(object, record);
+            AppendSchedule(object, record, StateWriterRuns(path.CStr()));
             return true;
         case StateOutcome::kMissing:
             object->String("state_problem", kProblemMissing);
