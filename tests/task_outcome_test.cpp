@@ -178,6 +178,35 @@ TEST_F(TaskOutcomeTest, RunningProcessIsInTheStateUntilItEnds) {
     EXPECT_NE(after.find("ended exit 0 4000\n"), std::string::npos) << after;
 }
 
+// morvane.prom follows the start to its end as the state file does: running while
+// it runs, then its exit code, duration and count, written by the pass that saw the
+// end alone (no start is due until second 62).
+TEST_F(TaskOutcomeTest, TheMetricsFileIsWrittenByThePassThatSawTheEnd) {
+    const std::string job = Command("job");
+    const std::string prom = dir_.File("morvane.prom");
+    WriteIni("unit=1\n+task=60,2,job\n");
+    std::string whileRunning;
+    Run(8, [&](int64_t second) {
+        if (second == 4) whileRunning = fake_.replacedMetrics[prom];
+        if (second == 6) fake_.EndChild(fake_.children.at(0).process.id, 3);
+    });
+    auto sample = [](const std::string& text, const std::string& name) {
+        const size_t at = text.find("\n" + name + "{");
+        if (at == std::string::npos) return std::string("none");
+        const size_t value = text.find("} ", at) + 2;
+        return text.substr(value, text.find('\n', value) - value);
+    };
+    EXPECT_EQ(sample(whileRunning, "morvane_task_running"), "1") << whileRunning;
+    EXPECT_EQ(sample(whileRunning, "morvane_task_last_exit_code"), "none") << whileRunning;
+    EXPECT_EQ(sample(whileRunning, "morvane_task_starts_total"), "1") << whileRunning;
+    const std::string after = fake_.replacedMetrics[prom];
+    EXPECT_EQ(sample(after, "morvane_task_running"), "0") << after;
+    EXPECT_EQ(sample(after, "morvane_task_last_exit_code"), "3") << after;
+    EXPECT_EQ(sample(after, "morvane_task_last_duration_seconds"), "4.000") << after;
+    EXPECT_EQ(sample(after, "morvane_task_nonzero_ends_total"), "1") << after;
+    EXPECT_EQ(fake_.children.size(), 1u);
+}
+
 // Event 201 is given once per task until that task ends with 0 or the schedule is
 // loaded again; every failed end is logged.
 TEST_F(TaskOutcomeTest, FailedEndGivesOneEventUntilTheTaskEndsWellOrAReload) {
