@@ -3,8 +3,9 @@
 # 1. morvane.prom beside the state file passes promtool's check, and a real
 #    node_exporter's textfile collector, pointed at the program's directory on a
 #    loopback port, serves its metrics with the values the state file holds.
-# 2. status --json parses as JSON, with commands that hold quotes, backslashes and
-#    control characters; its digests are those the README's forms give, and those of
+# 2. status --json parses as JSON (valid UTF-8), with commands that hold quotes,
+#    backslashes, control characters and a byte that forms no UTF-8; its digests are
+#    those the README's forms give, and those of
 #    the state file and (Wine) of event 100.
 # 3. A task that exits 3 shows its exit code and a count of ends other than 0, in
 #    morvane.prom through node_exporter and in status --json.
@@ -108,20 +109,20 @@ assert re.search(r'^# TYPE morvane_task_nonzero_ends_total counter$', text, re.M
 PY
 grep -q '^node_textfile_scrape_error 0$' metrics.txt || fail "the collector could not read the file: $(grep textfile metrics.txt)"
 
-echo "== control characters in a command: status --json escapes them"
+echo "== control characters and a byte of an ANSI code page in a command: status --json escapes them"
 python3 - "$state" <<'PY'
 import sys
 path = sys.argv[1]
 text = open(path, "rb").read()
-text = text.replace(b" once.txt x", b" once.txt \x01\x1f\tx\\\"")
+text = text.replace(b" once.txt x", b" once.txt \x01\x1f\tx\\\"\xe9")
 open(path, "wb").write(text)
 PY
 ${runner:-} "./$name" status --json </dev/null >control.json 2>/dev/null || true
 python3 - control.json <<'PY' || fail "status --json with control characters: $(cat -A control.json)"
 import json, sys
-raw = open(sys.argv[1], encoding="utf-8").read()
-assert "\\u0001" in raw and "\\u001f" in raw and "\\u0009" in raw, raw
+raw = open(sys.argv[1], encoding="utf-8", errors="strict").read()
+assert "\\u0001" in raw and "\\u001f" in raw and "\\u0009" in raw and "\\u00e9" in raw, raw
 command = json.loads(raw)["schedule"]["tasks"][1]["command"]
-assert command.endswith(' once.txt \x01\x1f\tx\\"'), repr(command)
+assert command.endswith(' once.txt \x01\x1f\tx\\"\u00e9'), repr(command)
 PY
 echo "fleet_e2e passed"
