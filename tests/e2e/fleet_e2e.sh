@@ -5,8 +5,7 @@
 #    loopback port, serves its metrics with the values the state file holds.
 # 2. status --json parses as JSON (valid UTF-8), with commands that hold quotes,
 #    backslashes, control characters and a byte that forms no UTF-8; its digests are
-#    those the README's forms give, and those of
-#    the state file and (Wine) of event 100.
+#    those the README's forms give, and those of the state file and (Wine) of event 100.
 # 3. A task that exits 3 shows its exit code and a count of ends other than 0, in
 #    morvane.prom through node_exporter and in status --json.
 #   fleet_e2e.sh PROGRAM MARKER ENDER [RUNNER]    (RUNNER: the build's wine-run, for the Windows build)
