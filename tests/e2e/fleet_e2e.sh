@@ -75,7 +75,7 @@ grep -q "^digests [0-9a-f]\{64\} $variant" "$state" || fail "the state file hold
 if [ -n "$runner" ]; then
     # Wine prints an event's strings on its eventlog channel of the event's level.
     file_digest=$(sha256sum <"$ini" | cut -d' ' -f1)
-    grep -F 'trace:eventlog:' err.txt | grep -qF "unit [1] tasks [2] digest [$file_digest] variant [$variant]" ||
+    grep -F 'trace:eventlog:' err.txt | grep -qF "unit [1] tasks [3] digest [$file_digest] variant [$variant]" ||
         fail "event 100 without the digests: $(grep -F eventlog err.txt)"
 fi
 
