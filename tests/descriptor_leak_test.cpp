@@ -286,8 +286,11 @@ TEST(DescriptorLeak, NoDescriptorHandleOrZombieOutlivesTheTakenEndsOfManyProcess
     const long handlesBefore = OpenHandles();
 
     std::set<uint32_t> running;
+    // Under Wine, one start of a thousand on a loaded machine can fail with a code of
+    // its own (1359) that a second start does not meet: what is followed here is ends.
+    constexpr int kAttempts = 3;
     for (int i = 0; i < kProcesses; ++i) {
-        StartedProcess started = StartFollowedEnder(arguments);
+        StartedProcess started = StartFollowedEnder(arguments, kAttempts);
         ASSERT_NE(started.id, 0u) << "start " << i;
         ASSERT_TRUE(running.insert(started.id).second) << "id given twice: " << started.id;
     }

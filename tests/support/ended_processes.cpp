@@ -34,13 +34,15 @@ std::string EnderCommand(const std::string& arguments) {
     return "\"" + EnderPath() + "\" " + arguments;
 }
 
-StartedProcess StartFollowedEnder(const std::string& arguments) {
-    std::string line = EnderCommand(arguments);
+StartedProcess StartFollowedEnder(const std::string& arguments, int attempts) {
     StartedProcess started;
     uint32_t error = 0;
-    bool ok = SystemProcessStarter().StartFollowed(&line[0], &started, &error);
-    EXPECT_TRUE(ok) << line << ": error " << error;
-    return started;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::string line = EnderCommand(arguments);
+        if (SystemProcessStarter().StartFollowed(&line[0], &started, &error)) return started;
+    }
+    ADD_FAILURE() << EnderCommand(arguments) << ": error " << error << " at each of " << attempts << " starts";
+    return StartedProcess{};
 }
 
 std::vector<ProcessEnd> TakeEnds(size_t count) {

@@ -13,7 +13,8 @@ std::string EnderPath();
 // The helper's command line with its arguments, the path quoted.
 std::string EnderCommand(const std::string& arguments);
 // A followed start of the helper by the system's starter; id 0 when it failed.
-StartedProcess StartFollowedEnder(const std::string& arguments);
+// attempts: how many times a start that fails is made before the failure counts.
+StartedProcess StartFollowedEnder(const std::string& arguments, int attempts = 1);
 // Waits with the system's clock and takes ends until count have come: each wait
 // must end for an end (a failure is added otherwise, and what came is returned).
 std::vector<ProcessEnd> TakeEnds(size_t count);
