@@ -3,6 +3,8 @@
 // check share.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,48 @@ TEST(PlatformInterfaces, RelocatedFileSystemAnswersOnlyThePathItself) {
     error = kNoError;
     EXPECT_FALSE(relocated.ReadFileTimes(dir.File("absent.ini").c_str(), &times, &error));
     EXPECT_EQ(error, 2u);  // ENOENT and ERROR_FILE_NOT_FOUND alike
+}
+
+// The path's stamps, read without opening the file, are those the open file gives:
+// written, rewritten in place at another size, and replaced by a rename (a new
+// creation time). Nothing but a regular file has them.
+TEST(PlatformFiles, ThePathsStampsAreThoseOfTheOpenFile) {
+    TempDir dir;
+    const std::string ini = dir.File("morvane.ini");
+    const std::string other = dir.File("other.ini");
+    FileSystem& files = SystemFileSystem();
+    struct Step {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Step> steps = {
+        {"written", [&] { WriteFile(ini, "unit=1\n"); }},
+        {"rewritten in place, longer", [&] { WriteFile(ini, "unit=1\n+task=1,1,x\n"); }},
+        {"replaced by a rename",
+         [&] {
+             WriteFile(other, "unit=60\n");
+             std::filesystem::remove(ini);
+             std::filesystem::rename(other, ini);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.make();
+        FileTimes opened, byPath;
+        ASSERT_TRUE(files.ReadFileTimes(ini.c_str(), &opened, nullptr));
+        ASSERT_TRUE(files.ReadPathTimes(ini.c_str(), &byPath, nullptr));
+        EXPECT_EQ(byPath.creation, opened.creation);
+        EXPECT_EQ(byPath.lastWrite, opened.lastWrite);
+        EXPECT_EQ(byPath.size, opened.size);
+        EXPECT_EQ(byPath.size, std::filesystem::file_size(ini));
+    }
+    for (const std::string& path : {dir.File("absent.ini"), dir.Path()}) {
+        SCOPED_TRACE(path);
+        FileTimes times;
+        uint32_t error = kNoError;
+        EXPECT_FALSE(files.ReadPathTimes(path.c_str(), &times, &error));
+        EXPECT_NE(error, kNoError);
+    }
 }
 
 struct ScriptCase {

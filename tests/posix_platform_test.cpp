@@ -12,6 +12,7 @@
 #include <functional>
 #include <sched.h>
 #include <string>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 #include <vector>
@@ -267,6 +268,18 @@ TEST(PosixFileLook, TellsTheStampsTheAgeAndTheWriterAsTheCallsApart) {
         EXPECT_EQ(lookError, captureError);
         EXPECT_FALSE(look.writerTold);
     }
+}
+
+// The path's stamps come without an open: a FIFO at the path (whose open for reading
+// would wait for a writer, were it not asked not to block) fails as no regular file.
+TEST(PosixFileLook, ThePathsStampsRefuseAFifoWithoutOpeningIt) {
+    TempDir dir;
+    const std::string fifo = dir.File("morvane.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FileTimes times;
+    uint32_t error = 0;
+    EXPECT_FALSE(SystemFileSystem().ReadPathTimes(fifo.c_str(), &times, &error));
+    EXPECT_EQ(error, static_cast<uint32_t>(EINVAL));
 }
 
 // A look that does not want the writer takes no lease: a writer that holds the file

@@ -757,14 +757,60 @@ TEST_F(WorkerTest, PassesLookAtTheFileWhenTheWaitSaysItChanged) {
         Restart();
         WriteOldIni(c.ini);
         std::vector<int64_t> looks;
-        fake_.onReadFileTimes = [&](const char*) {
+        // A glance at the path's stamps (the fallback's) is a look as well.
+        fake_.onReadFileTimes = fake_.onReadPathTimes = [&](const char*) {
             if (clock_.now > kStartMs) looks.push_back(clock_.now - kStartMs);
         };
         Run(125 * kSecond, c.events);
-        fake_.onReadFileTimes = nullptr;
+        fake_.onReadFileTimes = fake_.onReadPathTimes = nullptr;
         EXPECT_EQ(looks, c.looks);
         EXPECT_EQ(Starts("tick"), c.ini == hourly ? std::vector<int64_t>{0} : Every(0, kSecond, 125 * kSecond));
     }
+}
+
+// The fallback look, while the system tells the file's changes, glances at the path's
+// stamps and opens the file only when they are not those of the schedule in use: a
+// save whose notice was lost is still loaded at the next fallback look, one that
+// changed the size alone included, and stamps that cannot be read this way leave it
+// to the full look. Opens are the captures that open the file (ReadFileTimes).
+TEST_F(WorkerTest, FallbackLookOpensTheFileOnlyWhenThePathsStampsChanged) {
+    struct Case {
+        const char* name;
+        std::function<void()> save;  // at 2.5 s, its notice lost
+        bool glancesFail;
+        std::vector<int64_t> glances, opens, newStarts;
+    };
+    const std::string ini = "unit=1\n+task=1,0,tick\n";
+    const std::string saved = ini + "+task=I,0,new\n";
+    const std::vector<Case> cases = {
+        {"nothing changed", [] {}, false, {60000, 120000}, {}, {}},
+        {"saved, its notice lost", [&] { WriteIni(saved, 2); }, false, {60000, 120000}, {60000, 60000}, {60000}},
+        {"saved, the size alone changed", [&] { WriteIni(saved, 1); }, false, {60000, 120000}, {60000, 60000},
+         {60000}},
+        {"the path's stamps cannot be read", [] {}, true, {60000, 120000}, {60000, 120000}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteOldIni(ini);
+        if (c.glancesFail) fake_.Fail(FakeCall::ReadPathTimes, kFileNotFound);
+        std::vector<int64_t> glances, opens;
+        auto note = [&](std::vector<int64_t>* at) {
+            return [this, at](const char*) {
+                if (clock_.now > kStartMs) at->push_back(clock_.now - kStartMs);
+            };
+        };
+        fake_.onReadPathTimes = note(&glances);
+        fake_.onReadFileTimes = note(&opens);
+        Run(125 * kSecond, {{2500, c.save, WakeReason::kTimeUp}});
+        fake_.onReadFileTimes = fake_.onReadPathTimes = nullptr;
+        fake_.Heal(FakeCall::ReadPathTimes);
+        EXPECT_EQ(glances, c.glances);
+        EXPECT_EQ(opens, c.opens);
+        EXPECT_EQ(Starts("new"), c.newStarts);
+        EXPECT_EQ(Starts("tick"), Every(0, kSecond, 125 * kSecond));
+    }
+    EXPECT_EQ(log_.Text(), "");
 }
 
 // Captures fail for a while without a word; a change made meanwhile is seen by the

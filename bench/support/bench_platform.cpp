@@ -44,6 +44,11 @@ bool BenchFileSystem::LookAtFile(const char* path, FileLook* look, uint32_t* err
     return inner_.LookAtFile(path, look, error);
 }
 
+bool BenchFileSystem::ReadPathTimes(const char* path, FileTimes* times, uint32_t* error) {
+    if (stampFileTimeReads) lastFileTimeRead = WallNanoseconds();
+    return inner_.ReadPathTimes(path, times, error);
+}
+
 // The first load waits at most its patience and the settling time; the wait after a
 // pass is for the next due time or the fallback wake.
 WakeReason BenchClock::Wait(int64_t milliseconds) {

@@ -29,6 +29,8 @@ public:
     // The system's own look, one open as the program takes it (the decorator's default
     // would add a stat of the path), kept as a read of the times like ReadFileTimes.
     bool LookAtFile(const char* path, FileLook* look, uint32_t* error) override;
+    // The system's own glance at the path, kept as a read of the times too.
+    bool ReadPathTimes(const char* path, FileTimes* times, uint32_t* error) override;
 
 private:
     std::string executablePath_;

@@ -60,6 +60,13 @@ public:
     // The log file opened for appending, created when absent; null when it cannot be opened.
     virtual FILE* OpenLogFile(const char* path, uint32_t* error) = 0;
     virtual bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) = 0;
+    // The stamps of the file at path as ReadFileTimes reads them, taken from the path
+    // alone: nothing is opened, so a FIFO or a device there is never touched. Fails for
+    // anything but a regular file. It does not tell whether the file can be read. The
+    // default: ReadFileTimes.
+    virtual bool ReadPathTimes(const char* path, FileTimes* times, uint32_t* error) {
+        return ReadFileTimes(path, times, error);
+    }
     // An existing regular file opened for reading in binary mode, never blocking;
     // null when it cannot be opened or is anything but a regular file (a directory,
     // a FIFO, a device). The caller fcloses it.

@@ -24,6 +24,12 @@ bool ConfigWatch::Note(int64_t now) {
     return true;
 }
 
+bool ConfigWatch::UnchangedAtAGlance() {
+    if (!noted_ || held_ || ChangePending()) return false;
+    FileStamp glanced;
+    return glanced.CaptureByPath(path_) && glanced.SameAs(loaded_);
+}
+
 // A writer that pauses longer than the settle period still holds the file open;
 // one that closes it between its parts is beyond any reader.
 bool ConfigWatch::Settled(int64_t now) {

@@ -18,6 +18,11 @@ public:
     // at the file that also tells what Settled needs; stamps that differ from the last
     // ones seen start the settling again. A failed capture changes nothing: false then.
     bool Note(int64_t now);
+    // Whether the path still shows the stamps of the schedule in use, read without
+    // opening the file, while no change is pending and the file is not held: what a
+    // look that only makes sure no change went untold needs. False when anything
+    // differs or cannot be read: Note's look is then to be taken. Changes nothing.
+    bool UnchangedAtAGlance();
     // The last capture was refused because another process holds the file open
     // without sharing it: like a change that has not settled, the file is looked at
     // again at RecheckAt().

@@ -38,6 +38,14 @@ bool FileStamp::CaptureByLook(const char* path, FileLook* look) {
     return true;
 }
 
+bool FileStamp::CaptureByPath(const char* path) {
+    FileTimes times;
+    uint32_t error = kNoError;
+    if (!CurrentFileSystem().ReadPathTimes(path, &times, &error)) return Fail(error, path);
+    Take(times);
+    return true;
+}
+
 bool FileStamp::Fail(uint32_t error, const char* path) {
     errorCode_ = error;
     DescribeFailure(error, path, &errorText_);

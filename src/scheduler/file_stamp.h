@@ -15,6 +15,8 @@ public:
     // says whether it settled (the writer only when look->writerWanted); *look is left
     // as it was when the look fails.
     bool CaptureByLook(const char* path, FileLook* look);
+    // Captures the stamps from the path alone, without opening the file (ReadPathTimes).
+    bool CaptureByPath(const char* path);
     // Compares the creation and last-write times and the size.
     bool SameAs(const FileStamp& other) const;
     // Copies valid, the times and the size, not the error text or code.

@@ -134,11 +134,14 @@ void TellIfKeepsChanging(WorkerState* state, int64_t now) {
 }
 
 // A pass notes a change and loads it only once it has settled: it never waits for
-// the file. A failed capture changes nothing and says nothing.
-void ReloadWhenSettled(WorkerState* state) {
+// the file. A failed capture changes nothing and says nothing. A look that only makes
+// sure no change went untold (onlyFallback) first glances at the path's stamps, and
+// opens the file only when they are not those of the schedule in use.
+void ReloadWhenSettled(WorkerState* state, bool onlyFallback) {
     int64_t now = ScheduleMilliseconds();
     ConfigWatch* watch = state->watch;
     state->lastLookAt = now;
+    if (onlyFallback && watch->UnchangedAtAGlance()) return;
     state->lookFailed = !watch->Note(now);
     if (state->lookFailed) return;
     if (!watch->ChangePending()) {
@@ -286,6 +289,13 @@ bool PassLooksAtFile(const WorkerState& state, WakeReason woke) {
     return ScheduleMilliseconds() - state.lastLookAt >= kFallbackWakeMilliseconds;
 }
 
+// Whether the look of that pass is only the fallback one: the system tells the
+// file's changes, told none, and nothing about the file is pending.
+bool OnlyAFallbackLook(const WorkerState& state, WakeReason woke) {
+    if (woke == WakeReason::kFileChanged || !state.changesTold || state.lookFailed) return false;
+    return !state.watch->Held() && !state.watch->ChangePending();
+}
+
 // Takes the ends that wait, when the wait said that one does, and at every pass
 // while a process of an earlier run is followed; true when an end was recorded.
 // A pass with a thousand processes running and none ended costs no more than one
@@ -313,7 +323,7 @@ void RunPasses(WorkerState* state) {
     WakeReason woke = WakeReason::kFileChanged;
     state->followsEarlierRuns = FollowsEarlierRuns(*state->table);
     while (woke != WakeReason::kStopped && !StopRequested()) {
-        if (PassLooksAtFile(*state, woke)) ReloadWhenSettled(state);
+        if (PassLooksAtFile(*state, woke)) ReloadWhenSettled(state, OnlyAFallbackLook(*state, woke));
         bool ended = TakeEndsOfThePass(state, woke);
         int64_t now = ScheduleSeconds();
         bool scanned = now >= state->nothingDueBefore;  // a load forgets what it was

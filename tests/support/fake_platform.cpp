@@ -87,6 +87,18 @@ bool FakePlatform::ReadFileTimes(const char* path, FileTimes* times, uint32_t* e
     return true;
 }
 
+bool FakePlatform::ReadPathTimes(const char* path, FileTimes* times, uint32_t* error) {
+    if (onReadPathTimes) onReadPathTimes(path);
+    if (Refuse(FakeCall::ReadPathTimes, error)) return false;
+    auto found = fileTimes.find(path);
+    if (found == fileTimes.end()) {
+        SetError(error, kFileNotFound);
+        return false;
+    }
+    *times = found->second;
+    return true;
+}
+
 FILE* FakePlatform::OpenReadFile(const char* path, uint32_t* error) {
     if (Refuse(FakeCall::OpenReadFile, error)) return nullptr;
     FILE* file = std::fopen(path, "rb");

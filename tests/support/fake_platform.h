@@ -51,6 +51,7 @@ enum class FakeCall {
     ReplaceFile,
     QueryServiceState,
     TakeLock,  // a failure is kFailed; a path in lockHeld is kHeld whatever the failures
+    ReadPathTimes,
 };
 
 // The fake numbers errors as Windows does. Another process holds the file open
@@ -136,6 +137,8 @@ public:
     std::function<void(uint32_t seconds)> onSleep;
     // Called at every ReadFileTimes, before it answers.
     std::function<void(const char* path)> onReadFileTimes;
+    // Called at every ReadPathTimes, before it answers (from fileTimes, as ReadFileTimes does).
+    std::function<void(const char* path)> onReadPathTimes;
 
     // The followed children, in the order they started; the plans of their commands.
     std::vector<FakeChild> children;
@@ -177,6 +180,7 @@ public:
     bool ComputerName(char* buffer, int size, uint32_t* error) override;
     FILE* OpenLogFile(const char* path, uint32_t* error) override;
     bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override;
+    bool ReadPathTimes(const char* path, FileTimes* times, uint32_t* error) override;
     // The file itself, opened with fopen in binary mode.
     FILE* OpenReadFile(const char* path, uint32_t* error) override;
     // A real scratch file of the system's.

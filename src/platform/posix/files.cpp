@@ -57,9 +57,9 @@ bool PosixFileSystem::DirectoryEntryName(const char* path, char* name, int size,
     return true;
 }
 
-int ReadDescriptorTimes(int descriptor, FileTimes* times, int64_t* changedAt) {
-    struct statx status;
-    if (statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) return errno;
+namespace {
+// The stamps of a regular file's status, read by descriptor or by path alike.
+int StampsOfStatus(const struct statx& status, FileTimes* times, int64_t* changedAt) {
     if (!S_ISREG(status.stx_mode)) return S_ISDIR(status.stx_mode) ? EISDIR : EINVAL;
     const struct statx_timestamp& born = (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_ctime;
     times->creation = Ticks(born.tv_sec, born.tv_nsec);
@@ -70,6 +70,15 @@ int ReadDescriptorTimes(int descriptor, FileTimes* times, int64_t* changedAt) {
     int64_t renamed = MillisecondsOf(status.stx_ctime.tv_sec, status.stx_ctime.tv_nsec);
     *changedAt = renamed > changed ? renamed : changed;
     return 0;
+}
+
+constexpr unsigned kStampFields = STATX_BASIC_STATS | STATX_BTIME;
+}  // namespace
+
+int ReadDescriptorTimes(int descriptor, FileTimes* times, int64_t* changedAt) {
+    struct statx status;
+    if (statx(descriptor, "", AT_EMPTY_PATH, kStampFields, &status) != 0) return errno;
+    return StampsOfStatus(status, times, changedAt);
 }
 
 int OpenForStamps(const char* path) {
@@ -84,6 +93,19 @@ bool PosixFileSystem::ReadFileTimes(const char* path, FileTimes* times, uint32_t
     int64_t changedAt = 0;
     int failure = ReadDescriptorTimes(file, times, &changedAt);
     close(file);
+    if (failure != 0) {
+        SetError(error, static_cast<uint32_t>(failure));
+        return false;
+    }
+    return true;
+}
+
+// The path's own status, the symbolic links followed as an open follows them.
+bool PosixFileSystem::ReadPathTimes(const char* path, FileTimes* times, uint32_t* error) {
+    struct statx status;
+    if (statx(AT_FDCWD, path, 0, kStampFields, &status) != 0) return FailWithErrno(error);
+    int64_t changedAt = 0;
+    int failure = StampsOfStatus(status, times, &changedAt);
     if (failure != 0) {
         SetError(error, static_cast<uint32_t>(failure));
         return false;

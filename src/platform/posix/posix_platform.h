@@ -19,6 +19,7 @@ public:
     bool ComputerName(char* buffer, int size, uint32_t* error) override;
     FILE* OpenLogFile(const char* path, uint32_t* error) override;
     bool ReadFileTimes(const char* path, FileTimes* times, uint32_t* error) override;
+    bool ReadPathTimes(const char* path, FileTimes* times, uint32_t* error) override;
     FILE* OpenReadFile(const char* path, uint32_t* error) override;
     FILE* OpenScratchStream(uint32_t* error) override;
     bool ReplaceFile(const char* path, const char* bytes, size_t size, uint32_t* error) override;

@@ -59,6 +59,22 @@ bool Win32FileSystem::ReadFileTimes(const char* path, FileTimes* times, uint32_t
     return true;
 }
 
+// The attributes the file system keeps for the path, read without a handle: the
+// same three times and size as GetFileTime and GetFileSizeEx give on an open one.
+bool Win32FileSystem::ReadPathTimes(const char* path, FileTimes* times, uint32_t* error) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return FailWithLastError(error);
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        SetError(error, ERROR_ACCESS_DENIED);  // as the open of a directory fails
+        return false;
+    }
+    times->creation = Combine(data.ftCreationTime);
+    times->lastAccess = Combine(data.ftLastAccessTime);
+    times->lastWrite = Combine(data.ftLastWriteTime);
+    times->size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
 FILE* Win32FileSystem::OpenLogFile(const char* path, uint32_t* error) {
     FILE* file = std::fopen(path, "a");
     if (!file) SetError(error, GetLastError());
