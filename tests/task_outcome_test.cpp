@@ -298,4 +298,60 @@ TEST_F(TaskOutcomeTest, ARunningProcessOfTheStateResumesOnlyWhenItsIdAndStartTim
     }
 }
 
+// The heartbeat counts what became of the starts in its hour: the ends other than 0,
+// a signal's among them, and the starts that overlap=skip left out. fail every 700 s
+// (0..3500: six starts, each ending with 3), kill every 1100 s (0..3300: four, each
+// ended by a signal), long every 1000 s, running 1500 s (starts at 0 and 2000, skips
+// at 1000 and 3000).
+TEST_F(TaskOutcomeTest, HeartbeatCountsTheFailedEndsAndTheSkipsOfItsHour) {
+    fake_.childPlans[Command("fail")] = {500, 3, false};
+    fake_.childPlans[Command("kill")] = {1000, 9, true};
+    fake_.childPlans[Command("long")] = {1500 * 1000, 0, false};
+    WriteIni("unit=1\nheartbeat=1\noverlap=skip\n+task=700,0,fail\n+task=1100,0,kill\n+task=1000,0,long\n");
+    Run(3700);
+    std::vector<std::string> beats;
+    for (const FakeEvent& event : fake_.events) {
+        if (event.id == 110) beats.push_back(event.text);
+    }
+    ASSERT_EQ(beats.size(), 1u);
+    EXPECT_NE(beats[0].find("] tasks [3] starts [12] ends other than 0 [10] skips [2] failed starts [0]"),
+              std::string::npos)
+        << beats[0];
+}
+
+// A process that the state names as running, but that ended while no run watched
+// it, ended in a way no one can learn now: the state and status say so ("ended
+// unknown"), and the end remembered from the start before it does not stand in for
+// it. While the process still runs, the earlier end stays as the last one known.
+TEST_F(TaskOutcomeTest, ARememberedProcessThatEndedUnwatchedEndsUnknownNotAsTheStartBefore) {
+    const std::string job = Command("job");
+    const std::string remembered = "task P 10 0 - " + std::to_string(kStart - 5) + " " + std::to_string(kStart + 5) +
+                                   " " + job + "\nended exit 7 2\nrunning 555 4444 " + std::to_string(kStart - 5) + "\n";
+    struct Case {
+        const char* name;
+        std::vector<StartedProcess> elsewhere;
+        std::string ended;
+        bool running;
+    };
+    const std::vector<Case> cases = {
+        {"ended while no run watched it", {}, "ended unknown 0 -1\n", false},
+        {"still running", {{555, 4444}}, "ended exit 7 2\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.now = kStart;
+        fake_.replacedFiles.clear();
+        fake_.runningElsewhere = c.elsewhere;
+        WriteState(remembered);
+        WriteIni("unit=1\n+task=10,0,job\n");
+        Run(2);
+        EXPECT_TRUE(StartsOf("job").empty());
+        const std::string state = WrittenState();
+        EXPECT_NE(state.find(c.ended), std::string::npos) << state;
+        EXPECT_EQ(state.find("running 555 4444 ") != std::string::npos, c.running) << state;
+        std::filesystem::remove(state_);
+        ClearStop();
+    }
+}
+
 }  // namespace
