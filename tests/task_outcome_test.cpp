@@ -233,6 +233,26 @@ TEST_F(TaskOutcomeTest, OverlapSkipLeavesOutTheStartsWhileThePreviousRuns) {
     }
 }
 
+// Under overlap=allow a start that runs longer than the interval is replaced as the
+// task's running one by the next start: its end is still logged and counted, so a
+// task that always fails is never shown as one that never failed. Starts at 0..11,
+// each ending with 3 after 2.5 s: those of 0..8 have ended by the last pass, at 11.
+TEST_F(TaskOutcomeTest, UnderOverlapAllowTheEndOfAReplacedStartIsLoggedAndCounted) {
+    const std::string job = Command("job");
+    fake_.childPlans[job] = {2500, 3, false};
+    WriteIni("unit=1\n+task=1,0,job\n");
+    Run(12);
+    EXPECT_EQ(StartsOf("job").size(), 12u);
+    EXPECT_EQ(Occurrences(log_.Text(), "Task exit code : [3] : in command [" + job + "]\n"), 9) << log_.Text();
+    EXPECT_EQ(Events(201), 1);
+    StateRecord record;
+    Written(&record);
+    ASSERT_EQ(record.Count(), 1);
+    EXPECT_EQ(record.Task(0).outcome.starts, 12);
+    EXPECT_EQ(record.Task(0).outcome.failedEnds, 9);
+    EXPECT_TRUE(record.Task(0).outcome.Running());
+}
+
 // A start that runs on: one log line and one event 202 for all the skips; event
 // 202 comes again only once the task has ended with 0. Run-once tasks are never skipped.
 TEST_F(TaskOutcomeTest, SkipIsLoggedOncePerStartAndGivesOneEventUntilAnEndWith0) {
