@@ -262,6 +262,26 @@ TEST_F(TaskOutcomeTest, OverlapSkipLeavesOutTheStartsWhileThePreviousRuns) {
     }
 }
 
+// Under overlap=allow a start that runs longer than the interval is replaced as the
+// task's running one by the next start: its end is still logged and counted, so a
+// task that always fails is never shown as one that never failed. Starts at 0..11,
+// each ending with 3 after 2.5 s: those of 0..8 have ended by the last pass, at 11.
+TEST_F(TaskOutcomeTest, UnderOverlapAllowTheEndOfAReplacedStartIsLoggedAndCounted) {
+    const std::string job = Command("job");
+    fake_.childPlans[job] = {2500, 3, false};
+    WriteIni("unit=1\n+task=1,0,job\n");
+    Run(12);
+    EXPECT_EQ(StartsOf("job").size(), 12u);
+    EXPECT_EQ(Occurrences(log_.Text(), "Task exit code : [3] : in command [" + job + "]\n"), 9) << log_.Text();
+    EXPECT_EQ(Events(201), 1);
+    StateRecord record;
+    Written(&record);
+    ASSERT_EQ(record.Count(), 1);
+    EXPECT_EQ(record.Task(0).outcome.starts, 12);
+    EXPECT_EQ(record.Task(0).outcome.failedEnds, 9);
+    EXPECT_TRUE(record.Task(0).outcome.Running());
+}
+
 // A start that runs on: one log line and one event 202 for all the skips; event
 // 202 comes again only once the task has ended with 0. Run-once tasks are never skipped.
 TEST_F(TaskOutcomeTest, SkipIsLoggedOncePerStartAndGivesOneEventUntilAnEndWith0) {
@@ -322,6 +342,62 @@ TEST_F(TaskOutcomeTest, ARunningProcessOfTheStateResumesOnlyWhenItsIdAndStartTim
             EXPECT_EQ(fake_.ClosedHandles(), 1);
         }
         std::filesystem::remove(log_.Path());
+        std::filesystem::remove(state_);
+        ClearStop();
+    }
+}
+
+// The heartbeat counts what became of the starts in its hour: the ends other than 0,
+// a signal's among them, and the starts that overlap=skip left out. fail every 700 s
+// (0..3500: six starts, each ending with 3), kill every 1100 s (0..3300: four, each
+// ended by a signal), long every 1000 s, running 1500 s (starts at 0 and 2000, skips
+// at 1000 and 3000).
+TEST_F(TaskOutcomeTest, HeartbeatCountsTheFailedEndsAndTheSkipsOfItsHour) {
+    fake_.childPlans[Command("fail")] = {500, 3, false};
+    fake_.childPlans[Command("kill")] = {1000, 9, true};
+    fake_.childPlans[Command("long")] = {1500 * 1000, 0, false};
+    WriteIni("unit=1\nheartbeat=1\noverlap=skip\n+task=700,0,fail\n+task=1100,0,kill\n+task=1000,0,long\n");
+    Run(3700);
+    std::vector<std::string> beats;
+    for (const FakeEvent& event : fake_.events) {
+        if (event.id == 110) beats.push_back(event.text);
+    }
+    ASSERT_EQ(beats.size(), 1u);
+    EXPECT_NE(beats[0].find("] tasks [3] starts [12] ends other than 0 [10] skips [2] failed starts [0]"),
+              std::string::npos)
+        << beats[0];
+}
+
+// A process that the state names as running, but that ended while no run watched
+// it, ended in a way no one can learn now: the state and status say so ("ended
+// unknown"), and the end remembered from the start before it does not stand in for
+// it. While the process still runs, the earlier end stays as the last one known.
+TEST_F(TaskOutcomeTest, ARememberedProcessThatEndedUnwatchedEndsUnknownNotAsTheStartBefore) {
+    const std::string job = Command("job");
+    const std::string remembered = "task P 10 0 - " + std::to_string(kStart - 5) + " " + std::to_string(kStart + 5) +
+                                   " " + job + "\nended exit 7 2\nrunning 555 4444 " + std::to_string(kStart - 5) + "\n";
+    struct Case {
+        const char* name;
+        std::vector<StartedProcess> elsewhere;
+        std::string ended;
+        bool running;
+    };
+    const std::vector<Case> cases = {
+        {"ended while no run watched it", {}, "ended unknown 0 -1\n", false},
+        {"still running", {{555, 4444}}, "ended exit 7 2\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.now = kStart;
+        fake_.replacedFiles.clear();
+        fake_.runningElsewhere = c.elsewhere;
+        WriteState(remembered);
+        WriteIni("unit=1\n+task=10,0,job\n");
+        Run(2);
+        EXPECT_TRUE(StartsOf("job").empty());
+        const std::string state = WrittenState();
+        EXPECT_NE(state.find(c.ended), std::string::npos) << state;
+        EXPECT_EQ(state.find("running 555 4444 ") != std::string::npos, c.running) << state;
         std::filesystem::remove(state_);
         ClearStop();
     }

@@ -42,16 +42,23 @@ void ReportReadFailure(MessageSink& sink, const char* path, const StateReadResul
 
 // A remembered task's outcome on the task clock. Its process counts as running only
 // while the same process (id and start time) runs: the starter then follows it.
+// One that has gone ended while no run watched it: the end of the last start is
+// not known, and the end remembered from the start before must not stand for it.
 TaskOutcome ResumedOutcome(const TaskOutcome& remembered, int64_t offset) {
     TaskOutcome outcome = remembered.Kept();
     if (!outcome.Running()) return outcome;
     if (CurrentProcessStarter().Follow(outcome.running)) {
         outcome.runningSince -= offset;
         outcome.ofEarlierRun = true;
-    } else {
-        outcome.running = StartedProcess{};
-        outcome.runningSince = 0;
+        return outcome;
     }
+    outcome.running = StartedProcess{};
+    outcome.runningSince = 0;
+    outcome.ended = true;
+    outcome.statusKnown = false;
+    outcome.bySignal = false;
+    outcome.code = 0;
+    outcome.durationMilliseconds = -1;
     return outcome;
 }
 

@@ -20,9 +20,12 @@ int TaskOfProcess(const TaskTable& table, const StartedProcess& process) {
     return -1;
 }
 
+bool EndedBadly(const ProcessEnd& end) {
+    return end.statusKnown && (end.bySignal || end.code != 0);
+}
+
 void SayEnd(const TaskTable& table, int i, const ProcessEnd& end, MessageSink& sink) {
-    const TaskOutcome& outcome = table.Outcome(i);
-    if (outcome.EndedBadly()) {
+    if (EndedBadly(end)) {
         const int code = static_cast<int>(end.code);
         const char* command = table.Commands().CStr(i);
         if (end.bySignal) {
@@ -30,9 +33,55 @@ void SayEnd(const TaskTable& table, int i, const ProcessEnd& end, MessageSink& s
         } else {
             ReportMessage(sink, MessageKind::kTaskEnd, table.Line(i), kMsgTaskExitCode, code, command);
         }
-    } else if (outcome.statusKnown) {
+    } else if (end.statusKnown) {
         CurrentWorkerEvents().TaskEndedWell(table.Line(i));
     }
+}
+
+// A process still running when a newer start of its task replaced it is kept aside
+// with its command, in a free entry when there is one.
+void KeepReplacedStart(TaskTable* table, int i) {
+    const uint32_t id = table->Outcome(i).running.id;
+    if (id == 0) return;
+    TextList& replaced = table->ReplacedStarts();
+    const char* command = table->Commands().CStr(i);
+    const int32_t value = static_cast<int32_t>(id);
+    for (int r = 0; r < replaced.Count(); ++r) {
+        if (replaced.Value(r) != 0) continue;
+        if (replaced.SetText(r, command)) replaced.SetValue(r, value);
+        return;
+    }
+    replaced.Add(command, value);
+}
+
+// The task that a replaced start's process belonged to (the first of its command in
+// the schedule now), its entry freed; -1 when the process is none of them, or its
+// task left the schedule.
+int TaskOfReplacedStart(TaskTable* table, const StartedProcess& process) {
+    TextList& replaced = table->ReplacedStarts();
+    const int32_t value = static_cast<int32_t>(process.id);
+    for (int r = 0; r < replaced.Count(); ++r) {
+        if (value == 0 || replaced.Value(r) != value) continue;
+        replaced.SetValue(r, 0);
+        for (int i = 0; i < table->Count(); ++i) {
+            if (table->Commands().At(i).Equals(replaced.CStr(r))) return i;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+// The end of a replaced start is logged and counted as any other; the task's last
+// end stays that of its last start.
+bool RecordReplacedEnd(TaskTable* table, const ProcessEnd& end, MessageSink& sink, TaskCounts* tally) {
+    int i = TaskOfReplacedStart(table, end.process);
+    if (i < 0) return false;
+    if (EndedBadly(end)) {
+        ++table->Outcome(i).failedEnds;
+        ++tally->nonzeroEnds;
+    }
+    SayEnd(*table, i, end, sink);
+    return true;
 }
 
 void RecordEnd(TaskTable* table, int i, const ProcessEnd& end, MessageSink& sink, TaskCounts* tally) {
@@ -55,6 +104,7 @@ void RecordEnd(TaskTable* table, int i, const ProcessEnd& end, MessageSink& sink
 }  // namespace
 
 void NoteStart(TaskTable* table, int i, const StartedProcess& process, int64_t now) {
+    KeepReplacedStart(table, i);
     TaskOutcome& outcome = table->Outcome(i);
     outcome.running = process;
     outcome.runningSince = process.id != 0 ? now : 0;
@@ -76,7 +126,10 @@ bool TakeTaskEnds(TaskTable* table, MessageSink& sink, TaskCounts* tally) {
         taken = starter.TakeEnded(ends, kEndsPerTake);
         for (int e = 0; e < taken; ++e) {
             int i = TaskOfProcess(*table, ends[e].process);
-            if (i < 0) continue;
+            if (i < 0) {
+                recorded = RecordReplacedEnd(table, ends[e], sink, tally) || recorded;
+                continue;
+            }
             RecordEnd(table, i, ends[e], sink, tally);
             recorded = true;
         }

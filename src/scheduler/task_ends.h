@@ -16,9 +16,10 @@ void NoteStart(TaskTable* table, int i, const StartedProcess& process, int64_t n
 // Task i could not start.
 void NoteFailedStart(TaskTable* table, int i);
 // Takes every end the starter saw, records each with the task that started the
-// process, and says each failed one; true when an end was recorded. An end that
-// matches no task (its task left the schedule) is only taken. Each end other than 0
-// is also counted in tally.
+// process, and says each failed one; true when an end was recorded. The end of a
+// start that a newer start of its task replaced while it ran (overlap=allow) is said
+// and counted too, but is not the task's last end. An end that matches no task (its
+// task left the schedule) is only taken. Each end other than 0 is also counted in tally.
 bool TakeTaskEnds(TaskTable* table, MessageSink& sink, TaskCounts* tally);
 // Whether a task's running process is of an earlier run: its end is then looked
 // for at every pass, as no wait tells it.

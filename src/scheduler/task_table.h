@@ -133,6 +133,11 @@ public:
     TaskKey Key(int i) const { return KeyOf(InUse(), i); }
     // The hours between two heartbeats; 0 for none.
     int32_t HeartbeatHours() const { return InUse().heartbeatHours; }
+    // The processes of earlier starts that a newer start of the same task replaced
+    // as its running one while they still ran (overlap=allow): each entry the
+    // command that started it, its value the process id (0: a free entry). Kept
+    // across loads, so that their ends still count for the task of that command.
+    TextList& ReplacedStarts() { return replacedStarts_; }
     // The SHA-256 of the bytes loaded ("" when the load read its lines elsewhere: a
     // check's hosts after the first), and of what the schedule runs (task_digest.h),
     // in lower-case hexadecimal.
@@ -170,6 +175,7 @@ private:
     bool prepared_ = false;
     MessageSink& sink_;
     uint32_t readerRefusal_ = 0;
+    TextList replacedStarts_;
     // The time of the first load taken, from which B tasks count their delays.
     int64_t serviceStart_ = 0;
 };
