@@ -63,6 +63,17 @@ protected:
     }
 
     // The service in the fake's manager, in state (kServiceNotInstalled: none).
+    // A state file of version 2 whose first task has outcome lines after its own, beside
+    // a running service, and a process 4321 started at 99 that still runs.
+    void WriteStateWithOutcome(const std::string& lines) {
+        std::string state = GoodState();
+        state.replace(0, std::string("morvane state 1").size(), "morvane state 2");
+        const std::string backup = Command("backup.sh") + "\n";
+        state.insert(state.find(backup) + backup.size(), lines);
+        WriteFile(state_, state);
+        fake_.runningElsewhere = {StartedProcess{4321, 99}};
+        SetService(kServiceRunning);
+    }
     void SetService(uint32_t state) {
         fake_.services.erase("Morvane");
         if (state != kServiceNotInstalled) fake_.services["Morvane"].state = state;
@@ -179,16 +190,10 @@ TEST_F(StatusTest, ShowsEachTasksLastEndRunningProcessAndCounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string state = GoodState();
-        state.replace(0, std::string("morvane state 1").size(), "morvane state 2");
-        const std::string backup = Command("backup.sh") + "\n";
-        state.insert(state.find(backup) + backup.size(), c.lines);
-        WriteFile(state_, state);
-        fake_.runningElsewhere = {StartedProcess{4321, 99}};
-        SetService(kServiceRunning);
+        WriteStateWithOutcome(c.lines);
         ScopedConsole console;
         EXPECT_EQ(Status(), 0);
-        EXPECT_NE(console.Text().find("[" + backup.substr(0, backup.size() - 1) + "]\n" + c.shown + "#2 interval"),
+        EXPECT_NE(console.Text().find("[" + Command("backup.sh") + "]\n" + c.shown + "#2 interval"),
                   std::string::npos)
             << console.Text();
     }
@@ -498,13 +503,7 @@ TEST_F(StatusJsonTest, EachTasksLastEndRunningProcessAndCounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string state = GoodState();
-        state.replace(0, std::string("morvane state 1").size(), "morvane state 2");
-        const std::string backup = Command("backup.sh") + "\n";
-        state.insert(state.find(backup) + backup.size(), c.lines);
-        WriteFile(state_, state);
-        fake_.runningElsewhere = {StartedProcess{4321, 99}};
-        SetService(kServiceRunning);
+        WriteStateWithOutcome(c.lines);
         ScopedConsole console;
         EXPECT_EQ(StatusJson(), 0);
         EXPECT_NE(console.Text().find("\"dropped\":0" + c.shown + "},{\"number\":2,"), std::string::npos)
