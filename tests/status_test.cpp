@@ -63,6 +63,19 @@ protected:
     }
 
     // The service in the fake's manager, in state (kServiceNotInstalled: none).
+    // The service in state, its query refused (queryFails) with access denied, and the
+    // state file "good", "malformed" or (anything else) missing.
+    void PrepareCase(uint32_t service, bool queryFails, const std::string& state) {
+        std::remove(state_.c_str());
+        if (state == "good") WriteFile(state_, GoodState());
+        if (state == "malformed") WriteFile(state_, "morvane state 1\nunit 60\n");
+        SetService(service);
+        if (queryFails) {
+            fake_.Fail(FakeCall::QueryServiceState, 5);
+        } else {
+            fake_.Heal(FakeCall::QueryServiceState);
+        }
+    }
     // A state file of version 2 whose first task has outcome lines after its own, beside
     // a running service, and a process 4321 started at 99 that still runs.
     void WriteStateWithOutcome(const std::string& lines) {
@@ -268,15 +281,7 @@ TEST_F(StatusTest, ExitStatusFollowsTheServicesState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::remove(state_.c_str());
-        if (std::string(c.state) == "good") WriteFile(state_, GoodState());
-        if (std::string(c.state) == "malformed") WriteFile(state_, "morvane state 1\nunit 60\n");
-        SetService(c.service);
-        if (c.queryFails) {
-            fake_.Fail(FakeCall::QueryServiceState, 5);
-        } else {
-            fake_.Heal(FakeCall::QueryServiceState);
-        }
+        PrepareCase(c.service, c.queryFails, c.state);
         ScopedConsole console;
         EXPECT_EQ(Status(), c.exit);
         EXPECT_EQ(console.Text().substr(0, c.firstLines.size()), c.firstLines);
@@ -586,15 +591,7 @@ TEST_F(StatusJsonTest, ExitStatusesAreThoseOfStatusAndEachProblemIsNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::remove(state_.c_str());
-        if (std::string(c.state) == "good") WriteFile(state_, GoodState());
-        if (std::string(c.state) == "malformed") WriteFile(state_, "morvane state 1\nunit 60\n");
-        SetService(c.service);
-        if (c.queryFails) {
-            fake_.Fail(FakeCall::QueryServiceState, 5);
-        } else {
-            fake_.Heal(FakeCall::QueryServiceState);
-        }
+        PrepareCase(c.service, c.queryFails, c.state);
         int lines = 0;
         {
             ScopedConsole console;

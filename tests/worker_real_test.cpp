@@ -221,13 +221,19 @@ TEST_F(RealWorkerTest, BurstOfStartsLeavesNoZombie) {
     constexpr int kStarts = 200;
     const std::string burst = dir_.File("burst.txt");
     const std::string command = "\"" + MarkerPath() + "\" " + burst + " started";
-    for (int i = 0; i < kStarts; ++i) ASSERT_TRUE(LaunchCommand(command.c_str(), nullptr)) << i;
+    StartedProcess process;
+    for (int i = 0; i < kStarts; ++i) ASSERT_TRUE(LaunchCommand(command.c_str(), &process, nullptr)) << i;
     ASSERT_TRUE(WaitUntil([&] { return Lines(ReadFile(burst)).size() == kStarts; }));
     std::vector<char> children;
     EXPECT_TRUE(WaitUntil([&] {
         children = ChildStates();
         return children.empty();
     })) << "children left: " << children.size() << ", zombies: " << std::count(children.begin(), children.end(), 'Z');
+    // Each start was followed: its end is taken, as the worker would take it.
+    ProcessEnd ends[kStarts];
+    int taken = 0;
+    for (int got; (got = CurrentProcessStarter().TakeEnded(ends, kStarts)) > 0;) taken += got;
+    EXPECT_EQ(taken, kStarts);
 }
 
 // The mask line of /proc/PID/status for key ("SigIgn", "SigBlk"), as a number.
@@ -255,7 +261,8 @@ TEST_F(RealWorkerTest, ChildStartsWithDefaultSignalDispositionsAndEmptyMask) {
     sigaddset(&blocked, SIGTERM);
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
 
-    bool started = LaunchCommand(command.c_str(), nullptr);
+    StartedProcess process;
+    bool started = LaunchCommand(command.c_str(), &process, nullptr);
 
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     for (size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &previous[i], nullptr);

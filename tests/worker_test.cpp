@@ -1040,11 +1040,12 @@ TEST_F(WorkerTest, CommandLineLongerThanItsBufferIsRefused) {
     const std::string fits(kCommandLineSize - 1, 'a');
     const std::string tooLong(kCommandLineSize, 'a');
     uint32_t error = kNoError;
-    EXPECT_TRUE(LaunchCommand(fits.c_str(), &error));
+    StartedProcess process;
+    EXPECT_TRUE(LaunchCommand(fits.c_str(), &process, &error));
     ASSERT_EQ(fake_.started.size(), 1u);
     EXPECT_EQ(fake_.started[0], fits);
 
-    EXPECT_FALSE(LaunchCommand(tooLong.c_str(), &error));
+    EXPECT_FALSE(LaunchCommand(tooLong.c_str(), &process, &error));
     EXPECT_EQ(error, NameTooLongErrorCode());
     EXPECT_EQ(fake_.started.size(), 1u);
 

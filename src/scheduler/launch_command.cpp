@@ -26,9 +26,3 @@ bool LaunchCommand(const char* commandLine, StartedProcess* started, uint32_t* e
     if (!CopyCommandLine(commandLine, buffer, sizeof buffer, error)) return false;
     return CurrentProcessStarter().StartFollowed(buffer, started, error);
 }
-
-bool LaunchCommand(const char* commandLine, uint32_t* error) {
-    char buffer[kCommandLineSize];
-    if (!CopyCommandLine(commandLine, buffer, sizeof buffer, error)) return false;
-    return CurrentProcessStarter().StartProcess(buffer, error);
-}

@@ -8,5 +8,3 @@
 // goes to *started (id 0 when the system cannot follow it). true when it was
 // created, else false with the system's code in *error (error may be null).
 bool LaunchCommand(const char* commandLine, StartedProcess* started, uint32_t* error);
-// The same start, followed by nobody.
-bool LaunchCommand(const char* commandLine, uint32_t* error);
