@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "foundation/control_mask.h"
+#include "platform/text_encoding.h"
 #include "support/in_process_bench.h"
 #include "support/ratio_reporter.h"
 #include "support/schedule_files.h"
@@ -63,6 +65,7 @@ void PrintPassRatio(const RatioReporter& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetTextsHoldUtf8Controls(SystemTextEncoding().TextsAreUtf8());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     std::string directory = "/dev/shm/morvane-bench-" + std::to_string(getpid());

@@ -12,8 +12,11 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/control_mask.h"
 #include "foundation/log.h"
 #include "platform/process_starter.h"
+#include "platform/text_encoding.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "support/bench_platform.h"
 #include "support/raw_spawn.h"
@@ -95,18 +98,14 @@ int RunWorkerPass(const std::string& stamp, const std::string& directory, int co
     fileSystem.stampFileTimeReads = true;
     BenchClock clock;
     PassStartStamp starter(fileSystem);
+    const BenchPlatform platform(fileSystem, clock, starter);
+    StopRequest stop(platform.Interfaces().clock);
     int64_t passEnd = 0;
     clock.onPassEnd = [&](int64_t) {
         passEnd = WallNanoseconds();
-        RequestStop();
+        stop.Request();
     };
-    {
-        PlatformScope scope(fileSystem, clock);
-        ProcessStarter* previous = SetProcessStarter(&starter);
-        ClearStop();
-        RunWorker(0, nullptr);
-        SetProcessStarter(previous);
-    }
+    RunWorker(WorkerRun{platform.Interfaces(), stop, NoWorkerStatus()});
     int64_t passBegin = starter.passBegin;
     if (passBegin == 0) {
         std::fprintf(stderr, "worker: no task started; see %s\n", log.c_str());
@@ -134,6 +133,7 @@ int RunCollect(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetTextsHoldUtf8Controls(SystemTextEncoding().TextsAreUtf8());
     if (argc < 2) return Usage();
     std::string mode = argv[1];
     if (mode == "collect") return RunCollect(argc, argv);

@@ -5,6 +5,8 @@
 
 #include "config/config_reader.h"
 #include "foundation/log_sink.h"
+#include "platform/platform.h"
+#include "scheduler/schedule_clock.h"
 #include "scheduler/task_table.h"
 #include "support/in_process_bench.h"
 #include "support/schedule_files.h"
@@ -15,12 +17,13 @@ namespace {
 // but hands those of a large one back (its trim threshold), so that only the
 // large loads paid for fresh pages and the ratio measured the allocator.
 void LoadReader(benchmark::State& state, std::string path) {
+    const Platform platform = SystemPlatform();
     for (auto _ : state) {
         state.PauseTiming();
         malloc_trim(0);
         state.ResumeTiming();
-        LogSink sink;
-        ConfigReader reader(sink);
+        LogSink sink(platform);
+        ConfigReader reader(sink, platform);
         if (reader.Load(path.c_str()) != 1) {
             state.SkipWithError("the file could not be read");
             break;
@@ -30,9 +33,11 @@ void LoadReader(benchmark::State& state, std::string path) {
 }
 
 void LoadTable(benchmark::State& state, std::string path) {
+    const Platform platform = SystemPlatform();
+    const ScheduleClock clock(platform.clock);
     for (auto _ : state) {
-        LogSink sink;
-        TaskTable table(sink);
+        LogSink sink(platform);
+        TaskTable table(sink, platform, clock);
         if (!table.Load(path.c_str(), false)) {
             state.SkipWithError("the table could not be loaded");
             break;

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "foundation/log.h"
+#include "platform/platform.h"
 #include "scheduler/file_stamp.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "support/bench_platform.h"
 #include "support/in_process_bench.h"
@@ -35,15 +37,13 @@ std::string RunningSchedule() {
 void WorkerPass(benchmark::State& state, std::string directory) {
     BenchFileSystem files(directory + "/morvane");
     BenchClock clock;
-    clock.onPassEnd = [&state](int64_t) {
-        if (!state.KeepRunning()) RequestStop();
+    const BenchPlatform platform(files, clock);
+    StopRequest stop(platform.Interfaces().clock);
+    clock.onPassEnd = [&state, &stop](int64_t) {
+        if (!state.KeepRunning()) stop.Request();
     };
     SetLogPath((directory + "/morvane.log").c_str());
-    {
-        PlatformScope scope(files, clock);
-        ClearStop();
-        RunWorker(0, nullptr);
-    }
+    RunWorker(WorkerRun{platform.Interfaces(), stop, NoWorkerStatus()});
     if (clock.passEnds == 0) state.SkipWithError("the worker ran no pass; see morvane.log");
 }
 
@@ -64,9 +64,10 @@ void StatOnly(benchmark::State& state, std::string path) {
 }
 
 void CaptureStamp(benchmark::State& state, std::string path) {
+    const Platform platform = SystemPlatform();
     for (auto _ : state) {
         FileStamp stamp;
-        benchmark::DoNotOptimize(stamp.Capture(path.c_str()));
+        benchmark::DoNotOptimize(stamp.Capture(platform, path.c_str()));
     }
 }
 }  // namespace

@@ -10,12 +10,17 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/control_mask.h"
 #include "foundation/log.h"
 #include "foundation/log_sink.h"
 #include "platform/process_starter.h"
+#include "platform/text_encoding.h"
 #include "scheduler/file_stamp.h"
+#include "scheduler/schedule_clock.h"
+#include "scheduler/scheduler_run.h"
 #include "scheduler/state_format.h"
 #include "scheduler/state_keeper.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker.h"
 #include "support/bench_platform.h"
@@ -52,7 +57,8 @@ public:
 };
 
 // A simulated clock that an hour of passes runs through at once: whole seconds, no
-// file watch, every wait a sleep of whole seconds.
+// file watch, every wait a sleep of whole seconds (rounded up); at the end of the
+// hour it requests the run's stop.
 class HourClock : public BenchClock {
 public:
     int64_t Now() override { return now; }
@@ -61,13 +67,18 @@ public:
     void ResumeSleeps() override {}
     bool WatchFile(const char*) override { return false; }
     void StopWatching() override {}
-    WakeReason Wait(int64_t milliseconds) override { return Waiter::Wait(milliseconds); }
+    WakeReason Wait(int64_t milliseconds) override {
+        if (milliseconds > 0) SleepSeconds(static_cast<uint32_t>((milliseconds + 999) / 1000));
+        return WakeReason::kTimeUp;
+    }
     void SleepSeconds(uint32_t seconds) override {
         now += seconds;
-        if (now - start >= kHour) RequestStop();
+        if (now - start >= kHour && stop) stop->Request();
     }
     int64_t start = 1797790000;
     int64_t now = start;
+    // The run's stop, requested once the hour is through.
+    StopRequest* stop = nullptr;
 };
 
 // Starts nothing, counting the starts.
@@ -92,9 +103,10 @@ void LoadTable(const std::string& directory, TaskTable* table) {
 void FormatOnly(benchmark::State& state, std::string directory) {
     BenchFileSystem files(directory + "/morvane");
     BenchClock clock;
-    PlatformScope scope(files, clock);
-    LogSink sink;
-    TaskTable table(sink);
+    const BenchPlatform platform(files, clock);
+    const ScheduleClock scheduleClock(platform.Interfaces().clock);
+    LogSink sink(platform.Interfaces());
+    TaskTable table(sink, platform.Interfaces(), scheduleClock);
     LoadTable(directory, &table);
     StateHeader header;
     size_t bytes = 0;
@@ -111,13 +123,16 @@ void FormatOnly(benchmark::State& state, std::string directory) {
 void WholeWrite(benchmark::State& state, std::string directory) {
     BenchFileSystem files(directory + "/morvane");
     BenchClock clock;
-    PlatformScope scope(files, clock);
-    LogSink sink;
-    TaskTable table(sink);
+    const BenchPlatform platform(files, clock);
+    const ScheduleClock scheduleClock(platform.Interfaces().clock);
+    const StopRequest stop(platform.Interfaces().clock);
+    const SchedulerRun run{platform.Interfaces(), scheduleClock, stop};
+    LogSink sink(platform.Interfaces());
+    TaskTable table(sink, platform.Interfaces(), scheduleClock);
     LoadTable(directory, &table);
     FileStamp stamp;
-    stamp.Capture((directory + "/morvane.ini").c_str());
-    StateKeeper keeper(sink);
+    stamp.Capture(platform.Interfaces(), (directory + "/morvane.ini").c_str());
+    StateKeeper keeper(sink, run);
     keeper.AfterLoad(table, (directory + "/morvane.ini").c_str(), stamp);
     for (auto _ : state) keeper.AfterStarts(table);
 }
@@ -132,11 +147,11 @@ void WritesPerHour(benchmark::State& state, std::string directory) {
         std::filesystem::remove(directory + "/morvane.state");
         SetLogPath((directory + "/morvane.log").c_str());
         {
-            PlatformScope scope(files, clock);
-            ProcessStarter* previous = SetProcessStarter(&starter);
-            ClearStop();
-            RunWorker(0, nullptr);
-            SetProcessStarter(previous);
+            const BenchPlatform platform(files, clock, starter);
+            StopRequest stop(platform.Interfaces().clock);
+            clock.stop = &stop;
+            RunWorker(WorkerRun{platform.Interfaces(), stop, NoWorkerStatus()});
+            clock.stop = nullptr;
         }
         state.counters["writes"] = files.writes;
         state.counters["simulated_s"] = static_cast<double>(clock.now - clock.start);
@@ -149,6 +164,7 @@ void WritesPerHour(benchmark::State& state, std::string directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetTextsHoldUtf8Controls(SystemTextEncoding().TextsAreUtf8());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     std::string memory = "/dev/shm/morvane-state-bench-" + std::to_string(getpid());

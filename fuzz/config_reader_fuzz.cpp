@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "config/config_reader.h"
+#include "foundation/control_mask.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "foundation/log_sink.h"
 #include "fuzz_files.h"
+#include "platform/text_encoding.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -23,7 +25,7 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 class RecordingReader : public ConfigReader {
 public:
-    explicit RecordingReader(MessageSink& sink) : ConfigReader(sink) {}
+    RecordingReader(MessageSink& sink, const Platform& platform) : ConfigReader(sink, platform) {}
     void OnEntry(const char* key, const char* value) override {
         seen.emplace_back(key, value);
         ConfigReader::OnEntry(key, value);
@@ -80,17 +82,19 @@ std::vector<std::string> Names(const TextList& list) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetLogPath("/dev/null");
+    // What the program's entry tells once, from the text encoding the fake hands over: the system's.
+    SetTextsHoldUtf8Controls(SystemTextEncoding().TextsAreUtf8());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakePlatform fake;
     fake.executablePath = FuzzExecutablePath();
-    ScopedPlatform scope(fake);
+    const Platform platform = fake.Interfaces();
     const std::string& path = WriteFuzzInput(data, size);
 
-    LogSink sink;
-    RecordingReader reader(sink);
+    LogSink sink(platform);
+    RecordingReader reader(sink, platform);
     const bool noText = IsNoTextFile(data, size);
     if (reader.Load(path.c_str()) != 1) {
         // Only a file that is no text file is refused once it opened.

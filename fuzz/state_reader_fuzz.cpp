@@ -16,10 +16,12 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/control_mask.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "foundation/message_sink.h"
 #include "fuzz_files.h"
+#include "platform/text_encoding.h"
 #include "scheduler/schedule_clock.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/state_keeper.h"
@@ -27,6 +29,7 @@
 #include "scheduler/state_texts.h"
 #include "scheduler/task_table.h"
 #include "support/fake_platform.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -173,10 +176,10 @@ void CheckRefusal(const char* text, size_t size, const StateRecord& record, int 
     if (prefixLine != 0 && prefixLine != line) Fail("the lines before the fault are refused at line", prefixLine);
 }
 
-void CheckFileRead(const uint8_t* data, size_t size, int parsedLine) {
+void CheckFileRead(const TestRun& run, const uint8_t* data, size_t size, int parsedLine) {
     std::string path = WriteFuzzFile("read.state", data, size);
     StateRecord record;
-    StateReadResult result = ReadStateFile(path.c_str(), &record);
+    StateReadResult result = ReadStateFile(run.platform.files, path.c_str(), &record);
     StateOutcome expected = parsedLine == 0 ? StateOutcome::kRead : StateOutcome::kMalformed;
     if (result.outcome != expected) Fail("reading the file differs from parsing its bytes", static_cast<int>(result.outcome));
     if (parsedLine != 0 && result.line != parsedLine) Fail("reading the file names another line", result.line);
@@ -196,18 +199,18 @@ public:
     int count = 0;
 };
 
-void CheckResume(const uint8_t* data, size_t size, int parsedLine) {
+void CheckResume(const TestRun& run, const uint8_t* data, size_t size, int parsedLine) {
     WriteFuzzFile("morvane.state", data, size);
     static const std::string schedule = WriteFuzzFile("morvane.ini", kSchedule, sizeof kSchedule - 1);
     SilentSink tableSink;
-    TaskTable table(tableSink);
+    TaskTable table(tableSink, run.platform, run.clock);
     if (!table.Prepare(schedule.c_str(), false)) Fail("the fixed schedule did not load", 0);
     CountingSink sink;
-    StateKeeper keeper(sink);
+    StateKeeper keeper(sink, run.run);
     keeper.ResumePrepared(&table, 0);  // a file that another process holds is given up at once
     table.TakePrepared();
     if (sink.count != (parsedLine == 0 ? 0 : 1)) Fail("messages of the resume", sink.count);
-    int64_t now = ScheduleSeconds();
+    int64_t now = run.clock.Seconds();
     for (int i = 0; i < table.Count(); ++i) {
         if (table.Flags(i) & TaskTable::kRunOnce) continue;
         int64_t interval = table.Commands().Value(i);
@@ -220,6 +223,8 @@ void CheckResume(const uint8_t* data, size_t size, int parsedLine) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetLogPath("/dev/null");
+    // What the program's entry tells once, from the text encoding the fake hands over: the system's.
+    SetTextsHoldUtf8Controls(SystemTextEncoding().TextsAreUtf8());
     return 0;
 }
 
@@ -227,9 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakePlatform fake;
     fake.executablePath = FuzzExecutablePath();
     fake.now = kNow;
-    ScopedPlatform scope(fake);
     fake.fileTimes[FuzzExecutablePath() + ".ini"] = FileTimes{1, 1, 1, sizeof kSchedule - 1};
-    RestartScheduleClock();
+    // The schedule's clock starts here.
+    const TestRun run(fake.Interfaces());
 
     const char* text = reinterpret_cast<const char*>(data);
     StateRecord record;
@@ -240,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         CheckRefusal(text, size, record, line);
     }
-    CheckFileRead(data, size, line);
-    CheckResume(data, size, line);
+    CheckFileRead(run, data, size, line);
+    CheckResume(run, data, size, line);
     return 0;
 }

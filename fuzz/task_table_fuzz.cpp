@@ -11,13 +11,16 @@
 #include <set>
 #include <string>
 
+#include "foundation/control_mask.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "foundation/log_sink.h"
 #include "fuzz_files.h"
+#include "platform/text_encoding.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
+#include "support/test_platform.h"
 
 namespace {
 constexpr int64_t kWeek = 604800;
@@ -58,19 +61,21 @@ std::set<std::string> CommandsOf(TaskTable& table) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetLogPath("/dev/null");
+    // What the program's entry tells once, from the text encoding the fake hands over: the system's.
+    SetTextsHoldUtf8Controls(SystemTextEncoding().TextsAreUtf8());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakePlatform fake;
     fake.executablePath = FuzzExecutablePath();
-    ScopedPlatform scope(fake);
+    TestRun run(fake.Interfaces());
     const std::string& path = WriteFuzzInput(data, size);
     fake.fileTimes[path] = FileTimes{1, 1, 1};
 
     bool reload = size % 2 == 1;
-    LogSink sink;
-    TaskTable table(sink);
+    LogSink sink(run.platform);
+    TaskTable table(sink, run.platform, run.clock);
     if (!table.Load(path.c_str(), reload)) {
         // Only a file that is no text file is refused once it opened.
         if (!IsNoTextFile(data, size)) Fail("an existing text file was not loaded", 0);
@@ -89,11 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         startedBefore = fake.started.size();
         if (passes == kReloadAfterPass) fake.fileTimes[path] = FileTimes{2, 2, 2};
-        if (passes == kPasses) RequestStop();
+        if (passes == kPasses) run.stop.Request();
     };
-    ClearStop();
-    RunWorker(0, nullptr);
-    ClearStop();
+    RunWorker(WorkerRun{run.platform, run.stop, NoWorkerStatus()});
     if (passes != kPasses) Fail("the worker did not run its passes", passes);
     for (const std::string& started : fake.started) {
         if (!commands.count(started)) Fail("a started command is not one of the table's", 0);

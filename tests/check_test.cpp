@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/check_task.h"
@@ -22,7 +23,9 @@
 #include "foundation/log.h"
 #include "foundation/command_script.h"
 #include "foundation/computer_name.h"
+#include "foundation/control_mask.h"
 #include "platform/path_rules.h"
+#include "platform/platform.h"
 #include "scheduler/task_splay.h"
 #include "support/fake_file_access.h"
 #include "support/fake_platform.h"
@@ -30,6 +33,7 @@
 #include "support/relocated_file_system.h"
 #include "support/run_main.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -60,13 +64,18 @@ protected:
         fake_.programs[Dir() + name] = FakePlatform::Program{regularFile, executable};
     }
 
-    // Runs "morvane check ARGS" as a new process would; output() is what it printed.
+    // Runs "morvane check ARGS" as a new process would, on the fake's platform;
+    // output() is what it printed.
     int Check(std::vector<std::string> args, const std::string& word = "check") {
+        return Check(platform_, std::move(args), word);
+    }
+    // The same on platform (the fake's with some interfaces replaced).
+    int Check(const Platform& platform, std::vector<std::string> args, const std::string& word = "check") {
         SetConsoleMode(false);
         std::string before = console_.Text();
         std::vector<std::string> words = {fake_.executablePath, word};
         words.insert(words.end(), args.begin(), args.end());
-        int status = RunMain(words);
+        int status = RunMain(platform, words);
         rawOutput_ = console_.Text().substr(before.size());
         output_ = WithoutVariantDigests(rawOutput_, &digests_);
         return status;
@@ -120,8 +129,9 @@ protected:
 
     TempDir dir_;
     FakePlatform fake_;
-    ScopedPlatform platform_{fake_};
+    const Platform platform_ = fake_.Interfaces();
     ScopedConsole console_;
+    ScopedUtf8Controls utf8Controls_;  // the program's entry says it
 
 private:
     std::string output_;
@@ -333,10 +343,10 @@ TEST_F(CheckTest, WhoMayWriteTheFile) {
     AddProgram("tool.exe");
     WriteFile(Ini(), "+task=1,0,tool.exe\n");
     FakeFileAccess access;
-    ScopedFileAccess scoped(access);
+    const Platform platform = Replaced(platform_, access);
     access.model = AccessModel::kAccessLists;
     access.directory.othersMayWrite = true;
-    EXPECT_EQ(Check({Ini()}), kClean);
+    EXPECT_EQ(Check(platform, {Ini()}), kClean);
     EXPECT_EQ(output(), Heading("host [TESTBOX]") + "File access warning : " + Ini() +
                             " : Everyone, Users or Authenticated Users may write its directory\n" +
                             "Unit is [60sec.]\nTask list\n" + Task(1, "interval[1unit] start after[0unit]", "tool.exe") +
@@ -344,7 +354,7 @@ TEST_F(CheckTest, WhoMayWriteTheFile) {
     access.model = AccessModel::kOwnerAndModes;
     access.file.ownerIsSuperuser = true;
     access.file.othersMayWrite = true;
-    EXPECT_EQ(Check({Ini()}), kErrors);
+    EXPECT_EQ(Check(platform, {Ini()}), kErrors);
     EXPECT_EQ(output(), Heading("host [TESTBOX]") + "File access error : " + Ini() + " : others may write it\n" +
                             "Errors [1] warnings [0]\n");
     ExpectNoSideEffects();
@@ -395,7 +405,7 @@ TEST_F(CheckTest, ADraftElsewhereIsJudgedAsIfBesideTheExecutable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeFileAccess access;
-        ScopedFileAccess scoped(access);
+        const Platform platform = Replaced(platform_, access);
         access.model = c.model;
         access.file = rootOnly;
         access.directories[dir_.Path()] = c.executableDirectory;
@@ -403,7 +413,7 @@ TEST_F(CheckTest, ADraftElsewhereIsJudgedAsIfBesideTheExecutable) {
         const std::string heading = "Checking [" + c.file + "] as host [TESTBOX]\n";
         const std::string warnings = c.message.empty() ? "0" : "1";
 
-        EXPECT_EQ(Check({c.file}), c.status);
+        EXPECT_EQ(Check(platform, {c.file}), c.status);
 
         if (c.status == kErrors) {
             EXPECT_EQ(output(), heading + c.message + "Errors [1] warnings [0]\n");
@@ -489,28 +499,27 @@ TEST_F(CheckTest, ListingAndCheckLinesShowControlCharactersAsTheLogDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TextsOfCodePage encoding(c.utf8);
-        ScopedTextEncoding scoped(encoding);
         WriteFile(Ini(), c.ini);
-        EXPECT_EQ(Check({Ini()}), kClean);
+        EXPECT_EQ(Check(Replaced(platform_, encoding), {Ini()}), kClean);
         EXPECT_EQ(output(), c.output);
     }
 
     TextsOfCodePage utf8(true);
-    ScopedTextEncoding scoped(utf8);
+    const Platform platform = Replaced(platform_, utf8);
     // A host that a condition names, in the heading.
     WriteFile(Ini(), "#ifdef WEB" + csi + "\n+task=1,0,tool.exe\n#endif\n");
-    EXPECT_EQ(Check({Ini(), "--all-hosts", "--no-programs"}), kClean);
+    EXPECT_EQ(Check(platform, {Ini(), "--all-hosts", "--no-programs"}), kClean);
     EXPECT_EQ(output(), Heading("host [WEB?]") + listing + Task(1, "interval[1unit] start after[0unit]", "tool.exe") +
                             "\nErrors [0] warnings [0]\n\n" + Heading("any other host") + listing +
                             "\nErrors [0] warnings [0]\n");
     // The file's name, in the heading and in the message.
     const std::string escape = dir_.File("absent\x1B[2J.ini");
     const std::string shown = dir_.File("absent?[2J.ini");
-    EXPECT_EQ(Check({escape}), kErrors);
+    EXPECT_EQ(Check(platform, {escape}), kErrors);
     EXPECT_EQ(output(), "Checking [" + shown + "] as host [TESTBOX]\nFile open error : " + shown +
                             "\nErrors [1] warnings [0]\n");
     // A wrong word.
-    EXPECT_EQ(Check({"--bogus\x1B[2J" + csi}), kWrongWords);
+    EXPECT_EQ(Check(platform, {"--bogus\x1B[2J" + csi}), kWrongWords);
     EXPECT_EQ(output(), "check : unknown option [--bogus?[2J?]\n" + std::string(kCheckUsageLine));
     ExpectNoSideEffects();
 }
@@ -806,7 +815,7 @@ TEST_F(CheckTest, TheLoadAsAHostReadsOnlyWhatItsNameDecides) {
         SCOPED_TRACE(c.name);
         WriteFile(Ini(), c.ini);
         FilePlan plan;
-        ASSERT_TRUE(plan.Study(Ini().c_str(), LoadSettings{}));
+        ASSERT_TRUE(plan.Study(platform_, Ini().c_str(), LoadSettings{}));
         NumberArray ranges;
 
         ASSERT_TRUE(plan.RangesFor(c.host, c.definesOnly, &ranges));
@@ -951,17 +960,17 @@ TEST(ShapeComputerNameTest, TheSystemsNameIsShapedAsItComes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         FakePlatform fake;
-        ScopedPlatform platform(fake);
+        const Platform platform = fake.Interfaces();
         fake.computerName = c.first;
         char name[16];
-        ASSERT_TRUE(OwnComputerName(name, sizeof name));
+        ASSERT_TRUE(OwnComputerName(platform.files, name, sizeof name));
         EXPECT_EQ(std::string(name), c.second);
     }
     FakePlatform fake;
-    ScopedPlatform platform(fake);
+    const Platform platform = fake.Interfaces();
     fake.Fail(FakeCall::ComputerName, 5);
     char name[16];
-    EXPECT_FALSE(OwnComputerName(name, sizeof name));
+    EXPECT_FALSE(OwnComputerName(platform.files, name, sizeof name));
 }
 
 // A command script counts as a program only where the system runs command scripts,
@@ -989,11 +998,11 @@ TEST(ProgramProbeTest, ACommandScriptRunsWhereTheSystemRunsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.runs ? " where scripts run" : " where they do not"));
         ScriptRunner fake;
-        ScopedPlatform platform(fake);
+        const Platform platform = fake.Interfaces();
         fake.runs = c.runs;
         fake.programs[c.path] = c.program;
         ProgramProbe probe;
-        ASSERT_TRUE(ProbeProgramToStart(c.path, &probe));
+        ASSERT_TRUE(ProbeProgramToStart(platform.processes, c.path, &probe));
         EXPECT_EQ(probe.executable, c.executable);
     }
 }
@@ -1048,11 +1057,11 @@ TEST(FindProgramTest, TheQuotedFirstWordOrTheFirstBlankDelimitedWord) {
         SCOPED_TRACE(c.name);
         FakePlatform fake;
         fake.programs = c.programs;
-        ScopedPlatform scoped(fake);
+        const Platform platform = fake.Interfaces();
         ProgramProbe probe;
         bool quoted = !c.quoted;
 
-        FindProgram(c.commandLine.c_str(), c.style, &probe, &quoted);
+        FindProgram(platform.processes, c.commandLine.c_str(), c.style, &probe, &quoted);
 
         EXPECT_EQ(probe.path, c.path);
         EXPECT_EQ(probe.exists, c.exists);
@@ -1115,11 +1124,12 @@ TEST(ProgramProbeTest, RealFilesAsAStartWouldMeetThem) {
         {"missing", dir.File("missing"), dir.File("missing"), false, false, false},
     };
 #endif
+    const Platform system = SystemPlatform();
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramProbe probe;
 
-        ASSERT_TRUE(ProbeProgramToStart(c.path.c_str(), &probe));
+        ASSERT_TRUE(ProbeProgramToStart(system.processes, c.path.c_str(), &probe));
 
         EXPECT_EQ(probe.path, c.probed);
         EXPECT_EQ(probe.exists, c.exists);
@@ -1148,10 +1158,11 @@ TEST(ProgramProbeTest, APathFitsUpToTheProbesSizeAndNotOneMore) {
         {"the longest without an extension", bare, true, bareProbed},
         {"one more without an extension", bare + "y", false, ""},
     };
+    const Platform system = SystemPlatform();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramProbe probe;
-        EXPECT_EQ(ProbeProgramToStart(c.path.c_str(), &probe), c.fits);
+        EXPECT_EQ(ProbeProgramToStart(system.processes, c.path.c_str(), &probe), c.fits);
         EXPECT_EQ(probe.path, c.probed);
         EXPECT_FALSE(probe.exists);
     }
@@ -1161,7 +1172,7 @@ TEST(ProgramProbeTest, APathTooLongIsRefused) {
     std::string path(ProgramProbe::kPathSize, 'x');
     ProgramProbe probe;
 
-    EXPECT_FALSE(ProbeProgramToStart(path.c_str(), &probe));
+    EXPECT_FALSE(ProbeProgramToStart(SystemPlatform().processes, path.c_str(), &probe));
     EXPECT_FALSE(probe.exists);
 }
 
@@ -1182,11 +1193,12 @@ TEST(ScratchStreamTest, WhatIsWrittenReadsBack) {
 // computer's name, real files, and the log beside the executable left alone.
 TEST(CheckRealTest, ARealCheckAsThisComputerAndAsItsOwnName) {
     TempDir dir;
-    RelocatedFileSystem platform(dir.File("morvane.exe"));
-    ScopedFileSystem scoped(platform);
+    RelocatedFileSystem relocated(dir.File("morvane.exe"));
+    const Platform platform = Replaced(SystemPlatform(), relocated);
+    ScopedUtf8Controls utf8Controls;  // the program's entry says it
     ResetLogPath();
     char name[kComputerNameSize];
-    ASSERT_TRUE(OwnComputerName(name, sizeof name));
+    ASSERT_TRUE(OwnComputerName(platform.files, name, sizeof name));
     WriteFile(dir.File("morvane.ini"), std::string("#if defined(") + name + ")\n+task=1,0,here\n#else\n+task=1,0,there\n#endif\n");
     WriteFile(dir.File("here"), "x");
     ScopedConsole console;
@@ -1194,7 +1206,7 @@ TEST(CheckRealTest, ARealCheckAsThisComputerAndAsItsOwnName) {
     for (std::vector<std::string> words : {std::vector<std::string>{"morvane", "check"},
                                            std::vector<std::string>{"morvane", "check", "--as-host", name}}) {
         std::string before = console.Text();
-        EXPECT_EQ(RunMain(words), 1);
+        EXPECT_EQ(RunMain(platform, words), 1);
 
         outputs.push_back(console.Text().substr(before.size()));
     }

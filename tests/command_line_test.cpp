@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/control_mask.h"
 #include "foundation/sha256.h"
 #include "host/console_mode.h"
 #include "host/host_messages.h"
 #include "host/installer.h"
 #include "host/service_runtime.h"
+#include "platform/platform.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/run_main.h"
@@ -39,34 +41,57 @@ public:
         WriteFile(dir.File("morvane.ini"), "");
         fileTimes[dir.File("morvane.ini")] = FileTimes{1, 1, 1};
         onSleep = [this](uint32_t) {
-            if (consoleHandler && !StopRequested()) consoleHandler(kConsoleCtrlC);
+            if (consoleHandler && !RunStopRequested()) consoleHandler(kConsoleCtrlC);
         };
     }
+
+    // Whether the stop of the run under way was requested: each run's stop resumes the
+    // clock's sleeps when it is made, and interrupts them when it is requested.
+    bool RunStopRequested() const { return runStopRequested_; }
+    void InterruptSleeps() override {
+        FakePlatform::InterruptSleeps();
+        runStopRequested_ = true;
+    }
+    void ResumeSleeps() override {
+        FakePlatform::ResumeSleeps();
+        runStopRequested_ = false;
+    }
+
+    // The program hands the service host its service runtime, which lives until the
+    // program's run returns, and only that runtime writes machinery error events: it is
+    // kept here (also when the host refuses to run it) so that each such event notes
+    // the runtime's stop exit code as the event is written.
+    bool RunService(const char* serviceName, ServiceCallbacks& callbacks, uint32_t* error) override {
+        runtime_ = static_cast<ServiceRuntime*>(&callbacks);
+        return FakePlatform::RunService(serviceName, callbacks, error);
+    }
+    bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t code,
+                         uint32_t* error) override {
+        if (runtime_) stopExitCodesAtEvents.push_back(runtime_->StopExitCode());
+        return FakePlatform::WriteErrorEvent(source, first, second, code, error);
+    }
+    std::vector<int32_t> stopExitCodesAtEvents;
+
+private:
+    bool runStopRequested_ = false;
+    ServiceRuntime* runtime_ = nullptr;
 };
 
 class HostTest : public ::testing::Test {
 protected:
-    HostTest() {
-        ClearStop();
-        ResetServiceRuntime();
-    }
-    ~HostTest() override {
-        ClearStop();
-        ResetServiceRuntime();
-    }
-
-    // Runs the program with args after its own name; console mode is off at the start,
-    // as it is in a new process.
-    int Run(std::vector<std::string> args) {
+    // Runs the program on platform with args after its own name; console mode is off
+    // at the start, as it is in a new process.
+    int Run(const Platform& platform, std::vector<std::string> args) {
         args.insert(args.begin(), fake_.executablePath);
-        return RunMain(args);
+        return RunMain(platform, args);
     }
 
     TempDir dir_;
     HostPlatform fake_{dir_};
-    ScopedPlatform platform_{fake_};
+    const Platform platform_ = fake_.Interfaces();
     ScopedLog log_;
     ScopedConsole console_;
+    ScopedUtf8Controls utf8Controls_;  // the program's entry says it
 };
 
 enum class Ran { kInstall, kRemove, kConsole, kDispatcher };
@@ -101,12 +126,10 @@ TEST_F(HostTest, FirstWordChoosesTheAction) {
         std::string label = c.args.empty() ? "(no word)" : c.args[0];
         SCOPED_TRACE(label);
         HostPlatform fresh(dir_);
-        ScopedPlatform scoped(fresh);
-        ClearStop();
         std::string before = console_.Text();
 
         // remove fails here: nothing is installed.
-        EXPECT_EQ(Run(c.args), c.ran == Ran::kRemove ? 1 : 0);
+        EXPECT_EQ(Run(fresh.Interfaces(), c.args), c.ran == Ran::kRemove ? 1 : 0);
 
         std::string output = console_.Text().substr(before.size());
         EXPECT_EQ(fresh.Calls(FakeCall::CreateManagedService), c.ran == Ran::kInstall ? 1 : 0);
@@ -127,7 +150,8 @@ TEST_F(HostTest, FirstWordChoosesTheAction) {
                 break;
             case Ran::kDispatcher:
                 EXPECT_EQ(output, kUsage);
-                EXPECT_EQ(fresh.serviceCallbacks, &ServiceRuntime());
+                // The service's callbacks were handed over (a start by the service manager runs them below).
+                EXPECT_NE(fresh.serviceCallbacks, nullptr);
                 EXPECT_TRUE(fresh.events.empty());
                 break;
         }
@@ -150,11 +174,11 @@ TEST_F(HostTest, DispatcherThatCannotStartFailsWithAnErrorEventUnlessNoServiceMa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake_.events.clear();
-        ResetServiceRuntime();
+        fake_.stopExitCodesAtEvents.clear();
         fake_.Fail(FakeCall::RunService, c.code);
         size_t shown = console_.Text().size();
 
-        EXPECT_EQ(Run({"-help"}), 1);
+        EXPECT_EQ(Run(platform_, {"-help"}), 1);
 
         EXPECT_EQ(console_.Text().substr(shown), kUsage);
         if (!c.event) {
@@ -168,7 +192,9 @@ TEST_F(HostTest, DispatcherThatCannotStartFailsWithAnErrorEventUnlessNoServiceMa
         EXPECT_EQ(fake_.events[0].first, "Morvane error: " + std::to_string(c.code));
         EXPECT_EQ(fake_.events[0].second, "StartServiceCtrlDispatcher failed.");
         EXPECT_EQ(fake_.events[0].code, c.code);
-        EXPECT_EQ(StopExitCode(), static_cast<int32_t>(c.code));
+        // The runtime recorded the code as its stop exit code before it wrote the event.
+        ASSERT_EQ(fake_.stopExitCodesAtEvents.size(), 1u);
+        EXPECT_EQ(fake_.stopExitCodesAtEvents[0], static_cast<int32_t>(c.code));
     }
 }
 
@@ -176,13 +202,23 @@ const char kDescription[] =
     "Starts the command lines scheduled in morvane.ini beside the program; errors go to morvane.log.";
 
 // A process that the service manager started prints no usage lines: under systemd they would fill the journal.
+// What it hands the service host is the service itself: once started, it reports its
+// way to running, and stops at the manager's stop.
 TEST_F(HostTest, NoWordStartedByTheServiceManagerPrintsNothing) {
     fake_.startedByServiceManager = true;
+    fake_.startsService = true;
+    fake_.onSleep = [this](uint32_t) {
+        if (!fake_.RunStopRequested()) fake_.serviceCallbacks->StopRequested();
+    };
 
-    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(Run(platform_, {}), 0);
 
     EXPECT_EQ(console_.Text(), "");
-    EXPECT_EQ(fake_.serviceCallbacks, &ServiceRuntime());
+    ASSERT_NE(fake_.serviceCallbacks, nullptr);
+    std::vector<uint32_t> states;
+    for (const ServiceStatus& status : fake_.statusReports) states.push_back(status.currentState);
+    EXPECT_EQ(states, (std::vector<uint32_t>{kServiceStartPending, kServiceStartPending, kServiceRunning,
+                                             kServiceStopPending, kServiceStopped}));
 }
 
 struct InstallWordsCase {
@@ -221,10 +257,9 @@ TEST_F(HostTest, InstallTakesOneStartTypeAndRefusesEveryOtherWord) {
         for (const std::string& arg : c.args) label += arg + " ";
         SCOPED_TRACE(label);
         HostPlatform fresh(dir_);
-        ScopedPlatform scoped(fresh);
         std::string before = console_.Text();
 
-        EXPECT_EQ(Run(c.args), c.status);
+        EXPECT_EQ(Run(fresh.Interfaces(), c.args), c.status);
 
         std::string output = console_.Text().substr(before.size());
         EXPECT_EQ(output, c.status == 2 ? c.output + kUsageLines : c.output);
@@ -289,7 +324,6 @@ TEST_F(HostTest, TakeOverPointsARegistrationThatIsThereAtThisProgram) {
         SCOPED_TRACE(c.name);
         HostPlatform fresh(dir_);
         fresh.errorTexts[kInvalidParameter] = "The parameter is incorrect.\r\n";
-        ScopedPlatform scoped(fresh);
         if (c.registeredBefore) {
             FakePlatform::Service old{"Old Name", "C:\\Old Place\\morvane.exe", kServiceStopped, {}};
             old.delayedFlag = true;
@@ -298,7 +332,7 @@ TEST_F(HostTest, TakeOverPointsARegistrationThatIsThereAtThisProgram) {
         if (c.code) fresh.Fail(c.failing, c.code);
         std::string before = console_.Text();
 
-        EXPECT_EQ(Run(c.args), c.status);
+        EXPECT_EQ(Run(fresh.Interfaces(), c.args), c.status);
 
         EXPECT_EQ(console_.Text().substr(before.size()), c.output);
         const FakePlatform::Service& service = fresh.services["Morvane"];
@@ -365,14 +399,13 @@ TEST_F(HostTest, ReplaceOldExampleReplacesOnlyTheUntouchedScheduleOf100) {
     for (const OldExampleCase& c : cases) {
         SCOPED_TRACE(c.name);
         HostPlatform fresh(dir_);
-        ScopedPlatform scoped(fresh);
         std::remove(schedule.c_str());
         std::remove(dir_.File("morvane.example.ini").c_str());
         if (!c.schedule.empty()) WriteFile(schedule, c.schedule);
         if (c.exampleThere) WriteFile(dir_.File("morvane.example.ini"), c.example.empty() ? windowsExample : c.example);
         std::string before = console_.Text();
 
-        EXPECT_EQ(Run({"install", "--replace-old-example"}), c.status);
+        EXPECT_EQ(Run(fresh.Interfaces(), {"install", "--replace-old-example"}), c.status);
 
         EXPECT_EQ(console_.Text().substr(before.size()), c.output);
         EXPECT_EQ(ReadFile(schedule), c.scheduleAfter);
@@ -383,7 +416,7 @@ TEST_F(HostTest, ReplaceOldExampleReplacesOnlyTheUntouchedScheduleOf100) {
 // event source with the executable as its message file (the plain path, not the
 // quoted command line).
 TEST_F(HostTest, InstallRegistersTheQuotedExecutableItsDescriptionAndEventSource) {
-    InstallService();
+    InstallService(platform_);
 
     EXPECT_EQ(console_.Text(), "Morvane Execute installed.\n");
     ASSERT_EQ(fake_.services.count("Morvane"), 1u);
@@ -424,13 +457,12 @@ TEST_F(HostTest, InstallReportsEachFailedStep) {
     for (const InstallFailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         HostPlatform fresh(dir_);
-        ScopedPlatform scoped(fresh);
         if (c.installedBefore) fresh.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"old\"", kServiceStopped, {}};
         if (c.code) fresh.Fail(c.failing, c.code);
         std::string before = console_.Text();
 
         // Every failure message makes the status a failure, though a created service stays.
-        EXPECT_FALSE(InstallService());
+        EXPECT_FALSE(InstallService(fresh.Interfaces()));
 
         EXPECT_EQ(console_.Text().substr(before.size()), c.output);
         EXPECT_EQ(fresh.services.size(), c.installedBefore || c.created ? 1u : 0u);
@@ -479,12 +511,11 @@ TEST_F(HostTest, RemoveStopsWhatRunsThenDeletes) {
     for (const RemoveCase& c : cases) {
         SCOPED_TRACE(c.name);
         HostPlatform fresh(dir_);
-        ScopedPlatform scoped(fresh);
         if (c.installed) fresh.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"x\"", c.state, c.stopSequence};
         if (c.code) fresh.Fail(c.failing, c.code);
         std::string before = console_.Text();
 
-        RemoveService();
+        RemoveService(fresh.Interfaces());
 
         EXPECT_EQ(console_.Text().substr(before.size()), c.output);
         EXPECT_EQ(fresh.sleeps, std::vector<uint32_t>(c.sleeps, 1));
@@ -504,13 +535,30 @@ TEST_F(HostTest, ConsoleHandlerStopsOnCtrlCAndCtrlBreakOnly) {
     };
     for (const ConsoleEventCase& c : cases) {
         SCOPED_TRACE(c.event);
-        ClearStop();
-        std::string before = console_.Text();
+        // The handler asks the stop of the console run under way: it is called during
+        // the run's first sleep, and an event it does not handle is followed by a Ctrl+C
+        // that ends the run.
+        HostPlatform fresh(dir_);
+        bool called = false;
+        bool handled = false;
+        bool stopRequested = false;
+        std::string said;
+        fresh.onSleep = [&](uint32_t) {
+            if (called) return;
+            called = true;
+            std::string before = console_.Text();
+            handled = ConsoleCtrlHandler(c.event);
+            said = console_.Text().substr(before.size());
+            stopRequested = fresh.RunStopRequested();
+            if (!stopRequested) ConsoleCtrlHandler(kConsoleCtrlC);
+        };
 
-        EXPECT_EQ(ConsoleCtrlHandler(c.event), c.handled);
+        EXPECT_EQ(Run(fresh.Interfaces(), {"-run"}), 0);
 
-        EXPECT_EQ(console_.Text().substr(before.size()), c.handled ? "Stopping Morvane Execute.\n" : "");
-        EXPECT_EQ(StopRequested(), c.handled);
+        ASSERT_TRUE(called);
+        EXPECT_EQ(handled, c.handled);
+        EXPECT_EQ(said, c.handled ? "Stopping Morvane Execute.\n" : "");
+        EXPECT_EQ(stopRequested, c.handled);
     }
 }
 
@@ -522,7 +570,7 @@ TEST_F(HostTest, ConsoleRunShowsStartsUntilCtrlC) {
         if (++passes == 2) fake_.consoleHandler(kConsoleCtrlBreak);
     };
 
-    EXPECT_EQ(Run({"-run"}), 0);
+    EXPECT_EQ(Run(platform_, {"-run"}), 0);
 
     std::string job = fake_.executablePath.substr(0, fake_.executablePath.size() - 11) + "job.cmd";
     EXPECT_EQ(fake_.started, std::vector<std::string>(2, job));
@@ -591,16 +639,13 @@ TEST_F(HostTest, ExitStatusOfEveryWord) {
         DispatchingPlatform fresh(dir_);
         // Whatever runs the schedule is stopped during its first sleep: Ctrl+C, or the manager's stop.
         fresh.onSleep = [&fresh](uint32_t) {
-            if (StopRequested()) return;
+            if (fresh.RunStopRequested()) return;
             if (fresh.consoleHandler) fresh.consoleHandler(kConsoleCtrlC);
             if (fresh.serviceCallbacks) fresh.serviceCallbacks->StopRequested();
         };
         c.arrange(fresh);
-        ScopedPlatform scoped(fresh);
-        ClearStop();
-        ResetServiceRuntime();
 
-        EXPECT_EQ(Run(c.args), c.status);
+        EXPECT_EQ(Run(fresh.Interfaces(), c.args), c.status);
     }
 }
 
@@ -612,7 +657,7 @@ TEST_F(HostTest, ConsoleHandlerThatCannotBeInstalledIsReportedAndStopOnlyStillSt
         if (fake_.consoleStopOnly) fake_.consoleStopOnly();
     };
 
-    EXPECT_EQ(Run({"-run"}), 0);
+    EXPECT_EQ(Run(platform_, {"-run"}), 0);
 
     EXPECT_EQ(console_.Text(),
               "Running Morvane Execute.\n"
@@ -648,14 +693,13 @@ TEST_F(HostTest, RemoveDeletesTheEventSourceAfterTheService) {
     for (const RemoveSourceCase& c : cases) {
         SCOPED_TRACE(c.name);
         HostPlatform fresh(dir_);
-        ScopedPlatform scoped(fresh);
         if (c.installed) fresh.services["Morvane"] = FakePlatform::Service{"Morvane Execute", "\"x\"", kServiceStopped, {}};
         if (c.sourceRegistered) fresh.eventSources["Morvane"] = fresh.executablePath;
         if (c.code) fresh.Fail(c.failing, c.code);
         std::string before = console_.Text();
 
         // Removed cleanly exactly when no failure message was printed.
-        EXPECT_EQ(RemoveService(), c.output.find("failed") == std::string::npos);
+        EXPECT_EQ(RemoveService(fresh.Interfaces()), c.output.find("failed") == std::string::npos);
 
         EXPECT_EQ(console_.Text().substr(before.size()), c.output);
         EXPECT_EQ(fresh.eventSources.count("Morvane"), c.sourceLeft ? 1u : 0u);

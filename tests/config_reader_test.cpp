@@ -14,11 +14,14 @@
 #include "config/config_reader.h"
 #include "config/key_index.h"
 #include "foundation/base_path.h"
+#include "foundation/control_mask.h"
+#include "platform/text_encoding.h"
 #include "support/allocation_faults.h"
 #include "support/fake_text_encoding.h"
 #include "support/fake_platform.h"
 #include "support/recording_sink.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 #if !defined(_WIN32)
 #include <cerrno>
@@ -56,12 +59,11 @@ std::string Repeat(char c, size_t count) {
     return std::string(count, c);
 }
 
-// Every test reads a real file and keeps the messages in memory. A log file of
-// its own and console mode catch any message written past the sink.
+// Every test reads a real file, through the fake platform, and keeps the messages
+// in memory. A log file of its own and console mode catch any message written past
+// the sink.
 class ConfigReaderTest : public ::testing::Test {
 protected:
-    ConfigReaderTest() : scoped_(platform_) {}
-
     void TearDown() override {
         EXPECT_EQ(console_.Text(), "") << "the reader must write to its sink only";
         EXPECT_EQ(log_.Text(), "") << "the reader must write to its sink only";
@@ -103,12 +105,12 @@ protected:
     }
 
     FakePlatform platform_;
-    ScopedPlatform scoped_;
+    const Platform interfaces_ = platform_.Interfaces();
     TempDir dir_;
     ScopedLog log_;
     ScopedConsole console_;
     RecordingSink sink_;
-    ConfigReader reader_{sink_};
+    ConfigReader reader_{sink_, interfaces_};
 };
 
 // ---------------------------------------------------------------- tokens
@@ -186,7 +188,7 @@ class ConfigEntriesTest : public ConfigReaderTest {
 protected:
     void ExpectEntries(const std::vector<LoadCase>& cases) {
         for (const LoadCase& c : cases) {
-            ConfigReader reader(sink_);
+            ConfigReader reader(sink_, interfaces_);
             EXPECT_EQ(LoadInto(reader, c.content), "") << c.name;
             EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
         }
@@ -231,7 +233,7 @@ TEST_F(ConfigReaderTest, LineOf1500CharactersIsRefusedWhole) {
 // A reader that keeps its own record instead of storing.
 class RecordingReader : public ConfigReader {
 public:
-    explicit RecordingReader(MessageSink& sink) : ConfigReader(sink) {}
+    RecordingReader(MessageSink& sink, const Platform& platform) : ConfigReader(sink, platform) {}
     void OnEntry(const char* key, const char* value) override { seen.push_back({key, value}); }
     std::vector<Entry> seen;
 };
@@ -239,7 +241,7 @@ public:
 TEST_F(ConfigReaderTest, OnEntrySeesEveryReadLineAfterExpansion) {
     const std::string path = dir_.File("morvane.ini");
     WriteFile(path, "+a=1\n#if 0\nskipped=1\n#endif\nb=%%a%%\n");
-    RecordingReader reader(sink_);
+    RecordingReader reader(sink_, interfaces_);
     ASSERT_EQ(reader.Load(path.c_str()), 1);
     EXPECT_EQ(reader.seen, (std::vector<Entry>{{"+a", "1"}, {"b", "%%a%%"}}));
     EXPECT_EQ(reader.Keys().Count(), 0);
@@ -307,7 +309,7 @@ TEST_F(ConfigReaderTest, CircularReferencesStopAtTheBound) {
          {{"a", "%%b%%"}, {"b", "%%c%%"}, {"c", "%%d%%"}, {"d", "%%e%%"}, {"e", "1"}, {"v", Repeat('1', 204)}}, ""},
     };
     for (const LoopCase& c : cases) {
-        ConfigReader reader(sink_);
+        ConfigReader reader(sink_, interfaces_);
         EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
         EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
     }
@@ -331,7 +333,7 @@ TEST_F(ConfigReaderTest, ReferencesTakeAtMost1023Replacements) {
          "Reference loop error : key [v] : [" + ones + "]\n"},
     };
     for (const LoopCase& c : cases) {
-        ConfigReader reader(sink_);
+        ConfigReader reader(sink_, interfaces_);
         EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
         EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
     }
@@ -350,7 +352,7 @@ class ConfigDirectivesTest : public ConfigReaderTest {
 protected:
     void ExpectDirectives(const std::vector<DirectiveCase>& cases) {
         for (const DirectiveCase& c : cases) {
-            ConfigReader reader(sink_);
+            ConfigReader reader(sink_, interfaces_);
             EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
             EXPECT_EQ(NamesOf(reader.Keys()), c.keys) << c.name;
         }
@@ -487,11 +489,11 @@ TEST_F(ConfigReaderTest, EveryNameOfAConditionThatReadsIsTested) {
         condition += (i % 2 ? " || defined(H" : " && !defined(H") + std::to_string(i) + ")";
         expected.push_back("H" + std::to_string(i));
     }
-    ConfigReader manyReader(sink_);
+    ConfigReader manyReader(sink_, interfaces_);
     manyReader.UseSettings(&manySettings);
     EXPECT_EQ(LoadInto(manyReader, condition + "\n#endif\n"), "");
     EXPECT_EQ(NamesOf(many), expected);
-    ConfigReader refused(sink_);
+    ConfigReader refused(sink_, interfaces_);
     TextList none;
     LoadSettings refusedSettings;
     refusedSettings.testedNames = &none;
@@ -626,7 +628,7 @@ TEST_F(ConfigDirectivesTest, AnElseChainThatCannotBeReadIsAnErrorOfItsLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConfigReader reader(sink_);
+        ConfigReader reader(sink_, interfaces_);
         const size_t before = sink_.messages.size();
         LoadInto(reader, c.content);
         EXPECT_EQ(NamesOf(reader.Keys()), c.keys);
@@ -753,7 +755,7 @@ TEST_F(ConfigReaderTest, OpensOnlyTheNameItIsGiven) {
         {"a name that opens as given", "present.ini", 1, ""},
     };
     for (const OpenCase& c : cases) {
-        ConfigReader reader(sink_);
+        ConfigReader reader(sink_, interfaces_);
         const std::string before = sink_.Text();
         EXPECT_EQ(reader.Load(c.fileName.c_str()), c.result) << c.name;
         EXPECT_EQ(sink_.Text().substr(before.size()), c.log) << c.name;
@@ -768,11 +770,9 @@ TEST_F(ConfigReaderTest, OpensOnlyTheNameItIsGiven) {
 
 TEST_F(ConfigReaderTest, NoNameMeansTheBasePathWithIni) {
     platform_.executablePath = dir_.File("morvane.exe");
-    ResetModuleBasePath();
     WriteFile(dir_.File("morvane.ini"), "unit=60\n");
     EXPECT_EQ(reader_.Load(nullptr), 1);
     EXPECT_EQ(EntriesOf(reader_), (std::vector<Entry>{{"unit", "60"}}));
-    ResetModuleBasePath();
 }
 
 // ---------------------------------------------------------------- memory
@@ -782,7 +782,7 @@ TEST_F(ConfigReaderTest, LostEntriesAreReportedAsOutOfMemory) {
     const std::vector<Entry> complete = {{"a", "x"}, {"t", "x"}, {"t", "y"}, {"b", "2"}};
     int allocations = 0;
     {
-        ConfigReader reader(sink_);
+        ConfigReader reader(sink_, interfaces_);
         AllocationFaults none(0);
         LoadInto(reader, content);
         allocations = none.Checked();
@@ -791,7 +791,7 @@ TEST_F(ConfigReaderTest, LostEntriesAreReportedAsOutOfMemory) {
     }
     ASSERT_GT(allocations, 0);
     for (int failAt = 1; failAt <= allocations; ++failAt) {
-        ConfigReader reader(sink_);
+        ConfigReader reader(sink_, interfaces_);
         {
             AllocationFaults fault(failAt);
             LoadInto(reader, content);
@@ -874,9 +874,11 @@ struct LineCase {
 
 class ConfigLinesTest : public ConfigReaderTest {
 protected:
-    void ExpectLines(const std::vector<LineCase>& cases) {
+    void ExpectLines(const std::vector<LineCase>& cases) { ExpectLines(interfaces_, cases); }
+    // Each case read through platform.
+    void ExpectLines(const Platform& platform, const std::vector<LineCase>& cases) {
         for (const LineCase& c : cases) {
-            ConfigReader reader(sink_);
+            ConfigReader reader(sink_, platform);
             EXPECT_EQ(LoadInto(reader, c.content), c.log) << c.name;
             EXPECT_EQ(EntriesOf(reader), c.entries) << c.name;
         }
@@ -1003,8 +1005,9 @@ TEST_F(ConfigLinesTest, Utf16FilesOfEitherOrderReadAsText) {
 TEST_F(ConfigLinesTest, ALineWithACharacterTheTextCannotHoldIsRefused) {
     // Stands in for a code page without U+2126 OHM SIGN.
     AsciiTextEncoding encoding;
-    ScopedTextEncoding scoped(encoding);
+    const Platform ascii = Replaced(interfaces_, encoding);
     ExpectLines(
+        ascii,
         {
             {"a value", Utf16(u"  +task=I,0,\"C:\\w \u2126\\job.cmd\"\nk=1\n", false), {{"k", "1"}},
              "Character conversion error : +task=I,0,\"C:\\w ?\\job.cmd\"\n"},
@@ -1018,7 +1021,7 @@ TEST_F(ConfigLinesTest, ALineWithACharacterTheTextCannotHoldIsRefused) {
 // look-alikes (a, L, A) are refused there, and read as themselves in UTF-8.
 TEST_F(ConfigLinesTest, TheSystemsConversionRefusesLookAlikesOutsideUtf8) {
     const bool utf8 = SystemTextEncoding().TextsAreUtf8();
-    ScopedTextEncoding scoped(SystemTextEncoding());
+    const Platform system = Replaced(interfaces_, SystemTextEncoding());
     const struct {
         const char16_t* letter;
         const char* utf8;
@@ -1027,9 +1030,11 @@ TEST_F(ConfigLinesTest, TheSystemsConversionRefusesLookAlikesOutsideUtf8) {
         SCOPED_TRACE(letter.utf8);
         const std::u16string line = u"k=x" + std::u16string(letter.letter) + u"y\nn=1\n";
         if (utf8) {
-            ExpectLines({{"UTF-8", Utf16(line, false), {{"k", std::string("x") + letter.utf8 + "y"}, {"n", "1"}}, ""}});
+            ExpectLines(system,
+                        {{"UTF-8", Utf16(line, false), {{"k", std::string("x") + letter.utf8 + "y"}, {"n", "1"}}, ""}});
         } else {
-            ExpectLines({{"a code page", Utf16(line, false), {{"n", "1"}}, "Character conversion error : k=x?y\n"}});
+            ExpectLines(system,
+                        {{"a code page", Utf16(line, false), {{"n", "1"}}, "Character conversion error : k=x?y\n"}});
         }
     }
 }
@@ -1069,12 +1074,15 @@ TEST_F(ConfigLinesTest, DelAndC1InsideQuotesRefuseTheLineWhereTheLogMasksThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8 ? "UTF-8" : "another code page");
         TextsOfCodePage encoding(c.utf8);
-        ScopedTextEncoding scoped(encoding);
-        ExpectLines({c.line});
+        ScopedUtf8Controls controls(c.utf8);
+        ExpectLines(Replaced(interfaces_, encoding), {c.line});
     }
 #if !defined(_WIN32)
-    // From UTF-16 the same character arrives in its UTF-8 form.
-    ExpectLines({{"U+009B from UTF-16", Utf16(u"a=\"x\u009By\"\nk=1\n", false), {{"k", "1"}},
+    // From UTF-16 the same character arrives in its UTF-8 form, where the system's
+    // texts are UTF-8 as the process's entry tells.
+    ScopedUtf8Controls controls(SystemTextEncoding().TextsAreUtf8());
+    ExpectLines(Replaced(interfaces_, SystemTextEncoding()),
+                {{"U+009B from UTF-16", Utf16(u"a=\"x\u009By\"\nk=1\n", false), {{"k", "1"}},
                   refused + "a=\"x?y\"\n"}});
 #endif
 }
@@ -1085,7 +1093,7 @@ TEST_F(ConfigReaderTest, AFileWithNulBytesIsRefusedWhole) {
     for (const std::string& content : {std::string("a=1\n\0b=2\n", 10), "a=1\n" + Repeat('c', 9000) + std::string(1, '\0'),
                                        std::string("\xEF\xBB\xBF\0", 4), std::string("\xFF\0a\0", 4).substr(1)}) {
         WriteFile(path, content);
-        ConfigReader reader(sink_);
+        ConfigReader reader(sink_, interfaces_);
         const std::string before = sink_.Text();
         EXPECT_EQ(reader.Load(path.c_str()), 0);
         EXPECT_EQ(sink_.Text().substr(before.size()), "Not a text file error : " + path + "\n");
@@ -1129,7 +1137,7 @@ TEST_F(ConfigReaderTest, AFileMarkedUtf16ThatIsNoUtf16IsRefusedWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(path, c.content);
-        ConfigReader reader(sink_);
+        ConfigReader reader(sink_, interfaces_);
         const size_t before = sink_.messages.size();
         EXPECT_EQ(reader.Load(path.c_str()), c.read ? 1 : 0);
         EXPECT_EQ(LoggedFrom(before), c.read ? c.log : "Not a text file error : " + path + "\n");
@@ -1182,7 +1190,7 @@ TEST_F(ConfigReaderTest, ChecksAloneAreToldOfDroppedTextAndReferencesToNoKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConfigReader reader(sink_);
+        ConfigReader reader(sink_, interfaces_);
         const size_t before = sink_.messages.size();
         EXPECT_EQ(LoadInto(reader, c.content), "");
         EXPECT_EQ(CheckWarningsFrom(before), c.warnings);

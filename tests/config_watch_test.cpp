@@ -5,7 +5,7 @@
 #include "scheduler/config_watch.h"
 #include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
-#include "support/scoped_interface.h"
+#include "support/test_platform.h"
 
 namespace {
 constexpr char kPath[] = "C:\\Tools\\morvane.ini";
@@ -32,11 +32,11 @@ TEST(ConfigWatchTest, SettlesAtTheSettlePeriodAndNotAMillisecondBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform fake;
-        ScopedFileSystem files(fake);
+        const Platform platform = Replaced(SystemPlatform(), static_cast<FileSystem&>(fake));
         fake.fileTimes[kPath] = FileTimes{1, 1, 1, 10};
         fake.fileAgeMilliseconds = c.age;
         fake.writer = c.writer;
-        ConfigWatch watch;
+        ConfigWatch watch(platform);
         watch.UsePath(kPath);
         ASSERT_TRUE(watch.Note(kSeenAt));
         ASSERT_TRUE(watch.ChangePending());
@@ -54,10 +54,10 @@ TEST(ConfigWatchTest, SettlesAtTheSettlePeriodAndNotAMillisecondBefore) {
 // New stamps start the settling again; the same stamps do not.
 TEST(ConfigWatchTest, OnlyNewStampsStartTheSettlingAgain) {
     FakePlatform fake;
-    ScopedFileSystem files(fake);
+    const Platform platform = Replaced(SystemPlatform(), static_cast<FileSystem&>(fake));
     fake.fileTimes[kPath] = FileTimes{1, 1, 1, 10};
     fake.fileAgeMilliseconds = 0;
-    ConfigWatch watch;
+    ConfigWatch watch(platform);
     watch.UsePath(kPath);
     ASSERT_TRUE(watch.Note(kSeenAt));
     ASSERT_TRUE(watch.Note(kSeenAt + 600));
@@ -105,12 +105,12 @@ TEST(ConfigWatchTest, TheWriterComesFromTheLookWhenItTellsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TellingLookPlatform fake;
-        ScopedFileSystem files(fake);
+        const Platform platform = Replaced(SystemPlatform(), static_cast<FileSystem&>(fake));
         fake.fileTimes[kPath] = FileTimes{1, 1, 1, 10};
         fake.tellsWriter = c.tellsWriter;
         fake.lookWriter = c.lookWriter;
         fake.writer = c.apart;
-        ConfigWatch watch;
+        ConfigWatch watch(platform);
         watch.UsePath(kPath);
         ASSERT_TRUE(watch.Note(kSeenAt));
         EXPECT_EQ(watch.Settled(kSeenAt + kSettleMilliseconds), c.settled);
@@ -139,9 +139,9 @@ public:
 // those of a pending change ask for it; a change first seen already quiet asks apart.
 TEST(ConfigWatchTest, OnlyTheFirstLookAndThoseOfAPendingChangeAskForTheWriter) {
     AskedLookPlatform fake;
-    ScopedFileSystem files(fake);
+    const Platform platform = Replaced(SystemPlatform(), static_cast<FileSystem&>(fake));
     fake.fileTimes[kPath] = FileTimes{1, 1, 1, 10};
-    ConfigWatch watch;
+    ConfigWatch watch(platform);
     watch.UsePath(kPath);
     ASSERT_TRUE(watch.Note(kSeenAt));
     ASSERT_TRUE(watch.Settled(kSeenAt));

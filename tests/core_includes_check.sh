@@ -7,6 +7,9 @@
 # is four libraries in one folder, each file named in the table below (a file not
 # named there is the worker's):
 # task table < state file, events < worker (the state file and the events side by side).
+# And the core reaches the system only through the platform it was handed: the
+# system's own interfaces are picked at the process's entry point alone
+# (program/main.cpp).
 # One grep and one awk over the whole tree: no process per include line.
 set -u
 src=${1:-$(dirname "$0")/../src}
@@ -24,7 +27,7 @@ BEGIN {
     rank["check"] = 4; rank["host"] = 4; rank["program"] = 5
     rank["scheduler/table"] = 3; rank["scheduler/state"] = 3.1; rank["scheduler/events"] = 3.1
     rank["scheduler/worker"] = 3.2
-    split("command_path leading_number schedule_clock scheduler_messages stop_request task_entry " \
+    split("command_path leading_number schedule_clock scheduler_messages scheduler_run stop_request task_entry " \
           "task_counts task_digest task_listing task_outcome task_place task_splay task_table", names, " ")
     for (i in names) part[names[i]] = "table"
     split("file_stamp metrics_format metrics_texts state_format state_keeper state_read_patience state_reader state_record state_texts", names, " ")
@@ -71,5 +74,15 @@ END {
 }'
 status=${PIPESTATUS[1]}
 
-[ "$status" -eq 0 ] && echo "core includes: standard headers only, and each layer only those below it"
+accessors='System(Platform|FileSystem|FileAccess|TextEncoding|ErrorTexts|ProcessStarter|ProcessIdentity|Clock|Waiter|EventLog|ConsoleEvents|ServiceHost|ServiceRegistry)[[:space:]]*[(]'
+core_dirs=()
+for layer in foundation config scheduler check host program; do
+    [ -d "$src/$layer" ] && core_dirs+=("$src/$layer")
+done
+if grep -rHnE "(^|[^A-Za-z0-9_])$accessors" "${core_dirs[@]}" | grep -v "^$src/program/main.cpp:"; then
+    echo "the core picks the system's platform by itself: only the process's entry point does"
+    status=1
+fi
+
+[ "$status" -eq 0 ] && echo "core includes: standard headers only, each layer only those below it, and no platform picked but at the entry"
 exit "$status"

@@ -25,9 +25,13 @@ cases=(
     'check/check_word.cpp|#include "host/service_runtime.h"'
     'check/check_word.cpp|#include "program/command_line.h"'
     'host/console_mode.cpp|#include "program/command_line.h"'
-    'platform/clock.cpp|#include "foundation/log.h"'
+    'platform/platform.cpp|#include "foundation/log.h"'
     'check/check_word.cpp|#include <windows.h>'
     'foundation/text.cpp|#if defined(_WIN32)'
+    'scheduler/worker.cpp|static Clock& g_clock = SystemClock();'
+    'foundation/log.cpp|static const Platform g_platform = SystemPlatform();'
+    'program/command_line.cpp|static FileSystem& g_files = SystemFileSystem ();'
+    'check/status_word.cpp|int Count() { return SystemServiceRegistry().Count(); }'
 )
 status=0
 for entry in "${cases[@]}"; do
@@ -43,5 +47,5 @@ for entry in "${cases[@]}"; do
         echo "refused: $file with $line: $(head -n 1 "$work/out.txt")"
     fi
 done
-[ $status -eq 0 ] && echo "PASS: every include of a higher layer or of a system header was refused"
+[ $status -eq 0 ] && echo "PASS: every include of a higher layer or of a system header, and every platform picked by the core, was refused"
 exit $status

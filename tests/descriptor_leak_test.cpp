@@ -18,15 +18,17 @@
 #include <vector>
 
 #include "foundation/log.h"
-#include "host/service_runtime.h"
 #include "platform/clock.h"
+#include "platform/platform.h"
 #include "platform/wait.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 #include "support/ended_processes.h"
 #include "support/fake_platform.h"
 #include "support/relocated_file_system.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -123,8 +125,8 @@ long OpenHandles() {
 
 // A clock of the test's: each sleep moves it on; each pause between passes (the
 // default unit's eight seconds, not the one-second wait for a changed file to settle)
-// hands the pass to the test; its waits are such sleeps. A stop request still ends
-// the system's sleeps.
+// hands the pass to the test; its waits are such sleeps, of whole seconds rounded up.
+// A stop request still ends the system's sleeps.
 class ReloadingClock : public Clock, public Waiter {
 public:
     int64_t Now() override { return now_; }
@@ -135,6 +137,10 @@ public:
         if (seconds == kSettleMilliseconds / 1000) return;
         ++sleeps;
         if (onSleep) onSleep();
+    }
+    WakeReason Wait(int64_t milliseconds) override {
+        if (milliseconds > 0) SleepSeconds(static_cast<uint32_t>((milliseconds + 999) / 1000));
+        return WakeReason::kTimeUp;
     }
 
     int sleeps = 0;
@@ -159,14 +165,12 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAReload) {
     TempDir dir;
     // The system's platform with the executable in the test's directory.
     RelocatedFileSystem files(dir.File("morvane.exe"));
-    ScopedFileSystem scopedFiles(files);
     ReloadingClock clock;
-    ScopedClock scoped(clock);
-    ScopedWaiter scopedWaiter(clock);
+    const Platform platform =
+        Replaced(Replaced(Replaced(SystemPlatform(), files), static_cast<Clock&>(clock)), static_cast<Waiter&>(clock));
+    StopRequest stop(platform.clock);
     ScopedLog log;
     ScopedConsole console;  // console mode: no service manager to report to
-    ClearStop();
-    ResetServiceRuntime();
     const std::string ini = dir.File("morvane.ini");
     WriteFile(ini, Schedule(0));
     const fs::file_time_type written = fs::last_write_time(ini);
@@ -179,7 +183,7 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAReload) {
         if (round == kWarmUpReloads) afterWarmUp = CountOpenFiles();
         if (round == kReloads) {
             atLastReload = CountOpenFiles();
-            RequestStop();
+            stop.Request();
             return;
         }
         // A new stamp for every round, whatever the file system's clock resolution.
@@ -187,10 +191,9 @@ TEST(DescriptorLeak, NoDescriptorOrHandleOutlivesAReload) {
         fs::last_write_time(ini, written + std::chrono::seconds(round));
     };
 
-    RunWorker(0, nullptr);
+    RunWorker(WorkerRun{platform, stop, NoWorkerStatus()});
     const OpenFiles atEnd = CountOpenFiles();
     clock.onSleep = nullptr;
-    ClearStop();
 
     ASSERT_EQ(clock.sleeps, kReloads);
     // Each load logged its refused task: the reloads did happen.

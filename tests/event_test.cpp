@@ -10,20 +10,23 @@
 #include <vector>
 
 #include "foundation/event_report.h"
+#include "foundation/control_mask.h"
 #include "foundation/event_texts.h"
 #include "foundation/foundation_texts.h"
 #include "foundation/log.h"
 #include "foundation/log_file.h"
+#include "foundation/log_sink.h"
+#include "foundation/log_watch.h"
+#include "foundation/message_sink.h"
 #include "scheduler/event_rules.h"
 #include "scheduler/event_sink.h"
 #include "scheduler/task_table.h"
 #include "scheduler/worker.h"
 #include "helpers/digests.h"
 #include "support/fake_platform.h"
-#include "support/fake_text_encoding.h"
 #include "support/recording_sink.h"
-#include "support/scoped_interface.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -87,8 +90,6 @@ const Given TaskFailed(const std::string& command) {
 
 class EventRulesTest : public ::testing::Test {
 protected:
-    EventRulesTest() : events_(fake_) {}
-
     void Load(std::vector<std::string> messages, int tasks, int64_t now, bool taken = true) {
         rules_.LoadBegins();
         int line = 1;
@@ -101,9 +102,9 @@ protected:
     }
 
     FakePlatform fake_;
-    ScopedEventLog events_;
+    const Platform platform_ = fake_.Interfaces();
     ScopedLog log_;
-    EventRules rules_;
+    EventRules rules_{platform_.events};
 };
 
 // Each identifier is fixed, and so is its level: monitoring rules are written from them.
@@ -117,11 +118,11 @@ TEST(EventKinds, EachIdentifierHasItsLevel) {
     };
     ASSERT_EQ(sizeof kEventKinds / sizeof kEventKinds[0], kinds.size());
     FakePlatform fake;
-    ScopedEventLog events(fake);
+    const Platform platform = fake.Interfaces();
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.first);
         EXPECT_EQ(EventLevelOf(kind.first), kind.second);
-        ReportEvent(kind.first, "text of %u\n", static_cast<unsigned>(kind.first));
+        ReportEvent(platform.events, kind.first, "text of %u\n", static_cast<unsigned>(kind.first));
         ASSERT_EQ(fake.events.size(), 1u);
         EXPECT_EQ(fake.events[0].id, kind.first);
         EXPECT_EQ(fake.events[0].level, kind.second);
@@ -333,14 +334,6 @@ TEST_F(EventRulesTest, AMessageOutsideALoadIsGivenAtOnce) {
 
 // Control characters never reach an event raw; an event is one line. The C1 ones
 // in their UTF-8 form only where the system's texts are UTF-8.
-class FixedEncoding : public AsciiTextEncoding {
-public:
-    explicit FixedEncoding(bool utf8) : utf8_(utf8) {}
-    bool TextsAreUtf8() override { return utf8_; }
-
-private:
-    bool utf8_;
-};
 
 TEST(EventText, ControlCharactersShowAsQuestionMarksAndC1OnlyInUtf8) {
     struct Case {
@@ -360,14 +353,13 @@ TEST(EventText, ControlCharactersShowAsQuestionMarksAndC1OnlyInUtf8) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform fake;
-        ScopedEventLog events(fake);
-        FixedEncoding encoding(c.utf8);
-        ScopedTextEncoding scopedEncoding(encoding);
+        const Platform platform = Replaced(SystemPlatform(), static_cast<EventLog&>(fake));
+        ScopedUtf8Controls utf8(c.utf8);
         ScopedLog log;
-        ReportEvent(kEventLoadMessage, "%s", c.text.c_str());
+        ReportEvent(platform.events, kEventLoadMessage, "%s", c.text.c_str());
         ASSERT_EQ(fake.events.size(), 1u);
         EXPECT_EQ(fake.events[0].text, c.event);
-        EXPECT_EQ(std::string(LogMessage("%s", c.text.c_str())), c.logged);
+        EXPECT_EQ(std::string(LogMessage(platform, NoLogWatch(), "%s", c.text.c_str())), c.logged);
         EXPECT_EQ(log.Text(), c.logged);
     }
 }
@@ -375,19 +367,18 @@ TEST(EventText, ControlCharactersShowAsQuestionMarksAndC1OnlyInUtf8) {
 // A log that cannot be opened is given once per load, with its path and the system's reason.
 TEST(FailingLog, ALogThatDoesNotOpenIsGivenOncePerLoad) {
     FakePlatform fake;
-    ScopedPlatform platform(fake);
+    const Platform platform = fake.Interfaces();
     ScopedLog log;
-    EventRules rules;
-    ScopedLogWatch watch(rules);
+    EventRules rules(platform.events);
     fake.Fail(FakeCall::OpenLogFile, 5);
     const Given failed = {300, EventLevel::kError, "Log file error : [" + log.Path() + "] : [Access is denied.]"};
-    LogMessage("one\n");
-    LogMessage("two\n");
+    LogMessage(platform, rules, "one\n");
+    LogMessage(platform, rules, "two\n");
     EXPECT_EQ(Take(fake), std::vector<Given>{failed});
     rules.LoadBegins();
     EXPECT_TRUE(Take(fake).empty());
-    LogMessage("three\n");
-    LogMessage("four\n");
+    LogMessage(platform, rules, "three\n");
+    LogMessage(platform, rules, "four\n");
     EXPECT_EQ(Take(fake), std::vector<Given>{failed});
 }
 
@@ -412,13 +403,12 @@ TEST(FailingLog, SomethingElseAtTheLogsNameIsGivenAsAnEvent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform fake;
-        ScopedEventLog events(fake);
-        EventRules rules;
-        ScopedLogWatch watch(rules);
+        const Platform platform = Replaced(SystemPlatform(), static_cast<EventLog&>(fake));
+        EventRules rules(platform.events);
         RemoveTree(path);
         c.make(path, dir.File("elsewhere.log"));
         SetLogPath(path.c_str());
-        LogMessage("dropped\n");
+        LogMessage(platform, rules, "dropped\n");
         ResetLogPath();
         ASSERT_EQ(fake.events.size(), 1u);
         EXPECT_EQ(fake.events[0].id, 300u);
@@ -437,10 +427,9 @@ TEST(FailingLog, SomethingElseAtTheLogsNameIsGivenAsAnEvent) {
 TEST(FailingLog, ALogThatCannotRotateStopsAtTwiceItsLimit) {
     const long kEightMiB = 8L * 1024 * 1024;
     FakePlatform fake;
-    ScopedEventLog events(fake);
+    const Platform platform = Replaced(SystemPlatform(), static_cast<EventLog&>(fake));
     ScopedLog log;
-    EventRules rules;
-    ScopedLogWatch watch(rules);
+    EventRules rules(platform.events);
     const std::string oldPath = log.Path() + ".1";
     ASSERT_TRUE(MakeDirectory(oldPath));
     WriteFile(oldPath + PathSeparator() + "keep", "keep\n");
@@ -448,7 +437,7 @@ TEST(FailingLog, ALogThatCannotRotateStopsAtTwiceItsLimit) {
     const long before = kEightMiB - 250;
     const long taken = before + 2 * (99 + kLoggedLineEnd);  // two messages fit, the third would not
     WriteFile(log.Path(), std::string(static_cast<size_t>(before) - 1, 'x') + "\n");
-    for (int i = 0; i < 5; ++i) LogMessage("%s\n", line.c_str());
+    for (int i = 0; i < 5; ++i) LogMessage(platform, rules, "%s\n", line.c_str());
     EXPECT_EQ(static_cast<long>(ReadFile(log.Path()).size()), taken);
     ASSERT_EQ(fake.events.size(), 1u);
     EXPECT_EQ(fake.events[0].id, 301u);
@@ -460,7 +449,7 @@ TEST(FailingLog, ALogThatCannotRotateStopsAtTwiceItsLimit) {
     EXPECT_EQ(fake.events[0].text.substr(fake.events[0].text.size() - suffix.size()), suffix);
 
     RemoveTree(oldPath);
-    LogMessage("after\n");
+    LogMessage(platform, rules, "after\n");
     EXPECT_EQ(log.Text(), "after\n");
     EXPECT_EQ(static_cast<long>(ReadFile(oldPath).size()), taken);
     EXPECT_EQ(fake.events.size(), 1u);
@@ -470,7 +459,7 @@ TEST(FailingLog, ALogThatCannotRotateStopsAtTwiceItsLimit) {
     ASSERT_TRUE(MakeDirectory(oldPath));
     WriteFile(oldPath + PathSeparator() + "keep", "keep\n");
     WriteFile(log.Path(), std::string(static_cast<size_t>(before) - 1, 'x') + "\n");
-    for (int i = 0; i < 5; ++i) LogMessage("%s\n", line.c_str());
+    for (int i = 0; i < 5; ++i) LogMessage(platform, rules, "%s\n", line.c_str());
     EXPECT_EQ(static_cast<long>(ReadFile(log.Path()).size()), taken);
     ASSERT_EQ(fake.events.size(), 2u);
     EXPECT_EQ(fake.events[1].id, 301u);
@@ -500,9 +489,9 @@ TEST(EventSinkTest, EachMessageKindGivesItsEvent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(KindName(c.kind));
         FakePlatform fake;
-        ScopedPlatform platform(fake);
+        const Platform platform = fake.Interfaces();
         RecordingSink next;
-        EventSink sink(next);
+        EventSink sink(platform, next);
         if (c.inLoad) sink.LoadBegins();
         sink.Receive(Message{c.kind, 7, text});
         if (c.inLoad) sink.LoadEnded(LoadOutcome{"C:\\Tools\\morvane.ini", false, 0, 0});
@@ -511,25 +500,29 @@ TEST(EventSinkTest, EachMessageKindGivesItsEvent) {
     }
 }
 
-// The worker's sink watches the log while it lives: a log that cannot be opened is
-// given once per load of the sink, and once the sink is gone, not at all.
+// The worker's sink watches the log while it lives: the log the worker writes tells
+// its failures to the sink's rules, so a log that cannot be opened is given once per
+// load of the sink; a log that nobody's rules watch gives none.
 TEST(EventSinkTest, WatchesTheLogWhileItLives) {
     FakePlatform fake;
-    ScopedPlatform platform(fake);
+    const Platform platform = fake.Interfaces();
     ScopedLog log;
     fake.Fail(FakeCall::OpenLogFile, 5);
     const Given failed = {300, EventLevel::kError, "Log file error : [" + log.Path() + "] : [Access is denied.]"};
     {
-        RecordingSink next;
-        EventSink sink(next);
-        LogMessage("one\n");
-        LogMessage("two\n");
+        // As the worker wires them: the events wrap the log, which tells them its failures.
+        LogSink next(platform);
+        EventSink sink(platform, next);
+        next.TellFailuresTo(sink.LogRules());
+        ReportMessage(sink, MessageKind::kOther, 0, "one\n");
+        ReportMessage(sink, MessageKind::kOther, 0, "two\n");
         EXPECT_EQ(Take(fake), std::vector<Given>{failed});
         sink.LoadBegins();
-        LogMessage("three\n");
+        ReportMessage(sink, MessageKind::kOther, 0, "three\n");
         EXPECT_EQ(Take(fake), std::vector<Given>{failed});
     }
-    LogMessage("four\n");
+    LogSink unwatched(platform);
+    ReportMessage(unwatched, MessageKind::kOther, 0, "four\n");
     EXPECT_TRUE(Take(fake).empty());
 }
 
@@ -537,12 +530,13 @@ TEST(EventSinkTest, WatchesTheLogWhileItLives) {
 // kind's event from the real worker, one failure event per task and schedule.
 class WorkerEventsTest : public ::testing::Test {
 protected:
-    WorkerEventsTest() : platform_(fake_) {
+    WorkerEventsTest() {
         fake_.executablePath = dir_.File("morvane.exe");
         ini_ = dir_.File("morvane.ini");
-        ClearStop();
     }
-    ~WorkerEventsTest() override { ClearStop(); }
+
+    // The worker on the fake, until the run's stop is requested.
+    uint32_t RunTheWorker() { return RunWorker(WorkerRun{run_.platform, run_.stop, NoWorkerStatus()}); }
 
     void Save(const std::string& content, uint64_t stamp) {
         WriteFile(ini_, content);
@@ -551,7 +545,7 @@ protected:
 
     TempDir dir_;
     FakePlatform fake_;
-    ScopedPlatform platform_;
+    TestRun run_{fake_.Interfaces()};
     ScopedLog log_;
     std::string ini_;
 };
@@ -621,20 +615,20 @@ TEST_F(WorkerEventsTest, EachKindWithItsIdentifierAndOneFailurePerTaskAndSchedul
         if (phase >= phases.size()) return;
         if (++waits > 200) {  // a phase that never ends fails the test, not the run
             ADD_FAILURE() << "phase \"" << phases[phase].name << "\" did not end";
-            RequestStop();
+            run_.stop.Request();
             return;
         }
         if (!phases[phase].done()) return;
         given.push_back(Take(fake_));
         waits = 0;
         if (++phase == phases.size()) {
-            RequestStop();
+            run_.stop.Request();
         } else if (phases[phase].change) {
             phases[phase].change();
         }
     };
     ScopedConsole console;  // in console mode too, and nothing more is shown
-    EXPECT_EQ(RunWorker(0, nullptr), 0u);
+    EXPECT_EQ(RunTheWorker(), 0u);
     EXPECT_EQ(console.Text().find("Schedule"), std::string::npos);
     ASSERT_EQ(given.size(), phases.size());
     for (size_t i = 0; i < phases.size(); ++i) {
@@ -676,9 +670,9 @@ TEST_F(WorkerEventsTest, HeartbeatEveryHourWithItsCountsAndAReloadKeepsItsCount)
             reloaded = true;
             Save(second, 2);
         }
-        if (fake_.now - start > 3 * 3600 + 120) RequestStop();
+        if (fake_.now - start > 3 * 3600 + 120) run_.stop.Request();
     };
-    EXPECT_EQ(RunWorker(0, nullptr), 0u);
+    EXPECT_EQ(RunTheWorker(), 0u);
     // The job's starts: 0 (failed), 1700, 3400 | 5100, 6800 | 8500, 10200; the beats fall between.
     const std::vector<std::pair<int64_t, std::string>> expected = {
         {3600, beat(first, 2, 1)}, {7200, beat(second, 2, 0)}, {10800, beat(second, 2, 0)}};
@@ -709,8 +703,8 @@ TEST_F(WorkerEventsTest, VariantDigestIsWhatRunsWhateverLinesGaveIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSink sink;
-        TaskTable a(sink);
-        TaskTable b(sink);
+        TaskTable a(sink, run_.platform, run_.clock);
+        TaskTable b(sink, run_.platform, run_.clock);
         WriteFile(ini_, c.a);
         ASSERT_TRUE(a.Load(ini_.c_str(), false));
         WriteFile(ini_, c.b);
@@ -721,7 +715,7 @@ TEST_F(WorkerEventsTest, VariantDigestIsWhatRunsWhateverLinesGaveIt) {
     }
     // The form the README gives.
     RecordingSink sink;
-    TaskTable table(sink);
+    TaskTable table(sink, run_.platform, run_.clock);
     WriteFile(ini_, "unit=60\n+task=5,1,job.cmd\n+task=B,2,\"x.exe \\\"a b\\\"\"\n");
     ASSERT_TRUE(table.Load(ini_.c_str(), false));
     EXPECT_EQ(std::string(table.VariantDigest()),

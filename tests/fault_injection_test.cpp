@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "helpers/digests.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -31,31 +33,36 @@ const char kOutOfMemory[] = "Task list load error : out of memory\n";
 
 class FaultInjection : public ::testing::Test {
 protected:
-    // The worker reports to the service manager, the fake, as it does when it runs as the service.
-    FaultInjection() : scoped_(fake_), reporting_(fake_), previousStatus_(SetWorkerStatus(&ServiceWorkerStatus())) {
+    // One fault's run on the fake: its schedule clock and stop, and the service
+    // runtime the worker reports to. The runtime's records go to the service manager,
+    // the fake, as they do when the program runs as the service.
+    struct FaultRun {
+        explicit FaultRun(FakePlatform& fake)
+            : test(fake.Interfaces()), runtime(test.platform), reporting(runtime, fake) {}
+        WorkerRun Worker() { return WorkerRun{test.platform, test.stop, runtime.WorkerReports()}; }
+
+        TestRun test;
+        ServiceRuntime runtime;
+        ServiceRuntime::Reporting reporting;
+    };
+
+    FaultInjection() {
         executable_ = dir_.File("morvane.exe");
         ini_ = dir_.File("morvane.ini");
         fake_.executablePath = executable_;
         fake_.entryNames[executable_] = "morvane.exe";
-        ClearStop();
-        ResetServiceRuntime();
-    }
-    ~FaultInjection() override {
-        SetWorkerStatus(previousStatus_);
-        ClearStop();
-        ResetServiceRuntime();
+        run_ = std::make_unique<FaultRun>(fake_);
     }
 
-    // Every fault starts from a healthy platform and a base path not yet computed.
+    // Every fault starts from a healthy platform, and a run and a service runtime of its own.
     void Heal() {
+        run_.reset();
         fake_ = FakePlatform();
         fake_.executablePath = executable_;
         fake_.entryNames[executable_] = "morvane.exe";
-        ResetModuleBasePath();
         SetLogPath(log_.Path().c_str());
         std::remove(log_.Path().c_str());
-        ClearStop();
-        ResetServiceRuntime();
+        run_ = std::make_unique<FaultRun>(fake_);
     }
 
     std::string Command(const std::string& name) const { return dir_.File(name); }
@@ -80,11 +87,10 @@ protected:
 
     TempDir dir_;
     FakePlatform fake_;
-    ScopedPlatform scoped_;
-    ServiceReporting reporting_;
-    WorkerStatus* previousStatus_;
+    const Platform platform_ = fake_.Interfaces();
+    std::unique_ptr<FaultRun> run_;
     ScopedLog log_;
-    LogSink sink_;
+    LogSink sink_{platform_};
     std::string executable_;
     std::string ini_;
 };
@@ -116,7 +122,7 @@ TEST_F(FaultInjection, LoadKeepsGoingOrKeepsThePreviousSchedule) {
     for (const LoadFault& c : cases) {
         SCOPED_TRACE(c.name);
         Heal();
-        TaskTable table(sink_);
+        TaskTable table(sink_, run_->test.platform, run_->test.clock);
         ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
         std::remove(log_.Path().c_str());
         if (c.inject) c.inject(fake_);
@@ -136,19 +142,18 @@ TEST_F(FaultInjection, LogFileThatCannotBeOpenedDropsMessagesOnly) {
     fake_.Fail(FakeCall::ExecutablePath, kAccessDenied);
     fake_.Fail(FakeCall::StartProcess, kAccessDenied);
     WriteFile(ini_, Schedule());
-    TaskTable table(sink_);
+    TaskTable table(sink_, run_->test.platform, run_->test.clock);
     ASSERT_TRUE(table.Load(ini_.c_str(), false));
     EXPECT_EQ(CommandNames(table), (std::vector<std::string>{"abs.exe", "host.exe"}));
 
     // The worker itself finds no configuration without the executable's path, and says so to nobody.
     fake_.Heal(FakeCall::ExecutablePath);
-    ResetModuleBasePath();
     fake_.fileTimes[ini_] = FileTimes{1, 1, 1};
     int passes = 0;
     fake_.onSleep = [&](uint32_t) {
-        if (++passes == 2) RequestStop();
+        if (++passes == 2) run_->test.stop.Request();
     };
-    RunWorker(0, nullptr);
+    RunWorker(run_->Worker());
     EXPECT_EQ(passes, 2);
     EXPECT_EQ(fake_.Calls(FakeCall::StartProcess), 6);
     EXPECT_FALSE(FileExists(unreachable));
@@ -216,10 +221,10 @@ TEST_F(FaultInjection, PassSaysWhatFailedAndKeepsTheSchedule) {
         if (c.inject) c.inject(fake_);
         int passes = 0;
         fake_.onSleep = [&](uint32_t) {
-            if (++passes == 3) RequestStop();
+            if (++passes == 3) run_->test.stop.Request();
             if (passes == 1 && c.afterFirst) c.afterFirst();
         };
-        RunWorker(0, nullptr);
+        RunWorker(run_->Worker());
         EXPECT_EQ(passes, c.passes);
         EXPECT_EQ(fake_.waits, c.waits);
         EXPECT_EQ(static_cast<int>(fake_.started.size()), c.starts);
@@ -247,7 +252,7 @@ TEST_F(FaultInjection, AllocationFailureDuringReloadKeepsPreviousSchedule) {
     int allocations = 0;
     {
         Heal();
-        TaskTable table(sink_);
+        TaskTable table(sink_, run_->test.platform, run_->test.clock);
         ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
         AllocationFaults count(0);
         ASSERT_TRUE(table.Load(ini_.c_str(), true));
@@ -257,7 +262,7 @@ TEST_F(FaultInjection, AllocationFailureDuringReloadKeepsPreviousSchedule) {
     for (int failAt = 1; failAt <= allocations; ++failAt) {
         SCOPED_TRACE("allocation " + std::to_string(failAt) + " of " + std::to_string(allocations));
         Heal();
-        TaskTable table(sink_);
+        TaskTable table(sink_, run_->test.platform, run_->test.clock);
         ASSERT_TRUE(table.Load(dir_.File("previous.ini").c_str(), false));
         bool loaded;
         {

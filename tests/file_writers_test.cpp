@@ -9,9 +9,11 @@
 #include "config/config_reader.h"
 #include "foundation/log_sink.h"
 #include "platform/file_access.h"
+#include "platform/platform.h"
 #include "support/fake_file_access.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -45,15 +47,15 @@ struct WritersCase {
 
 class FileWritersTest : public ::testing::Test {
 protected:
-    FileWritersTest() : scoped_(platform_) {}
-
-    // Loads a one-task file as the service does; returns what the load logged.
-    std::string Load(bool* loaded) {
+    // Loads a one-task file as the service does, with access telling who may write
+    // it; returns what the load logged.
+    std::string Load(FileAccess& access, bool* loaded) {
         const std::string path = dir_.File("morvane.ini");
         WriteFile(path, "+task=I,0,x\n");
         const std::string before = log_.Text();
-        LogSink sink;
-        ConfigReader reader(sink);
+        const Platform platform = Replaced(interfaces_, access);
+        LogSink sink(platform);
+        ConfigReader reader(sink, platform);
         *loaded = reader.Load(path.c_str()) == 1;
         if (*loaded) {
             EXPECT_EQ(reader.Keys().Count(), 1);
@@ -65,7 +67,7 @@ protected:
     }
 
     FakePlatform platform_;
-    ScopedPlatform scoped_;
+    const Platform interfaces_ = platform_.Interfaces();
     TempDir dir_;
     ScopedLog log_;
 };
@@ -106,9 +108,8 @@ TEST_F(FileWritersTest, TheRuleOfEachAccessModel) {
         access.superuser = c.superuser;
         access.file = c.file;
         access.directory = c.directory;
-        ScopedFileAccess scope(access);
         bool loaded = false;
-        const std::string log = Load(&loaded);
+        const std::string log = Load(access, &loaded);
         EXPECT_EQ(loaded, c.loads);
         const std::string kind = c.loads ? "File access warning : " : "File access error : ";
         EXPECT_EQ(log, c.reason.empty() ? "" : kind + path + " : " + c.reason + "\n");
@@ -117,21 +118,20 @@ TEST_F(FileWritersTest, TheRuleOfEachAccessModel) {
 
 TEST_F(FileWritersTest, WhatCannotBeToldRefusesForRootAndIsNotWarnedOf) {
     FakeFileAccess access;
-    ScopedFileAccess scope(access);
     const std::string path = dir_.File("morvane.ini");
     bool loaded = true;
     access.fileKnown = false;
-    EXPECT_EQ(Load(&loaded), "File access error : " + path + " : who may write it cannot be told\n");
+    EXPECT_EQ(Load(access, &loaded), "File access error : " + path + " : who may write it cannot be told\n");
     EXPECT_FALSE(loaded);
     access.fileKnown = true;
     access.file = RootOnly();
     access.directoryKnown = false;
-    EXPECT_EQ(Load(&loaded), "File access error : " + path + " : who may write its directory cannot be told\n");
+    EXPECT_EQ(Load(access, &loaded), "File access error : " + path + " : who may write its directory cannot be told\n");
     EXPECT_FALSE(loaded);
     EXPECT_EQ(access.directoryAsked, dir_.Path());
     access.model = AccessModel::kAccessLists;
     access.fileKnown = false;
-    EXPECT_EQ(Load(&loaded), "");
+    EXPECT_EQ(Load(access, &loaded), "");
     EXPECT_TRUE(loaded);
 }
 
@@ -166,8 +166,9 @@ TEST(RealFileWritersTest, OwnerModeAndDirectory) {
         ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
         ASSERT_EQ(chmod(dir.Path().c_str(), c.directoryMode), 0);
-        LogSink sink;
-        ConfigReader reader(sink);
+        const Platform system = SystemPlatform();
+        LogSink sink(system);
+        ConfigReader reader(sink, system);
         const int loaded = reader.Load(path.c_str());
         chmod(dir.Path().c_str(), 0755);
         EXPECT_EQ(loaded, c.reason.empty() ? 1 : 0);

@@ -16,11 +16,15 @@
 #include "foundation/limits.h"
 #include "foundation/log.h"
 #include "foundation/log_sink.h"
+#include "foundation/log_watch.h"
 #include "foundation/message_sink.h"
 #include "foundation/sha256.h"
 #include "platform/error_codes.h"
 #include "platform/path_rules.h"
+#include "platform/platform.h"
 #include "support/fake_platform.h"
+#include "scheduler/schedule_clock.h"
+#include "scheduler/task_table.h"
 #include "support/recording_sink.h"
 #include "support/test_files.h"
 
@@ -48,9 +52,9 @@ void ExpectBasePaths(const std::vector<BasePathCase>& cases, PathStyle style) {
         SCOPED_TRACE(c.name);
         FakePlatform fake;
         fake.entryNames = c.entryNames;
-        ScopedPlatform scope(fake);
+        const Platform platform = fake.Interfaces();
         char base[kPathSize];
-        ASSERT_TRUE(BuildBasePath(c.executable.c_str(), style, base));
+        ASSERT_TRUE(BuildBasePath(platform.files, c.executable.c_str(), style, base));
         EXPECT_EQ(std::string(base), c.expected);
         EXPECT_EQ(fake.Calls(FakeCall::DirectoryEntryName), 1);
     }
@@ -77,29 +81,51 @@ TEST(ModuleBasePath, DerivesFromTheExecutablesPath) {
     ExpectBasePaths(cases, PathStyle::kWindows);
 }
 
-TEST(ModuleBasePath, ComputedOnceIntoTheSameBuffer) {
+// The base path is asked for at every call; a table asks once, at its first load, and
+// keeps it: its commands stay beside the executable it started with.
+TEST(ModuleBasePath, KeptByATableFromItsFirstLoad) {
+#if defined(_WIN32)
+    const std::string tools = "C:\\Tools\\";
+    const std::string other = "C:\\Other\\";
+#else
+    const std::string tools = "/opt/tools/";
+    const std::string other = "/opt/other/";
+#endif
     FakePlatform fake;
-    ScopedPlatform scope(fake);
-    const char* first = ModuleBasePath();
-    EXPECT_STREQ(first, "C:\\Tools\\morvane");
-    fake.executablePath = "C:\\Other\\other.exe";
-    EXPECT_EQ(ModuleBasePath(), first);
-    EXPECT_STREQ(ModuleBasePath(), "C:\\Tools\\morvane");
+    fake.executablePath = tools + "morvane.exe";
+    const Platform platform = fake.Interfaces();
+    const ScheduleClock clock(platform.clock);
+    ScopedLog log;
+    TempDir dir;
+    const std::string ini = dir.File("morvane.ini");
+    WriteFile(ini, "+task=1,0,job.cmd\n");
+    RecordingSink sink;
+    TaskTable table(sink, platform, clock);
+    ASSERT_TRUE(table.Load(ini.c_str(), false));
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_EQ(std::string(table.Commands().CStr(0)), tools + "job.cmd");
+    fake.executablePath = other + "other.exe";
+    ASSERT_TRUE(table.Load(ini.c_str(), true));
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_EQ(std::string(table.Commands().CStr(0)), tools + "job.cmd");
     EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 1);
 }
 
 TEST(ModuleBasePath, UnknownExecutableIsDefaultAndAskedAgain) {
     FakePlatform fake;
     fake.Fail(FakeCall::ExecutablePath, 5, 1);
-    ScopedPlatform scope(fake);
-    EXPECT_STREQ(ModuleBasePath(), "default");
-    EXPECT_STREQ(ModuleBasePath(), "C:\\Tools\\morvane");
+    const Platform platform = fake.Interfaces();
+    char base[kLongPathSize];
+    ModuleBasePath(platform.files, base, nullptr);
+    EXPECT_STREQ(base, "default");
+    ModuleBasePath(platform.files, base, nullptr);
+    EXPECT_STREQ(base, "C:\\Tools\\morvane");
     EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 2);
 }
 
 // A base path must leave room for ".log" and ".ini" in a path of the system's
 // (260 bytes on Windows, 4096 on Linux): the longest is kept, a longer one is
-// refused for good, and the program then has no path of its own.
+// refused at every call, and the program then has no path of its own.
 TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
     const size_t longest = static_cast<size_t>(SystemPathSize() - 5);
     // The longest base path less "run", with this system's separator.
@@ -121,18 +147,21 @@ TEST(ModuleBasePath, RefusesABasePathWithoutRoomForAnExtension) {
         FakePlatform fake;
         fake.executablePath = c.executable;
         fake.entryNames = c.entryNames;
-        ScopedPlatform scope(fake);
-        EXPECT_EQ(std::string(ModuleBasePath()), c.expected);
-        EXPECT_EQ(std::string(ModuleBasePath()), c.expected);
-        EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 1);
+        const Platform platform = fake.Interfaces();
+        char base[kLongPathSize];
         uint32_t error = 99;
-        EXPECT_EQ(ModuleBasePathKnown(&error), c.expected != "default");
+        EXPECT_EQ(ModuleBasePath(platform.files, base, &error), c.expected != "default");
+        EXPECT_EQ(std::string(base), c.expected);
+        EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 1);
         EXPECT_EQ(error, c.expected != "default" ? 0u : NameTooLongErrorCode());
-        DefaultLogPath();
+        ModuleBasePath(platform.files, base, nullptr);
+        EXPECT_EQ(std::string(base), c.expected);
+        EXPECT_EQ(fake.Calls(FakeCall::ExecutablePath), 2);
+        DefaultLogPath(platform.files);
         EXPECT_EQ(std::string(SetLogPath(nullptr)), c.expected + ".log");
         ResetLogPath();
         char config[kLongPathSize];
-        DefaultConfigPath(config);
+        DefaultConfigPath(platform.files, config);
         EXPECT_EQ(std::string(config), c.expected + ".ini");
     }
 }
@@ -142,24 +171,26 @@ TEST(ModuleBasePath, APathLongerThan260) {
     FakePlatform fake;
     const std::string dir = "C:" + std::string(1, PathSeparator()) + std::string(300, 'p') + PathSeparator();
     fake.executablePath = dir + "run.exe";
-    ScopedPlatform scope(fake);
+    const Platform platform = fake.Interfaces();
+    char base[kLongPathSize];
     uint32_t error = 0;
     if (SystemPathSize() > 400) {
-        EXPECT_EQ(std::string(ModuleBasePath()), dir + "run");
-        EXPECT_TRUE(ModuleBasePathKnown(&error));
+        EXPECT_TRUE(ModuleBasePath(platform.files, base, &error));
+        EXPECT_EQ(std::string(base), dir + "run");
     } else {
-        EXPECT_STREQ(ModuleBasePath(), "default");
-        EXPECT_FALSE(ModuleBasePathKnown(&error));
+        EXPECT_FALSE(ModuleBasePath(platform.files, base, &error));
+        EXPECT_STREQ(base, "default");
     }
 }
 
 TEST(ModuleBasePath, ExecutablePathTooLongForTheBuffer) {
     FakePlatform fake;
     fake.executablePath = "C:\\" + std::string(kLongPathSize, 'p') + "\\run.exe";
-    ScopedPlatform scope(fake);
-    EXPECT_STREQ(ModuleBasePath(), "default");
+    const Platform platform = fake.Interfaces();
+    char base[kLongPathSize];
     uint32_t error = 0;
-    EXPECT_FALSE(ModuleBasePathKnown(&error));
+    EXPECT_FALSE(ModuleBasePath(platform.files, base, &error));
+    EXPECT_STREQ(base, "default");
     EXPECT_NE(error, 0u);
 }
 
@@ -167,20 +198,21 @@ TEST(ModuleBasePath, ExecutablePathTooLongForTheBuffer) {
 TEST(ModuleBasePath, KnownOnlyOnceThePathWasHad) {
     FakePlatform fake;
     fake.Fail(FakeCall::ExecutablePath, 5, 1);
-    ScopedPlatform scope(fake);
+    const Platform platform = fake.Interfaces();
+    char base[kLongPathSize];
     uint32_t error = 0;
-    EXPECT_FALSE(ModuleBasePathKnown(&error));
+    EXPECT_FALSE(ModuleBasePath(platform.files, base, &error));
     EXPECT_EQ(error, 5u);
-    EXPECT_TRUE(ModuleBasePathKnown(&error));
+    EXPECT_TRUE(ModuleBasePath(platform.files, base, &error));
     EXPECT_EQ(error, 0u);
-    EXPECT_STREQ(ModuleBasePath(), "C:\\Tools\\morvane");
+    EXPECT_STREQ(base, "C:\\Tools\\morvane");
 }
 
 // The test program itself, on the real platform of each build.
 TEST(ModuleBasePath, OfThisTestProgram) {
-    ResetModuleBasePath();
-    std::string base = ModuleBasePath();
-    ResetModuleBasePath();
+    char path[kLongPathSize];
+    ModuleBasePath(SystemPlatform().files, path, nullptr);
+    std::string base = path;
     const std::string name = "foundation_test";
     ASSERT_GE(base.size(), name.size() + 1);
     EXPECT_EQ(base.substr(base.size() - name.size()), name);
@@ -221,13 +253,14 @@ TEST(LogMessage, CutsLongMessagesTo511Characters) {
         {"600 characters", std::string(598, 'm') + "e\n", cut},
         {"600 characters without a line feed", std::string(600, 'm'), cut},
     };
+    const Platform platform = SystemPlatform();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedLog log;
-        const char* message = LogMessage("%s", c.text.c_str());
+        const char* message = LogMessage(platform, NoLogWatch(), "%s", c.text.c_str());
         EXPECT_EQ(std::string(message), c.logged);
         // The cut message still ends its line: the next one is not glued to it.
-        LogMessage("next\n");
+        LogMessage(platform, NoLogWatch(), "next\n");
         EXPECT_EQ(log.Text(), c.logged + "next\n");
     }
 }
@@ -240,6 +273,7 @@ TEST(LogMessage, ATooLongMessageLosesTheMiddleOfItsPathAndKeepsItsReason) {
     const std::string path = "/opt/deep" + std::string(2200, 'd') + "/morvane.state";
     const std::string other = "/srv/" + std::string(300, 'o');
     const std::string reason = "File name too long";
+    const Platform platform = SystemPlatform();
     struct Case {
         const char* name;
         std::function<std::string()> log;
@@ -249,19 +283,19 @@ TEST(LogMessage, ATooLongMessageLosesTheMiddleOfItsPathAndKeepsItsReason) {
     };
     const std::vector<Case> cases = {
         {"a path and its reason",
-         [&] { return std::string(LogMessage("State file write error : file [%s] : [%s]\n", path.c_str(), reason.c_str())); },
+         [&] { return std::string(LogMessage(platform, NoLogWatch(), "State file write error : file [%s] : [%s]\n", path.c_str(), reason.c_str())); },
          "State file write error : file [/opt/deepddd", "ddd/morvane.state] : [File name too long]\n", true},
         {"a path before two numbers",
-         [&] { return std::string(LogMessage("Schedule loaded : file [%s] unit [%d] tasks [%d]\n", path.c_str(), 60, 1024)); },
+         [&] { return std::string(LogMessage(platform, NoLogWatch(), "Schedule loaded : file [%s] unit [%d] tasks [%d]\n", path.c_str(), 60, 1024)); },
          "Schedule loaded : file [/opt/deepddd", "ddd/morvane.state] unit [60] tasks [1024]\n", true},
         {"the longer of two paths",
-         [&] { return std::string(LogMessage("Copy : [%s] to [%s] : [%s]\n", other.c_str(), path.c_str(), reason.c_str())); },
+         [&] { return std::string(LogMessage(platform, NoLogWatch(), "Copy : [%s] to [%s] : [%s]\n", other.c_str(), path.c_str(), reason.c_str())); },
          "Copy : [" + other + "] to [/opt/deepddd", "ddd/morvane.state] : [File name too long]\n", true},
         {"the long text is the last conversion",
-         [&] { return std::string(LogMessage("Execute error : [%s] : [%s]\n", reason.c_str(), path.c_str())); },
+         [&] { return std::string(LogMessage(platform, NoLogWatch(), "Execute error : [%s] : [%s]\n", reason.c_str(), path.c_str())); },
          "Execute error : [File name too long] : [/opt/deepddd", "ddddd\n", false},
         {"the text before the long one is too short to lose enough",
-         [&] { return std::string(LogMessage("[%s] [%s]\n", "short", path.c_str())); }, "[short] [/opt/deepddd",
+         [&] { return std::string(LogMessage(platform, NoLogWatch(), "[%s] [%s]\n", "short", path.c_str())); }, "[short] [/opt/deepddd",
          "ddddd\n", false},
     };
     for (const Case& c : cases) {
@@ -281,18 +315,20 @@ TEST(LogMessage, ATooLongMessageLosesTheMiddleOfItsPathAndKeepsItsReason) {
 }
 
 TEST(LogMessage, AppendsMessagesBackToBack) {
+    const Platform platform = SystemPlatform();
     ScopedLog log;
     WriteFile(log.Path(), "earlier\n");
-    EXPECT_STREQ(LogMessage("Execute error : file [%s] : [%s]\n", "backup.cmd", "Access is denied."),
+    EXPECT_STREQ(LogMessage(platform, NoLogWatch(), "Execute error : file [%s] : [%s]\n", "backup.cmd", "Access is denied."),
                  "Execute error : file [backup.cmd] : [Access is denied.]\n");
-    LogMessage("Unit error : %d : [%s] %x\n", 0, "unit=0", 255u);
+    LogMessage(platform, NoLogWatch(), "Unit error : %d : [%s] %x\n", 0, "unit=0", 255u);
     EXPECT_EQ(log.Text(),
               "earlier\nExecute error : file [backup.cmd] : [Access is denied.]\nUnit error : 0 : [unit=0] ff\n");
 }
 
 TEST(LogMessage, EmptyMessageTouchesNoFile) {
+    const Platform platform = SystemPlatform();
     ScopedLog log;
-    EXPECT_STREQ(LogMessage("%s", ""), "");
+    EXPECT_STREQ(LogMessage(platform, NoLogWatch(), "%s", ""), "");
     EXPECT_FALSE(FileExists(log.Path()));
 }
 
@@ -300,10 +336,10 @@ TEST(LogMessage, WithoutASetPathWritesBesideTheExecutable) {
     TempDir dir;
     FakePlatform fake;
     fake.executablePath = dir.File("morvane.exe");
-    ScopedPlatform scope(fake);
+    const Platform platform = fake.Interfaces();
     ResetLogPath();
-    LogMessage("first\n");
-    LogMessage("second\n");
+    LogMessage(platform, NoLogWatch(), "first\n");
+    LogMessage(platform, NoLogWatch(), "second\n");
     EXPECT_EQ(ReadTextFile(dir.File("morvane.log")), "first\nsecond\n");
     EXPECT_EQ(std::string(SetLogPath(nullptr)), dir.File("morvane.log"));
     ResetLogPath();
@@ -314,19 +350,17 @@ TEST(LogMessage, UnopenableFileDropsTheMessage) {
     TempDir dir;
     FakePlatform fake;
     fake.executablePath = dir.File("morvane.exe");
-    ScopedPlatform scope(fake);
-    ResetModuleBasePath();
+    const Platform platform = fake.Interfaces();
     const std::string missing = dir.File("missing-directory").append(1, PathSeparator()).append("x.log");
     SetLogPath(missing.c_str());
-    EXPECT_STREQ(LogMessage("lost %d\n", 1), "lost 1\n");
+    EXPECT_STREQ(LogMessage(platform, NoLogWatch(), "lost %d\n", 1), "lost 1\n");
     EXPECT_FALSE(FileExists(missing));
     EXPECT_FALSE(FileExists(dir.File("morvane.log")));
 
     SetLogPath(dir.File("kept.log").c_str());
-    LogMessage("kept\n");
+    LogMessage(platform, NoLogWatch(), "kept\n");
     EXPECT_EQ(ReadTextFile(dir.File("kept.log")), "kept\n");
     ResetLogPath();
-    ResetModuleBasePath();
 }
 
 // ---- Error texts ----
@@ -361,14 +395,14 @@ TEST(ErrorText, SystemAndLastErrorTexts) {
         FakePlatform fake;
         fake.errorTexts.clear();
         if (c.systemText) fake.errorTexts[c.code] = c.systemText;
-        ScopedErrorTexts scope(fake);
+        const Platform platform = fake.Interfaces();
 
         std::vector<char> system(static_cast<size_t>(c.size), 'X');
-        EXPECT_EQ(SystemErrorText(c.code, system.data(), c.size), system.data());
+        EXPECT_EQ(SystemErrorText(platform.errors, c.code, system.data(), c.size), system.data());
         EXPECT_EQ(std::string(system.data()), c.expectedSystem);
 
         std::vector<char> last(static_cast<size_t>(c.size), 'X');
-        EXPECT_EQ(LastErrorText(c.code, last.data(), c.size), last.data());
+        EXPECT_EQ(LastErrorText(platform.errors, c.code, last.data(), c.size), last.data());
         EXPECT_EQ(std::string(last.data()), c.expectedLast);
     }
 }
@@ -376,13 +410,14 @@ TEST(ErrorText, SystemAndLastErrorTexts) {
 // The real platform's texts: present, without line breaks, and carrying the code.
 TEST(ErrorText, OfTheRealPlatform) {
     const uint32_t kFileNotFound = 2;
+    const Platform platform = SystemPlatform();
     char system[1024];
-    std::string text = SystemErrorText(kFileNotFound, system, sizeof system);
+    std::string text = SystemErrorText(platform.errors, kFileNotFound, system, sizeof system);
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
 
     char last[256];
-    std::string withCode = LastErrorText(kFileNotFound, last, sizeof last);
+    std::string withCode = LastErrorText(platform.errors, kFileNotFound, last, sizeof last);
     EXPECT_EQ(withCode, text + " (0x2)");
 }
 
@@ -421,12 +456,13 @@ TEST(ReportMessage, HandsTheSinkTheLoggedFormWithKindAndLine) {
         {"far too long", std::string(600, 'm'), std::string(510, 'm') + "\n"},
         {"control characters", "a\x1b[31mb\rc\td\x7f\x01\n", "a?[31mb?c\td??\n"},
     };
+    const Platform platform = SystemPlatform();
     ScopedLog log;
     for (const auto& c : cases) {
         RecordingSink sink;
         ReportMessage(sink, MessageKind::kTable, 7, "%s", c.input.c_str());
         EXPECT_EQ(sink.messages, (std::vector<RecordedMessage>{{MessageKind::kTable, 7, c.text}})) << c.name;
-        EXPECT_EQ(std::string(LogMessage("%s", c.input.c_str())), c.text) << c.name;
+        EXPECT_EQ(std::string(LogMessage(platform, NoLogWatch(), "%s", c.input.c_str())), c.text) << c.name;
     }
     RecordingSink sink;
     ReportMessage(sink, MessageKind::kReader, 0, "%s", "");
@@ -446,13 +482,14 @@ TEST(LogSink, LogsEveryMessageAndEchoesAllButTheReadersInConsoleMode) {
         {MessageKind::kOther, true},
         {MessageKind::kReaderWarning, false},
     };
+    const Platform platform = SystemPlatform();
     for (const auto& c : cases) {
         SCOPED_TRACE(KindName(c.kind));
         for (bool consoleMode : {true, false}) {
             ScopedLog log;
             ScopedConsole console;
             SetConsoleMode(consoleMode);
-            LogSink sink;
+            LogSink sink(platform);
             ReportMessage(sink, c.kind, 3, "Ini perse error : %s\n", "#x\x01\n");
             const std::string text = "Ini perse error : #x?\n\n";
             EXPECT_EQ(log.Text(), text);
@@ -463,11 +500,12 @@ TEST(LogSink, LogsEveryMessageAndEchoesAllButTheReadersInConsoleMode) {
 
 // What only a check shows never reaches the log or the console.
 TEST(LogSink, DropsWhatOnlyACheckShows) {
+    const Platform platform = SystemPlatform();
     for (bool consoleMode : {true, false}) {
         ScopedLog log;
         ScopedConsole console;
         SetConsoleMode(consoleMode);
-        LogSink sink;
+        LogSink sink(platform);
         ReportMessage(sink, MessageKind::kCheckWarning, 3, "warning : no key [%s] : its reference stays as written\n", "x");
         EXPECT_EQ(log.Text(), "");
         EXPECT_EQ(console.Text(), "");
@@ -477,9 +515,10 @@ TEST(LogSink, DropsWhatOnlyACheckShows) {
 // ---- Log file: readable lines, a bounded size ----
 
 TEST(LogMessage, ControlCharactersShowAsQuestionMarks) {
+    const Platform platform = SystemPlatform();
     ScopedLog log;
     // A parsed line carries its own line feed; ESC, CR and DEL come from the file.
-    const char* shown = LogMessage("Ini perse error : %s\n", "a\x1b[31mb\rc\td\x7f\x01\n");
+    const char* shown = LogMessage(platform, NoLogWatch(), "Ini perse error : %s\n", "a\x1b[31mb\rc\td\x7f\x01\n");
     const std::string expected = "Ini perse error : a?[31mb?c\td??\n\n";
     EXPECT_EQ(std::string(shown), expected);  // what the console echoes
     EXPECT_EQ(log.Text(), expected);
@@ -491,12 +530,12 @@ TEST(LogMessage, ControlCharactersShowAsQuestionMarks) {
 TEST(LogMessage, DropsTheMessageWhenTheLogDoesNotOpen) {
     ScopedLog log;
     FakePlatform fake;
-    ScopedPlatform scope(fake);
+    const Platform platform = fake.Interfaces();
     const uint32_t kAccessDenied = 5;
     fake.Fail(FakeCall::OpenLogFile, kAccessDenied, 1);
-    EXPECT_STREQ(LogMessage("lost\n"), "lost\n");
+    EXPECT_STREQ(LogMessage(platform, NoLogWatch(), "lost\n"), "lost\n");
     EXPECT_FALSE(FileExists(log.Path()));
-    LogMessage("kept\n");
+    LogMessage(platform, NoLogWatch(), "kept\n");
     EXPECT_EQ(log.Text(), "kept\n");
     EXPECT_EQ(fake.Calls(FakeCall::OpenLogFile), 2);
 }
@@ -507,32 +546,34 @@ TEST(LogMessage, DropsTheMessageWhenTheLogDoesNotOpen) {
 // written out here, not taken from the product, so that a change to it shows.
 TEST(LogMessage, SwitchesToANewFileAtItsSize) {
     constexpr size_t kFourMiB = 4 * 1024 * 1024;
+    const Platform platform = SystemPlatform();
     ScopedLog log;
     const std::string oldPath = log.Path() + ".1";
     WriteFile(oldPath, "oldest\n");
     const std::string earlier = std::string(kFourMiB - 6, 'x') + "\n";
     WriteFile(log.Path(), earlier);
-    LogMessage("fits\n");  // exactly to the limit
+    LogMessage(platform, NoLogWatch(), "fits\n");  // exactly to the limit
     EXPECT_TRUE(ReadTextFile(oldPath) == "oldest\n");
-    LogMessage("next\n");
+    LogMessage(platform, NoLogWatch(), "next\n");
     EXPECT_TRUE(ReadTextFile(oldPath) == earlier + "fits\n");  // not printed: 4 MiB
     EXPECT_EQ(log.Text(), "next\n");
 }
 
 TEST(LogMessage, AStreamTakesTheMessagesInsteadOfTheFile) {
+    const Platform platform = SystemPlatform();
     ScopedLog log;
     TempDir dir;
     const std::string streamPath = dir.File("stream.txt");
     FILE* stream = std::fopen(streamPath.c_str(), "wb");
     ASSERT_NE(stream, nullptr);
     SetLogStream(stream);
-    LogMessage("to the %s\n", "stream");
+    LogMessage(platform, NoLogWatch(), "to the %s\n", "stream");
     // Flushed at once: readable before the stream closes.
     EXPECT_EQ(ReadFile(streamPath), "to the stream\n");
     SetLogStream(nullptr);
     std::fclose(stream);
     EXPECT_FALSE(FileExists(log.Path()));
-    LogMessage("to the file\n");
+    LogMessage(platform, NoLogWatch(), "to the file\n");
     EXPECT_EQ(log.Text(), "to the file\n");
 }
 
@@ -550,6 +591,7 @@ TEST(LogFileOnLinux, AMessageAfterOneWrittenInPartBeginsOnALineOfItsOwn) {
         {"the same file goes on", false, "earlier\nExecu\nnext\n"},
         {"a new file begins", true, "next\n"},
     };
+    const Platform platform = SystemPlatform();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedLog log;
@@ -560,13 +602,13 @@ TEST(LogFileOnLinux, AMessageAfterOneWrittenInPartBeginsOnALineOfItsOwn) {
         struct rlimit small = saved;
         small.rlim_cur = 13;  // "earlier\n" and five characters more
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        LogMessage("Execute error : file [a] : [b]\n");
+        LogMessage(platform, NoLogWatch(), "Execute error : file [a] : [b]\n");
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
         if (c.newFileBegins) {
             ASSERT_EQ(unlink(log.Path().c_str()), 0);
         }
-        LogMessage("next\n");
+        LogMessage(platform, NoLogWatch(), "next\n");
         EXPECT_EQ(log.Text(), c.expected);
     }
 }
@@ -574,6 +616,7 @@ TEST(LogFileOnLinux, AMessageAfterOneWrittenInPartBeginsOnALineOfItsOwn) {
 // The service may run as root: a symlink at the log's name is never followed, and a
 // new log is readable by its owner's group only.
 TEST(LogFileOnLinux, RefusesASymlinkAndCreatesTheLogMode0640) {
+    const Platform platform = SystemPlatform();
     ScopedLog log;
     TempDir elsewhere;
     const std::string absent = elsewhere.File("absent");
@@ -582,14 +625,14 @@ TEST(LogFileOnLinux, RefusesASymlinkAndCreatesTheLogMode0640) {
     for (const std::string& target : {absent, present}) {
         SCOPED_TRACE(target);
         ASSERT_EQ(symlink(target.c_str(), log.Path().c_str()), 0);
-        LogMessage("through the link\n");
+        LogMessage(platform, NoLogWatch(), "through the link\n");
         unlink(log.Path().c_str());
     }
     EXPECT_FALSE(FileExists(absent));
     EXPECT_EQ(ReadFile(present), "keep\n");
 
     mode_t savedMask = umask(0);
-    LogMessage("new\n");
+    LogMessage(platform, NoLogWatch(), "new\n");
     umask(savedMask);
     struct stat status;
     ASSERT_EQ(stat(log.Path().c_str(), &status), 0);
@@ -617,14 +660,16 @@ TEST(ModuleBasePath, FollowsThisSystemsPathRules) {
     FakePlatform fake;
     fake.executablePath = "/srv/we\\ird/MORV~1.EXE";
     fake.entryNames[fake.executablePath] = "morvane.exe";
-    ScopedPlatform scope(fake);
+    const Platform platform = fake.Interfaces();
 #if defined(_WIN32)
     const std::string expected = "/srv/we\\morvane";
 #else
     const std::string expected = "/srv/we\\ird/morvane";
 #endif
-    EXPECT_EQ(std::string(ModuleBasePath()), expected);
-    DefaultLogPath();
+    char base[kLongPathSize];
+    ModuleBasePath(platform.files, base, nullptr);
+    EXPECT_EQ(std::string(base), expected);
+    DefaultLogPath(platform.files);
     EXPECT_EQ(std::string(SetLogPath(nullptr)), expected + ".log");
     ResetLogPath();
 }

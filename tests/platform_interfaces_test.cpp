@@ -11,39 +11,43 @@
 #include "foundation/command_script.h"
 #include "support/fake_platform.h"
 #include "support/relocated_file_system.h"
+#include "support/test_platform.h"
 #include "support/test_files.h"
 
 namespace {
 
 TEST(PlatformInterfaces, EachIsReplacedAloneAndPutBack) {
     FakePlatform fake;
-    EXPECT_EQ(&CurrentClock(), &SystemClock());
+    const Platform system = SystemPlatform();
+    EXPECT_EQ(&system.clock, &SystemClock());
     {
-        ScopedClock clock(fake);
-        EXPECT_EQ(&CurrentClock(), static_cast<Clock*>(&fake));
-        EXPECT_EQ(CurrentClock().Now(), fake.now);
+        const Platform clock = Replaced(system, static_cast<Clock&>(fake));
+        EXPECT_EQ(&clock.clock, static_cast<Clock*>(&fake));
+        EXPECT_EQ(clock.clock.Now(), fake.now);
         // Every other interface is still the system's.
-        EXPECT_EQ(&CurrentFileSystem(), &SystemFileSystem());
-        EXPECT_EQ(&CurrentProcessStarter(), &SystemProcessStarter());
-        EXPECT_EQ(&CurrentWaiter(), &SystemWaiter());
-        EXPECT_EQ(&CurrentErrorTexts(), &SystemErrorTexts());
-        EXPECT_EQ(&CurrentServiceHost(), &SystemServiceHost());
-        EXPECT_EQ(&CurrentServiceRegistry(), &SystemServiceRegistry());
-        EXPECT_EQ(&CurrentEventLog(), &SystemEventLog());
-        EXPECT_EQ(&CurrentConsoleEvents(), &SystemConsoleEvents());
+        EXPECT_EQ(&clock.files, &SystemFileSystem());
+        EXPECT_EQ(&clock.processes, &SystemProcessStarter());
+        EXPECT_EQ(&clock.waiter, &SystemWaiter());
+        EXPECT_EQ(&clock.errors, &SystemErrorTexts());
+        EXPECT_EQ(&clock.service, &SystemServiceHost());
+        EXPECT_EQ(&clock.registry, &SystemServiceRegistry());
+        EXPECT_EQ(&clock.events, &SystemEventLog());
+        EXPECT_EQ(&clock.console, &SystemConsoleEvents());
         {
             FakePlatform inner;
-            ScopedClock nested(inner);
-            EXPECT_EQ(&CurrentClock(), static_cast<Clock*>(&inner));
+            const Platform nested = Replaced(clock, static_cast<Clock&>(inner));
+            EXPECT_EQ(&nested.clock, static_cast<Clock*>(&inner));
         }
-        EXPECT_EQ(&CurrentClock(), static_cast<Clock*>(&fake));
+        EXPECT_EQ(&clock.clock, static_cast<Clock*>(&fake));
     }
-    EXPECT_EQ(&CurrentClock(), &SystemClock());
+    EXPECT_EQ(&system.clock, &SystemClock());
 
-    // The setter returns the one it replaces; null puts the system's back.
-    EXPECT_EQ(SetErrorTexts(&fake), &SystemErrorTexts());
-    EXPECT_EQ(SetErrorTexts(nullptr), static_cast<ErrorTexts*>(&fake));
-    EXPECT_EQ(&CurrentErrorTexts(), &SystemErrorTexts());
+    // Replacing one by the one it replaced gives the platform back.
+    const Platform errors = Replaced(system, static_cast<ErrorTexts&>(fake));
+    EXPECT_EQ(&errors.errors, static_cast<ErrorTexts*>(&fake));
+    EXPECT_EQ(&system.errors, &SystemErrorTexts());
+    const Platform back = Replaced(errors, system.errors);
+    EXPECT_EQ(&back.errors, &SystemErrorTexts());
 }
 
 // The decorator changes the executable's path and nothing else.

@@ -22,6 +22,7 @@
 #include "foundation/event_report.h"
 #include "host/service_runtime.h"
 #include "platform/clock.h"
+#include "platform/platform.h"
 #include "platform/posix/system_log.h"
 #include "platform/file_system.h"
 #include "platform/wait.h"
@@ -49,7 +50,7 @@ TEST(PosixComputerName, IsTheHostNameCutAtItsFirstDotTo15CharactersInUpperCase) 
     for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
     char name[16];
-    ASSERT_TRUE(OwnComputerName(name, sizeof name));
+    ASSERT_TRUE(OwnComputerName(SystemPlatform().files, name, sizeof name));
     EXPECT_EQ(std::string(name), expected) << "uname -n: " << node;
 }
 
@@ -75,7 +76,7 @@ TEST(PosixComputerName, FollowsEachHostName) {
         ASSERT_EQ(sethostname(c.hostName, std::strlen(c.hostName)), 0) << std::strerror(errno);
         ASSERT_EQ(UnameNodeName(), c.hostName);
         char name[16];
-        ASSERT_TRUE(OwnComputerName(name, sizeof name));
+        ASSERT_TRUE(OwnComputerName(SystemPlatform().files, name, sizeof name));
         EXPECT_STREQ(name, c.computerName);
     }
 }
@@ -109,17 +110,15 @@ void ExpectOneEntryOfTheService(const std::function<void()>& report) {
 
 // An error event becomes one syslog entry from the source, at error priority, for a daemon.
 TEST(PosixErrorEvent, GoesToSyslogAsOneErrorEntryOfTheService) {
-    ASSERT_NO_FATAL_FAILURE(ExpectOneEntryOfTheService([] {
-        ResetServiceRuntime();
-        ReportErrorEvent("SetServiceStatus", 5);
-    }));
+    const Platform platform = SystemPlatform();
+    ServiceRuntime runtime(platform);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneEntryOfTheService([&runtime] { runtime.ReportErrorEvent("SetServiceStatus", 5); }));
     EXPECT_EQ(g_sent[0].priority, LOG_ERR);
     EXPECT_EQ(g_sent[0].first, "Morvane error: 5");
     EXPECT_EQ(g_sent[0].second, "SetServiceStatus");
     EXPECT_EQ(g_sent[0].id, 0u);
     EXPECT_EQ(g_sent[0].text, "[0] Morvane error: 5 SetServiceStatus (" + std::string(std::strerror(5)) + ")");
-    EXPECT_EQ(StopExitCode(), 5);
-    ResetServiceRuntime();
+    EXPECT_EQ(runtime.StopExitCode(), 5);
 }
 
 // Every other event: one entry of the daemon facility, at the priority of its level,
@@ -139,7 +138,7 @@ TEST(PosixEvent, GoesToSyslogWithThePriorityOfItsLevelAndItsIdentifierFirst) {
     SetConsoleMode(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        ASSERT_NO_FATAL_FAILURE(ExpectOneEntryOfTheService([&] { ReportEvent(c.id, "%s\n", c.text); }));
+        ASSERT_NO_FATAL_FAILURE(ExpectOneEntryOfTheService([&] { ReportEvent(SystemPlatform().events, c.id, "%s\n", c.text); }));
         EXPECT_EQ(g_sent[0].priority, c.priority);
         EXPECT_EQ(g_sent[0].id, c.id);
         EXPECT_EQ(g_sent[0].text, "[" + std::to_string(c.id) + "] " + c.text);

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/process_starter.h"
-#include "platform/wait.h"
+#include "platform/platform.h"
 #include "support/ended_processes.h"
 #include "support/test_files.h"
 
@@ -30,7 +28,7 @@ constexpr int kRunsOn = 60000;  // milliseconds: until the test ends it
 
 class ProcessEndsTest : public ::testing::Test {
 protected:
-    ProcessEndsTest() { SystemClock().ResumeSleeps(); }
+    ProcessEndsTest() { system_.clock.ResumeSleeps(); }
     ~ProcessEndsTest() override {
         // Nothing a test followed is left for the next.
         ProcessEnd rest[16];
@@ -38,7 +36,10 @@ protected:
         EXPECT_EQ(starter_.FollowedCount(), 0);
     }
 
-    ProcessStarter& starter_ = SystemProcessStarter();
+    const Platform system_ = SystemPlatform();
+    ProcessStarter& starter_ = system_.processes;
+    Waiter& waiter_ = system_.waiter;
+    Clock& clock_ = system_.clock;
 };
 
 struct EndCase {
@@ -69,7 +70,7 @@ TEST_F(ProcessEndsTest, EachEndIsTakenOnceWithItsStatus) {
     };
     std::map<uint32_t, const EndCase*> byId;
     std::map<uint32_t, StartedProcess> started;
-    const int64_t before = SystemClock().SteadyMilliseconds();
+    const int64_t before = clock_.SteadyMilliseconds();
     for (const EndCase& c : cases) {
         StartedProcess process = StartFollowedEnder(c.arguments);
         ASSERT_NE(process.id, 0u) << c.name;
@@ -79,7 +80,7 @@ TEST_F(ProcessEndsTest, EachEndIsTakenOnceWithItsStatus) {
     EXPECT_EQ(starter_.FollowedCount(), static_cast<int>(std::size(cases)));
 
     std::vector<ProcessEnd> ends = TakeEnds(std::size(cases));
-    const int64_t after = SystemClock().SteadyMilliseconds();
+    const int64_t after = clock_.SteadyMilliseconds();
     ASSERT_EQ(ends.size(), std::size(cases));
     for (const ProcessEnd& end : ends) {
         ASSERT_EQ(byId.count(end.process.id), 1u) << "an end of a process not started, or taken twice: " << end.process.id;
@@ -95,7 +96,7 @@ TEST_F(ProcessEndsTest, EachEndIsTakenOnceWithItsStatus) {
         EXPECT_LE(end.endedAt, after);
     }
     // All taken: a wait ends for nothing more.
-    EXPECT_EQ(SystemWaiter().Wait(0), WakeReason::kTimeUp);
+    EXPECT_EQ(waiter_.Wait(0), WakeReason::kTimeUp);
 }
 
 // Ends stay until taken: every wait ends at once meanwhile; a stop still comes first.
@@ -103,15 +104,15 @@ TEST_F(ProcessEndsTest, AWaitEndsWhileAnEndWaitsToBeTaken) {
     StartedProcess process = StartFollowedEnder("0 0");
     ASSERT_NE(process.id, 0u);
     constexpr int64_t kLong = 60000;
-    EXPECT_EQ(SystemWaiter().Wait(kLong), WakeReason::kProcessEnded);
-    EXPECT_EQ(SystemWaiter().Wait(kLong), WakeReason::kProcessEnded);
-    SystemClock().InterruptSleeps();
-    EXPECT_EQ(SystemWaiter().Wait(kLong), WakeReason::kStopped);
-    SystemClock().ResumeSleeps();
+    EXPECT_EQ(waiter_.Wait(kLong), WakeReason::kProcessEnded);
+    EXPECT_EQ(waiter_.Wait(kLong), WakeReason::kProcessEnded);
+    clock_.InterruptSleeps();
+    EXPECT_EQ(waiter_.Wait(kLong), WakeReason::kStopped);
+    clock_.ResumeSleeps();
     ProcessEnd ends[4];
     ASSERT_EQ(starter_.TakeEnded(ends, 4), 1);
     EXPECT_EQ(ends[0].process.id, process.id);
-    EXPECT_EQ(SystemWaiter().Wait(0), WakeReason::kTimeUp);
+    EXPECT_EQ(waiter_.Wait(0), WakeReason::kTimeUp);
 }
 
 #if !defined(_WIN32)
@@ -131,7 +132,7 @@ TEST_F(ProcessEndsTest, AnEndWakesAWaitOnAThreadTheSignalDoesNotReach) {
     });
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &childSignal, &previous), 0);
     StartedProcess process = StartFollowedEnder("100 0");
-    WakeReason reason = SystemWaiter().Wait(60000);
+    WakeReason reason = waiter_.Wait(60000);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -148,11 +149,11 @@ TEST_F(ProcessEndsTest, AnEndWakesAWaitOnAThreadTheSignalDoesNotReach) {
 #endif
 
 // Starts the helper apart from this process (not its child) and reads its id.
-uint32_t StartApart(const TempDir& dir, const std::string& arguments) {
+uint32_t StartApart(const Platform& system, const TempDir& dir, const std::string& arguments) {
     const std::string idFile = dir.File("apart.id");
     std::string line = EnderCommand("--apart " + idFile + " " + arguments);
-    EXPECT_TRUE(SystemProcessStarter().StartProcess(&line[0], nullptr));
-    for (int tries = 0; tries < 600 && !FileExists(idFile); ++tries) SystemWaiter().Wait(100);
+    EXPECT_TRUE(system.processes.StartProcess(&line[0], nullptr));
+    for (int tries = 0; tries < 600 && !FileExists(idFile); ++tries) system.waiter.Wait(100);
     return static_cast<uint32_t>(std::stoul("0" + ReadFile(idFile)));
 }
 
@@ -181,7 +182,7 @@ int64_t StartTimeOf(uint32_t id) {
 // went; Windows: its exit code too).
 TEST_F(ProcessEndsTest, FollowsAProcessOfAnEarlierRunByItsIdAndStartTime) {
     TempDir dir;
-    const uint32_t id = StartApart(dir, std::to_string(kRunsOn) + " 5");
+    const uint32_t id = StartApart(system_, dir, std::to_string(kRunsOn) + " 5");
     ASSERT_NE(id, 0u);
     const StartedProcess process{id, StartTimeOf(id)};
     ASSERT_NE(process.startedAt, 0);

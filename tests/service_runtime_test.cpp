@@ -13,6 +13,7 @@
 #include "platform/error_codes.h"
 #include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
+#include "platform/platform.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
 
@@ -51,6 +52,12 @@ Report Stopped(uint32_t exitCode) {
 // The manager's requests through the callbacks that the service host was handed.
 enum class Control { kStop, kInterrogate };
 
+// The runtime's stop requested straight, not through the manager's control: the
+// worker ends at the wait it is in, and no stop-pending record goes out.
+void StopWorker(ServiceRuntime& runtime) {
+    runtime.Stop().Request();
+}
+
 void SendControl(FakePlatform& platform, Control control) {
     if (control == Control::kStop) {
         platform.serviceCallbacks->StopRequested();
@@ -80,20 +87,14 @@ public:
 
 class ServiceRuntimeTest : public ::testing::Test {
 protected:
-    ServiceRuntimeTest() : scoped_(fake_) {
+    ServiceRuntimeTest() {
         fake_.executablePath = dir_.File("service-under-test.exe");
         ini_ = dir_.File("service-under-test.ini");
         WriteFile(ini_, "+task=1,0,x\n");
         fake_.fileTimes[ini_] = FileTimes{1, 1, 1};
-        ResetServiceRuntime();
-        ClearStop();
-    }
-    ~ServiceRuntimeTest() override {
-        ResetServiceRuntime();
-        ClearStop();
     }
 
-    void RunService() { EXPECT_TRUE(RunAsService(nullptr)); }
+    static void RunService(ServiceRuntime& runtime) { EXPECT_TRUE(runtime.Run(nullptr)); }
 
     // Every report as the manager saw it; each also carries the fixed fields and follows the registration.
     std::vector<Report> Reports() const {
@@ -115,7 +116,7 @@ protected:
 
     TempDir dir_;
     StatusPlatform fake_;
-    ScopedPlatform scoped_;
+    const Platform platform_ = fake_.Interfaces();
     ScopedLog log_;
     std::string ini_;
 };
@@ -146,8 +147,8 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetServiceRuntime();
-        ClearStop();
+        ServiceRuntime runtime(platform_);
+        fake_.serviceCallbacks = nullptr;
         fake_.statusReports.clear();
         fake_.afterRegistration.clear();
         fake_.sleeps.clear();
@@ -168,10 +169,10 @@ TEST_F(ServiceRuntimeTest, RunsReportTheirStatesToTheManager) {
             SendControl(fake_, c.controls[sleep]);
             if (c.controls[sleep] != Control::kStop) return;
             startedAtStop = fake_.started.size();
-            EXPECT_EQ(CurrentServiceStatus().currentState, kServiceStopPending);
+            EXPECT_EQ(runtime.Status().currentState, kServiceStopPending);
         };
 
-        RunService();
+        RunService(runtime);
 
         EXPECT_EQ(Reports(), c.reports);
         EXPECT_EQ(fake_.sleeps.size(), c.sleeps);
@@ -204,8 +205,8 @@ TEST_F(ServiceRuntimeTest, StopWhileStartingWaitsForRunning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetServiceRuntime();
-        ClearStop();
+        ServiceRuntime runtime(platform_);
+        fake_.serviceCallbacks = nullptr;
         fake_.statusReports.clear();
         fake_.afterRegistration.clear();
         fake_.sleeps.clear();
@@ -223,12 +224,12 @@ TEST_F(ServiceRuntimeTest, StopWhileStartingWaitsForRunning) {
             if (sent) return;
             sent = true;
             SendControl(fake_, Control::kStop);
-            EXPECT_FALSE(StopRequested());
-            EXPECT_EQ(CurrentServiceStatus().currentState, kServiceStartPending);
+            EXPECT_FALSE(runtime.Stop().Requested());
+            EXPECT_EQ(runtime.Status().currentState, kServiceStartPending);
             EXPECT_EQ(fake_.statusReports.size(), 2u);
         };
 
-        RunService();
+        RunService(runtime);
         SendControl(fake_, Control::kStop);
 
         EXPECT_TRUE(sent);
@@ -257,22 +258,23 @@ TEST_F(ServiceRuntimeTest, RefusedStatusReportEndsTheWorkerWithAnErrorEvent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetServiceRuntime();
+        ServiceRuntime runtime(platform_);
+        fake_.serviceCallbacks = nullptr;
         fake_.statusReports.clear();
         fake_.afterRegistration.clear();
         fake_.events.clear();
         fake_.refuseReport = c.refuseReport;
         if (c.eventSourceFails) fake_.Fail(FakeCall::WriteErrorEvent, 1722);
         int checksBefore = fake_.Calls(FakeCall::ReadFileTimes);
-        fake_.onSleep = [](uint32_t) { RequestStop(); };
+        fake_.onSleep = [&runtime](uint32_t) { StopWorker(runtime); };
 
-        RunService();
+        RunService(runtime);
 
         EXPECT_EQ(Reports(), c.sent);
         EXPECT_EQ(fake_.Calls(FakeCall::ReadFileTimes) - checksBefore, c.fileChecks);
         EXPECT_TRUE(fake_.sleeps.empty());
         EXPECT_TRUE(fake_.started.empty());
-        EXPECT_EQ(StopExitCode(), static_cast<int32_t>(kInvalidHandle));
+        EXPECT_EQ(runtime.StopExitCode(), static_cast<int32_t>(kInvalidHandle));
         // The schedule loaded before the running report was refused.
         std::vector<FakeEvent> machinery;
         for (const FakeEvent& event : fake_.events) {
@@ -294,7 +296,8 @@ TEST_F(ServiceRuntimeTest, RefusedStatusReportEndsTheWorkerWithAnErrorEvent) {
 
 TEST_F(ServiceRuntimeTest, FailedHandlerRegistrationReturnsWithoutAnyReport) {
     fake_.Fail(FakeCall::RegisterControlHandler, 1063);
-    RunService();
+    ServiceRuntime runtime(platform_);
+    RunService(runtime);
     EXPECT_TRUE(fake_.statusReports.empty());
     EXPECT_TRUE(fake_.afterRegistration.empty());
     EXPECT_EQ(fake_.Calls(FakeCall::ReadFileTimes), 0);
@@ -302,20 +305,21 @@ TEST_F(ServiceRuntimeTest, FailedHandlerRegistrationReturnsWithoutAnyReport) {
 
 TEST_F(ServiceRuntimeTest, ConsoleModeReportsNothingAndWritesNoEvent) {
     ScopedConsole console;
-    EXPECT_TRUE(ReportServiceStatus(kServiceRunning, kNoError, 0));
-    ReportErrorEvent("SetServiceStatus", 5);
+    ServiceRuntime runtime(platform_);
+    EXPECT_TRUE(runtime.ReportStatus(kServiceRunning, kNoError, 0));
+    runtime.ReportErrorEvent("SetServiceStatus", 5);
     EXPECT_TRUE(fake_.statusReports.empty());
     EXPECT_TRUE(fake_.events.empty());
-    EXPECT_EQ(StopExitCode(), 0);
+    EXPECT_EQ(runtime.StopExitCode(), 0);
 }
 
 // Through the system's own event log the event keeps its code as the stop exit code.
 TEST(ServiceRuntimeRealPlatform, ErrorEventRecordsItsCodeAsStopExitCode) {
-    ResetServiceRuntime();
-    EXPECT_TRUE(SystemEventLog().WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test", 0, nullptr));
-    ReportErrorEvent("service runtime test", 5);
-    EXPECT_EQ(StopExitCode(), 5);
-    ResetServiceRuntime();
+    const Platform platform = SystemPlatform();
+    ServiceRuntime runtime(platform);
+    EXPECT_TRUE(platform.events.WriteErrorEvent("Morvane", "Morvane error: 0", "service runtime test", 0, nullptr));
+    runtime.ReportErrorEvent("service runtime test", 5);
+    EXPECT_EQ(runtime.StopExitCode(), 5);
 }
 
 struct StartUpFailureCase {
@@ -376,20 +380,19 @@ TEST_F(ServiceRuntimeTest, FinalStoppedReportCarriesTheStartUpFailuresCode) {
         fresh.executablePath = fake_.executablePath;
         WriteFile(ini_, "+task=1,0,x\n");
         fresh.fileTimes[ini_] = FileTimes{1, 1, 1};
-        fresh.onSleep = [](uint32_t) { RequestStop(); };
+        const Platform platform = fresh.Interfaces();
+        ServiceRuntime runtime(platform);
+        fresh.onSleep = [&runtime](uint32_t) { StopWorker(runtime); };
         c.arrange(fresh, ini_);
-        ScopedPlatform scoped(fresh);
-        ResetServiceRuntime();
-        ClearStop();
 
-        RunService();
+        RunService(runtime);
 
         std::vector<Report> reports;
         for (const ServiceStatus& s : fresh.statusReports) {
             reports.push_back(Report{s.currentState, s.checkPoint, s.waitHint, s.controlsAccepted, s.exitCode});
         }
         EXPECT_EQ(reports, c.sent);
-        EXPECT_EQ(ServiceExitCode(), c.sent.back().exitCode);
+        EXPECT_EQ(runtime.ExitCode(), c.sent.back().exitCode);
     }
 }
 

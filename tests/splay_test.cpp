@@ -11,6 +11,7 @@
 #include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "platform/path_rules.h"
+#include "scheduler/schedule_clock.h"
 #include "scheduler/task_splay.h"
 #include "scheduler/task_table.h"
 #include "support/fake_platform.h"
@@ -101,9 +102,7 @@ protected:
     SplayTableTest() {
         fake.executablePath = dir.File("morvane.exe");
         fake.now = 1000;
-        ResetModuleBasePath();
     }
-    ~SplayTableTest() override { ResetModuleBasePath(); }
 
     bool Load(const std::string& content, bool reload = false, const LoadSettings* settings = nullptr) {
         WriteFile(ini, content);
@@ -116,11 +115,12 @@ protected:
     }
 
     FakePlatform fake;
-    ScopedPlatform scopedPlatform{fake};
+    const Platform platform = fake.Interfaces();
+    const ScheduleClock clock = ClockFromTimeZero(fake);
     TempDir dir;
     std::string ini = dir.File("morvane.ini");
     RecordingSink sink;
-    TaskTable table{sink};
+    TaskTable table{sink, platform, clock};
 };
 
 // splay=N counts in the schedule's unit, wherever the unit's line stands; a value out

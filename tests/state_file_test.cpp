@@ -28,6 +28,7 @@
 #include "support/fake_platform.h"
 #include "support/recording_sink.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -364,16 +365,26 @@ TEST(StateFileTest, RefusesASplayOrAnOffsetOutOfItsPlaceOrRange) {
     }
 }
 
+// The fake at its time 0, as the platform of a run whose clock starts there.
+Platform AtTimeZero(FakePlatform& fake) {
+    fake.now = 0;
+    return fake.Interfaces();
+}
+
 class StateFileOnDiskTest : public ::testing::Test {
 protected:
-    StateFileOnDiskTest() : scoped_(fake_) {
+    // The schedule's clock starts at the fake's time 0, so that its seconds are the
+    // calendar's; the fake then goes on from its own start.
+    StateFileOnDiskTest() : run_(AtTimeZero(fake_)) {
+        fake_.now = fakeStart_;
         fake_.executablePath = dir_.File("morvane.exe");
         path_ = dir_.File("morvane.state");
     }
 
     TempDir dir_;
     FakePlatform fake_;
-    ScopedPlatform scoped_;
+    const int64_t fakeStart_ = fake_.now;
+    TestRun run_;
     std::string path_;
 };
 
@@ -383,7 +394,7 @@ TEST_F(StateFileOnDiskTest, WhatIsWrittenFromAScheduleReadsBack) {
     WriteFile(ini, "unit=30\n+task=2,1,\"job one.exe\"\n+task=B,3,boot.exe\n+task=I,0,load.exe\n");
     fake_.now = 1797790000;
     RecordingSink sink;
-    TaskTable table(sink);
+    TaskTable table(sink, run_.platform, run_.clock);
     ASSERT_TRUE(table.Load(ini.c_str(), false));
     table.Flags(2) |= TaskTable::kHasRun;
     table.LastStart(2) = fake_.now;
@@ -402,7 +413,7 @@ TEST_F(StateFileOnDiskTest, WhatIsWrittenFromAScheduleReadsBack) {
     WriteFile(path_, text.CStr());
 
     StateRecord record;
-    StateReadResult result = ReadStateFile(path_.c_str(), &record);
+    StateReadResult result = ReadStateFile(run_.platform.files, path_.c_str(), &record);
     ASSERT_EQ(result.outcome, StateOutcome::kRead) << text.CStr();
     EXPECT_EQ(record.schedulePath.CStr(), ini);
     EXPECT_EQ(record.header.lastWrite, 0xFFFFFFFFFFFFFFFFull);
@@ -433,7 +444,8 @@ TEST_F(StateFileOnDiskTest, WhatIsWrittenFromAScheduleReadsBack) {
     Text withDigests;
     ASSERT_TRUE(FormatState(table, ini.c_str(), header, 100, &withDigests));
     WriteFile(path_, withDigests.CStr());
-    ASSERT_EQ(ReadStateFile(path_.c_str(), &record).outcome, StateOutcome::kRead) << withDigests.CStr();
+    ASSERT_EQ(ReadStateFile(run_.platform.files, path_.c_str(), &record).outcome, StateOutcome::kRead)
+        << withDigests.CStr();
     EXPECT_STREQ(record.header.fileDigest, table.FileDigest());
     EXPECT_STREQ(record.header.variantDigest, table.VariantDigest());
     EXPECT_EQ(std::string(record.header.fileDigest).size(), 64u);
@@ -449,7 +461,7 @@ TEST_F(StateFileOnDiskTest, TheMetricsFileHoldsTheScheduleAndEachTasksTimes) {
     WriteFile(ini, "unit=30\n+task=2,1,job.exe\n+task=I,0,load.exe\n");
     fake_.now = 1797790000;
     RecordingSink sink;
-    TaskTable table(sink);
+    TaskTable table(sink, run_.platform, run_.clock);
     ASSERT_TRUE(table.Load(ini.c_str(), false));
     table.Flags(1) |= TaskTable::kHasRun;
     table.LastStart(1) = table.LoadTime();
@@ -522,7 +534,7 @@ TEST_F(StateFileOnDiskTest, TheMetricsFileHoldsEachTasksLastEndAndCounts) {
     const std::string ini = dir_.File("morvane.ini");
     WriteFile(ini, "unit=30\n+task=2,1,exit3.exe\n+task=2,1,killed.exe\n+task=I,0,earlier.exe\n+task=B,0,never.exe\n");
     RecordingSink sink;
-    TaskTable table(sink);
+    TaskTable table(sink, run_.platform, run_.clock);
     ASSERT_TRUE(table.Load(ini.c_str(), false));
     TaskOutcome& exit3 = table.Outcome(0);
     exit3.ended = exit3.statusKnown = true;
@@ -583,7 +595,7 @@ TEST_F(StateFileOnDiskTest, EachTasksOutcomeIsWrittenAndReadsBack) {
     const std::string ini = dir_.File("morvane.ini");
     WriteFile(ini, "unit=30\n+task=2,1,job.exe\n+task=B,3,boot.exe\n+task=I,0,load.exe\n");
     RecordingSink sink;
-    TaskTable table(sink);
+    TaskTable table(sink, run_.platform, run_.clock);
     ASSERT_TRUE(table.Load(ini.c_str(), false));
     TaskOutcome& job = table.Outcome(0);
     job.ended = job.statusKnown = job.bySignal = true;
@@ -626,7 +638,7 @@ TEST_F(StateFileOnDiskTest, TheSplayAndTheOffsetsAreWrittenOnlyWithASplay) {
         SCOPED_TRACE(head);
         WriteFile(ini, head + tasks);
         RecordingSink sink;
-        TaskTable table(sink);
+        TaskTable table(sink, run_.platform, run_.clock);
         ASSERT_TRUE(table.Load(ini.c_str(), false));
         StateHeader header;
         header.unit = table.Unit();
@@ -664,20 +676,16 @@ TEST_F(StateFileOnDiskTest, TheSplayAndTheOffsetsAreWrittenOnlyWithASplay) {
 // system opens it) and from malformed.
 TEST_F(StateFileOnDiskTest, MissingUnreadableAndMalformedAreToldApart) {
     StateRecord record;
-    EXPECT_EQ(ReadStateFile(path_.c_str(), &record).outcome, StateOutcome::kMissing);
+    EXPECT_EQ(ReadStateFile(run_.platform.files, path_.c_str(), &record).outcome, StateOutcome::kMissing);
 
     WriteFile(path_, Spoil(4, "unit none"));
-    StateReadResult malformed = ReadStateFile(path_.c_str(), &record);
+    StateReadResult malformed = ReadStateFile(run_.platform.files, path_.c_str(), &record);
     EXPECT_EQ(malformed.outcome, StateOutcome::kMalformed);
     EXPECT_EQ(malformed.line, 4);
 
     const std::string directory = dir_.File("directory.state");
     std::filesystem::create_directory(directory);
-    StateReadResult unreadable;
-    {
-        ScopedFileSystem system(SystemFileSystem());
-        unreadable = ReadStateFile(directory.c_str(), &record);
-    }
+    StateReadResult unreadable = ReadStateFile(SystemPlatform().files, directory.c_str(), &record);
     EXPECT_EQ(unreadable.outcome, StateOutcome::kUnreadable);
     EXPECT_NE(unreadable.error, 0u);
 }
@@ -738,7 +746,7 @@ TEST_F(StateFileOnDiskTest, AFileLargerThanAnyTheWriterMakesIsRefusedAtTheLineTh
         WriteFile(path_, c.text);
         if (c.sparseSize) std::filesystem::resize_file(path_, c.sparseSize);
         StateRecord record;
-        StateReadResult result = ReadStateFile(path_.c_str(), &record);
+        StateReadResult result = ReadStateFile(run_.platform.files, path_.c_str(), &record);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.line, c.line);
         EXPECT_EQ(record.Count(), c.outcome == StateOutcome::kRead ? kMaxTasks : 0);
@@ -752,7 +760,7 @@ TEST_F(StateFileOnDiskTest, ASchedulePathUpToTheLongestIsWrittenAndReadsBack) {
     const std::string ini = dir_.File("morvane.ini");
     WriteFile(ini, "unit=60\n+task=1,0,job.exe\n");
     RecordingSink sink;
-    TaskTable table(sink);
+    TaskTable table(sink, run_.platform, run_.clock);
     ASSERT_TRUE(table.Load(ini.c_str(), false));
     struct Case {
         int length;
@@ -910,7 +918,7 @@ TEST_F(FileReplaceTest, ReplaceThatAHolderRefusesFailsAsHeld) {
         error = 0;
         bool replaced = Replace("new state\n", &error);
         StateRecord record;
-        StateReadResult read = ReadStateFile(path_.c_str(), &record);
+        StateReadResult read = ReadStateFile(SystemPlatform().files, path_.c_str(), &record);
         CloseHandle(holder);
         EXPECT_FALSE(replaced);
         EXPECT_TRUE(SystemFileSystem().HeldByAnotherProcess(error)) << error;

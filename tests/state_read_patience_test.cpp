@@ -14,6 +14,7 @@
 #include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 namespace {
 // A well-formed file of one task.
@@ -28,14 +29,15 @@ const char kStateText[] =
     "task P 3600 60 - 1797790060 1797793660 /opt/tools/backup.sh\n"
     "end\n";
 
-// Milliseconds that only the waits move, each noted; a stop requested at the wait
-// numbered stopAtWait (from 1), and after a hundred waits: reads that never end
-// would spin, and their waits show it.
+// Milliseconds that only the waits move, each noted; the stop of the run (stop)
+// requested at the wait numbered stopAtWait (from 1), and after a hundred waits:
+// reads that never end would spin, and their waits show it.
 class PatienceClock : public Clock, public Waiter {
 public:
     int64_t steady = 0;
     std::vector<int64_t> waits;
     size_t stopAtWait = 0;
+    StopRequest* stop = nullptr;
     int64_t Now() override { return 0; }
     void SleepSeconds(uint32_t seconds) override { steady += seconds * 1000; }
     void InterruptSleeps() override {}
@@ -44,7 +46,7 @@ public:
     WakeReason Wait(int64_t milliseconds) override {
         waits.push_back(milliseconds);
         steady += milliseconds;
-        if (waits.size() == stopAtWait || waits.size() > kMostWaits) RequestStop();
+        if ((waits.size() == stopAtWait || waits.size() > kMostWaits) && stop != nullptr) stop->Request();
         return WakeReason::kTimeUp;
     }
 
@@ -95,21 +97,18 @@ TEST(StateReadPatienceTest, ReadsAHeldFileAgainAtItsCadenceUntilThePatienceEnds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform fake;
-        ScopedPlatform scoped(fake);
         PatienceClock clock;
-        ScopedClock scopedClock(clock);
-        ScopedWaiter scopedWaiter(clock);
-        ClearStop();
-        RestartScheduleClock();
+        fake.waitClock = &clock;
+        TestRun run(Replaced(Replaced(fake.Interfaces(), static_cast<Clock&>(clock)), static_cast<Waiter&>(clock)));
+        clock.stop = &run.stop;
         fake.Fail(FakeCall::OpenReadFile, c.openError, c.refusals);
         clock.stopAtWait = c.stopAtWait;
         StateRecord record;
-        StateReadResult result = ReadStateFileOnceFree(path.c_str(), &record, c.giveUpAfter);
+        StateReadResult result = ReadStateFileOnceFree(run.run, path.c_str(), &record, c.giveUpAfter);
         EXPECT_EQ(clock.waits, c.waits);
         EXPECT_EQ(result.outcome, c.outcome);
         if (c.outcome == StateOutcome::kUnreadable) {
             EXPECT_EQ(result.error, c.openError);
         }
     }
-    ClearStop();
 }

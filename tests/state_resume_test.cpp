@@ -7,15 +7,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/log.h"
-#include "host/service_runtime.h"
 #include "platform/error_codes.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/task_splay.h"
 #include "scheduler/state_texts.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -63,15 +64,12 @@ public:
 
 class StateResumeTest : public ::testing::Test {
 protected:
-    StateResumeTest() : scoped_(fake_) {
+    StateResumeTest() : platform_(fake_.Interfaces()) {
         fake_.executablePath = dir_.File("morvane.exe");
         fake_.now = kStart;
         ini_ = dir_.File("morvane.ini");
         state_ = dir_.File("morvane.state");
-        ClearStop();
-        ResetServiceRuntime();
     }
-    ~StateResumeTest() override { ClearStop(); }
 
     void WriteIni(const std::string& content, uint64_t stamp = 1) {
         WriteFile(ini_, content);
@@ -93,34 +91,32 @@ protected:
                std::to_string(kStart + last) + " " + std::to_string(kStart + next) + " " + dir_.File(name);
     }
 
-    // Runs the worker for `passes` passes of passSeconds each; beforePass(n) runs
-    // in the sleep before pass n (counted from 0).
+    // Runs the worker for `passes` passes of passSeconds each, a run with its own
+    // stop; beforePass(n) runs in the sleep before pass n (counted from 0).
     void Run(int passes, uint32_t passSeconds, std::function<void(int)> beforePass = nullptr) {
+        StopRequest stop(platform_.clock);
         int done = 0;
         fake_.passMilliseconds = static_cast<int64_t>(passSeconds) * 1000;
         fake_.onSleep = [&](uint32_t seconds) {
             if (seconds != passSeconds) return;
             if (++done == passes) {
-                RequestStop();
+                stop.Request();
             } else if (beforePass) {
                 beforePass(done);
             }
         };
-        RunWorker(0, nullptr);
+        RunWorker(WorkerRun{platform_, stop, NoWorkerStatus()});
         fake_.onSleep = nullptr;
     }
 
     // Each case of a table begins at kStart, no start noted and no state written yet,
-    // and ends with its log removed and no stop pending.
+    // and ends with its log removed.
     void BeginCase() {
         fake_.starts.clear();
         fake_.replacedFiles.clear();
         fake_.now = kStart;
     }
-    void EndCase() {
-        std::filesystem::remove(log_.Path());
-        ClearStop();
-    }
+    void EndCase() { std::filesystem::remove(log_.Path()); }
 
     std::vector<int64_t> StartsOf(const std::string& name) const {
         std::vector<int64_t> times;
@@ -138,7 +134,7 @@ protected:
 
     TempDir dir_;
     ResumePlatform fake_;
-    ScopedPlatform scoped_;
+    const Platform platform_;
     ScopedLog log_;
     std::string ini_;
     std::string state_;
@@ -294,7 +290,6 @@ TEST_F(StateResumeTest, RestartResumesFromTheStateTheRunBeforeWrote) {
     WriteState(1, {Periodic(10, 5, -6, 4, "job")});
     WriteIni("unit=1\n+task=10,5,job\n");
     Run(6, 1);  // passes at 0 to 5 s: the job starts at 4
-    ClearStop();
     Run(3, 1);  // passes at 6 to 8 s
     EXPECT_EQ(StartsOf("job"), std::vector<int64_t>{4});
     StateRecord record;

@@ -13,6 +13,7 @@
 
 #include "check/status_word.h"
 #include "scheduler/task_digest.h"
+#include "platform/platform.h"
 #include "platform/service_registry.h"
 #include "support/fake_platform.h"
 #include "support/test_files.h"
@@ -38,7 +39,7 @@ std::string Local(int64_t seconds) {
 
 class StatusTest : public ::testing::Test {
 protected:
-    StatusTest() : scoped_(fake_) {
+    StatusTest() {
         fake_.executablePath = dir_.File("morvane.exe");
         ini_ = dir_.File("morvane.ini");
         state_ = dir_.File("morvane.state");
@@ -96,12 +97,12 @@ protected:
         char word[] = "status";
         char program[] = "morvane";
         char* argv[] = {program, word, nullptr};
-        return RunStatus(2, argv, "Morvane");
+        return RunStatus(platform_, 2, argv, "Morvane");
     }
 
     TempDir dir_;
     FakePlatform fake_;
-    ScopedPlatform scoped_;
+    const Platform platform_ = fake_.Interfaces();
     ScopedLog log_;
     std::string ini_;
     std::string state_;
@@ -413,7 +414,7 @@ protected:
         char option[] = "--json";
         char program[] = "morvane";
         char* argv[] = {program, word, option, nullptr};
-        return RunStatus(3, argv, "Morvane");
+        return RunStatus(platform_, 3, argv, "Morvane");
     }
 };
 

@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/control_mask.h"
 #include "host/installer.h"
 #include "host/service_runtime.h"
+#include "platform/platform.h"
 #include "platform/posix/notify_message.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/system_log.h"
@@ -37,6 +39,7 @@
 #include "support/relocated_file_system.h"
 #include "support/run_main.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -149,27 +152,56 @@ bool WaitFor(const std::function<bool()>& condition) {
     return true;
 }
 
+// The system's service host and event log, with the stop exit code of the service
+// runtime that the program hands the host noted as it stands once the host returns
+// and at every machinery error event (only the runtime writes those, while it lives):
+// the last one noted is the code that the program's run ended with.
+class RuntimeWatch : public ServiceHost, public EventLog {
+public:
+    bool RunService(const char* serviceName, ServiceCallbacks& callbacks, uint32_t* error) override {
+        runtime_ = static_cast<ServiceRuntime*>(&callbacks);
+        const bool ran = host_.RunService(serviceName, callbacks, error);
+        stopExitCode = runtime_->StopExitCode();
+        return ran;
+    }
+    bool StartedByServiceManager() override { return host_.StartedByServiceManager(); }
+    bool WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t code,
+                         uint32_t* error) override {
+        const bool written = log_.WriteErrorEvent(source, first, second, code, error);
+        if (runtime_) stopExitCode = runtime_->StopExitCode();
+        return written;
+    }
+    bool WriteEvent(const char* source, uint32_t id, EventLevel level, const char* text, uint32_t* error) override {
+        return log_.WriteEvent(source, id, level, text, error);
+    }
+
+    int32_t stopExitCode = 0;
+
+private:
+    ServiceHost& host_ = SystemPlatform().service;
+    EventLog& log_ = SystemPlatform().events;
+    ServiceRuntime* runtime_ = nullptr;
+};
+
 class SystemdTest : public ::testing::Test {
 protected:
-    SystemdTest() : platform_(dir_.File("morvane")), scoped_(platform_) {
-        SetConsoleMode(false);
-        ClearStop();
-        ResetServiceRuntime();
-    }
+    SystemdTest() : files_(dir_.File("morvane")) { SetConsoleMode(false); }
     ~SystemdTest() override {
         unsetenv(kNotifySocket);
-        ClearStop();
-        ResetServiceRuntime();
     }
 
     // The program started without a word, as systemd starts it.
-    int RunProgram() { return RunMain({"morvane"}); }
+    int RunProgram() { return RunProgram(platform_); }
+    static int RunProgram(const Platform& platform) { return RunMain(platform, {"morvane"}); }
 
     TempDir dir_;
-    HookedFileSystem platform_;
-    ScopedFileSystem scoped_;
+    HookedFileSystem files_;
+    RuntimeWatch watch_;
+    const Platform platform_ = Replaced(Replaced(Replaced(SystemPlatform(), files_), static_cast<ServiceHost&>(watch_)),
+                                        static_cast<EventLog&>(watch_));
     ScopedLog log_;
     ConsoleCapture console_;
+    ScopedUtf8Controls utf8Controls_;  // the program's entry says it
 };
 
 const std::string kStartPending1 = "STATUS=start-pending, checkpoint 1\nEXTEND_TIMEOUT_USEC=3000000";
@@ -206,8 +238,6 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
     ASSERT_TRUE(g_stopSignalBlocked);
     for (const NotifyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearStop();
-        ResetServiceRuntime();
         std::string ini = dir_.File("morvane.ini");
         if (c.withSchedule) {
             WriteFile(ini, "unit=1\n");
@@ -238,20 +268,20 @@ TEST_F(SystemdTest, NotifyMessagesFollowTheServiceFromStartToStop) {
         // report's datagram has been taken by the service host, so that a stop taken
         // while the service does not accept it yet would show before READY=1.
         bool paused = false;
-        platform_.beforeFileTimes = [&] {
+        files_.beforeFileTimes = [&] {
             if (c.stop != Stop::kWhileStarting || paused) return;
             paused = true;
             EXPECT_TRUE(WaitFor([&] { return stopSentWhileStarting.load(); })) << "no second start-pending datagram";
             EXPECT_TRUE(WaitFor([] { return !StopSignalPending(); })) << "the service host did not take the SIGTERM";
         };
         int status = RunProgram();
-        platform_.beforeFileTimes = nullptr;
+        files_.beforeFileTimes = nullptr;
         systemd.join();
 
         // The exit status carries the service's exit code, as systemd reads it.
         EXPECT_EQ(status, c.withSchedule ? 0 : ENOENT);
         EXPECT_EQ(received, c.messages);
-        EXPECT_EQ(StopExitCode(), 0);
+        EXPECT_EQ(watch_.stopExitCode, 0);
         // Started by systemd: nobody reads the usage lines, and the journal stays free of them.
         EXPECT_EQ(console_.Take(), "");
         // Commands that the service starts do not inherit its address.
@@ -310,7 +340,7 @@ TEST_F(SystemdTest, ServiceRunsOnTheCallingThreadAndEachSigtermIsAStopRequest) {
     const int threadsBefore = ThreadCount();
     ASSERT_GT(threadsBefore, 0);
 
-    EXPECT_TRUE(CurrentServiceHost().RunService("Morvane", callbacks, nullptr));
+    EXPECT_TRUE(SystemPlatform().service.RunService("Morvane", callbacks, nullptr));
 
     ASSERT_TRUE(callbacks.started);
     EXPECT_TRUE(pthread_equal(callbacks.startThread, pthread_self()));
@@ -335,7 +365,7 @@ TEST_F(SystemdTest, ServiceRunsOnTheCallingThreadAndEachSigtermIsAStopRequest) {
 TEST_F(SystemdTest, UnreachableNotifySocketStopsTheServiceWithItsError) {
     setenv(kNotifySocket, dir_.File("nobody-listens").c_str(), 1);
     EXPECT_EQ(RunProgram(), ENOENT);
-    EXPECT_EQ(StopExitCode(), ENOENT);
+    EXPECT_EQ(watch_.stopExitCode, ENOENT);
     EXPECT_EQ(log_.Text(), "");
 }
 
@@ -379,12 +409,12 @@ TEST_F(SystemdTest, ServiceHostFailsCleanlyWithoutAUsableNotifySocket) {
         }
         uint32_t error = 0;
         NotingCallbacks callbacks;
-        EXPECT_FALSE(CurrentServiceHost().RunService("Morvane", callbacks, &error));
+        EXPECT_FALSE(SystemPlatform().service.RunService("Morvane", callbacks, &error));
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(g_serviceStarted);
     }
     char text[256];
-    ASSERT_TRUE(CurrentErrorTexts().ErrorText(kNotStartedBySystemdError, text, sizeof text));
+    ASSERT_TRUE(SystemPlatform().errors.ErrorText(kNotStartedBySystemdError, text, sizeof text));
     EXPECT_STREQ(text, "The program was not started by systemd (NOTIFY_SOCKET is not set)");
 
     // The program itself, started by hand: usage lines, exit status 1, and nothing in
@@ -396,7 +426,7 @@ TEST_F(SystemdTest, ServiceHostFailsCleanlyWithoutAUsableNotifySocket) {
     EXPECT_EQ(RunProgram(), 1);
     EXPECT_EQ(console_.Take(), kUsage);
     EXPECT_TRUE(g_syslogLines.empty());
-    EXPECT_EQ(StopExitCode(), 0);
+    EXPECT_EQ(watch_.stopExitCode, 0);
 
     setenv(kNotifySocket, "notify", 1);
     EXPECT_EQ(RunProgram(), 1);
@@ -406,8 +436,7 @@ TEST_F(SystemdTest, ServiceHostFailsCleanlyWithoutAUsableNotifySocket) {
     ASSERT_EQ(g_syslogLines.size(), 1u);
     EXPECT_EQ(g_syslogLines[0], "[0] Morvane error: " + std::to_string(EAFNOSUPPORT) +
                                     " StartServiceCtrlDispatcher failed. (" + std::strerror(EAFNOSUPPORT) + ")");
-    EXPECT_EQ(StopExitCode(), EAFNOSUPPORT);
-    ResetServiceRuntime();
+    EXPECT_EQ(watch_.stopExitCode, EAFNOSUPPORT);
 }
 
 // Runs program (searched on PATH) with args; its exit status, with standard output and error in *output.
@@ -463,21 +492,24 @@ protected:
     UnitFileTest()
         : programDir_(dir_.File("my dir %d $HOME")),
           program_(programDir_ + "/morvane"),
-          platform_(program_),
-          scoped_(platform_),
+          files_(program_),
           unit_(units_.File("Morvane.service")) {
         mkdir(programDir_.c_str(), 0755);
         WriteProgram(program_);
         SetServiceUnitDirectory(units_.Path().c_str());
     }
-    ~UnitFileTest() override { SetServiceUnitDirectory(nullptr); }
+    ~UnitFileTest() override {
+        SetServiceUnitDirectory(nullptr);
+    }
 
-    std::string Install() {
-        InstallService();
+    std::string Install() { return Install(platform_); }
+    std::string Remove() { return Remove(platform_); }
+    std::string Install(const Platform& platform) {
+        InstallService(platform);
         return console_.Take();
     }
-    std::string Remove() {
-        RemoveService();
+    std::string Remove(const Platform& platform) {
+        RemoveService(platform);
         return console_.Take();
     }
 
@@ -485,9 +517,10 @@ protected:
     TempDir units_;
     std::string programDir_;
     std::string program_;
-    HookedFileSystem platform_;
-    ScopedFileSystem scoped_;
+    HookedFileSystem files_;
+    const Platform platform_ = Replaced(SystemPlatform(), files_);
     ConsoleCapture console_;
+    ScopedUtf8Controls utf8Controls_;  // the program's entry says it
     std::string unit_;
 };
 
@@ -586,7 +619,7 @@ TEST_F(UnitFileTest, StartTypesWriteTheUnitAndTheEnableLink) {
     };
     for (const StartTypeCase& c : cases) {
         SCOPED_TRACE(c.start);
-        EXPECT_EQ(RunMain({"morvane", "install", "--start", c.start}), 0);
+        EXPECT_EQ(RunMain(platform_, {"morvane", "install", "--start", c.start}), 0);
 
         EXPECT_EQ(console_.Take(), "Morvane Execute installed.\n");
         EXPECT_EQ(ReadFile(unit_), ExpectedUnit(execStart, c.ordering));
@@ -612,7 +645,7 @@ TEST_F(UnitFileTest, TakeOverReplacesTheUnitThatIsThere) {
     InstallRequest request;
     request.takeOver = true;
 
-    EXPECT_TRUE(InstallService(request));
+    EXPECT_TRUE(InstallService(platform_, request));
 
     EXPECT_EQ(console_.Take(), "Morvane Execute installed.\n");
     EXPECT_EQ(ReadFile(unit_), ExpectedUnit("\"" + dir_.Path() + "/my dir %%d $HOME/morvane\""));
@@ -671,12 +704,12 @@ TEST_F(UnitFileTest, FailuresPrintTheMessageWithTheSystemText) {
     };
     for (const InstallFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        HookedFileSystem platform(c.program.empty() ? program_ : c.program);
-        ScopedFileSystem scoped(platform);
+        HookedFileSystem files(c.program.empty() ? program_ : c.program);
+        const Platform platform = Replaced(platform_, files);
         SetServiceUnitDirectory(c.unitDirectory.empty() ? units_.Path().c_str() : c.unitDirectory.c_str());
-        EXPECT_EQ(Install(), c.install);
+        EXPECT_EQ(Install(platform), c.install);
         EXPECT_FALSE(FileExists(unit_));
-        EXPECT_EQ(Remove(), c.remove);
+        EXPECT_EQ(Remove(platform), c.remove);
     }
 }
 
@@ -768,8 +801,8 @@ public:
 // The stopped status names the start-up failure's code; the exit status carries it
 // where it fits 1..255, and is 1 where it does not.
 TEST_F(SystemdTest, StartUpFailureCodeThatNoExitStatusCanCarryEndsTheProcessWithOne) {
-    UnreadableStampsFileSystem platform(dir_.File("morvane"));
-    ScopedFileSystem scoped(platform);
+    UnreadableStampsFileSystem files(dir_.File("morvane"));
+    const Platform platform = Replaced(platform_, files);
     WriteFile(dir_.File("morvane.ini"), "unit=1\n");
     NotifyListener listener(dir_.File("notify"));
     ASSERT_TRUE(listener.Bound()) << std::strerror(errno);
@@ -782,7 +815,7 @@ TEST_F(SystemdTest, StartUpFailureCodeThatNoExitStatusCanCarryEndsTheProcessWith
         }
     });
 
-    EXPECT_EQ(RunProgram(), 1);
+    EXPECT_EQ(RunProgram(platform), 1);
 
     systemd.join();
     const std::string code = std::to_string(kServiceNotActiveError);

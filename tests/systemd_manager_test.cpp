@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "host/installer.h"
+#include "platform/platform.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/systemctl.h"
 #include "platform/posix/systemd_unit.h"
-#include "support/fake_platform.h"
 #include "support/relocated_file_system.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -103,10 +104,7 @@ protected:
     SystemdManagerTest()
         : program_(dir_.File("morvane")),
           files_(program_),
-          scopedFiles_(files_),
-          scopedClock_(platform_),
           registry_(PosixServiceRegistry::Systemd::kPlayedByTest),
-          scopedRegistry_(registry_),
           unit_(units_.File("Morvane.service")) {
         WriteFile(program_, "#!/bin/sh\nexit 0\n");
         chmod(program_.c_str(), 0755);
@@ -121,13 +119,11 @@ protected:
     TempDir units_;
     std::string program_;
     RelocatedFileSystem files_;
-    ScopedFileSystem scopedFiles_;
-    QuickClock platform_;
-    ScopedClock scopedClock_;
+    QuickClock clock_;
     // The system's service registry, with the stand-in systemctl playing a systemd
     // that runs and owns the test's unit directory.
     PosixServiceRegistry registry_;
-    ScopedServiceRegistry scopedRegistry_;
+    const Platform platform_ = Replaced(Replaced(Replaced(SystemPlatform(), files_), clock_), registry_);
     std::string unit_;
 };
 
@@ -179,13 +175,13 @@ TEST_F(SystemdManagerTest, InstallAndRemoveTellSystemdAndStopWhatRuns) {
         systemctl.Play(c.exchanges);
         std::remove(unit_.c_str());
         if (c.unitBefore) WriteFile(unit_, kUnitBefore);
-        platform_.sleeps.clear();
+        clock_.sleeps.clear();
         ScopedConsole console;
 
         if (c.action == Action::kInstall) {
-            InstallService();
+            InstallService(platform_);
         } else {
-            RemoveService();
+            RemoveService(platform_);
         }
 
         EXPECT_EQ(console.Text(), c.output);
@@ -196,7 +192,7 @@ TEST_F(SystemdManagerTest, InstallAndRemoveTellSystemdAndStopWhatRuns) {
         if (c.unitAfter && c.unitBefore) {
             EXPECT_EQ(ReadFile(unit_), kUnitBefore);
         }
-        EXPECT_EQ(platform_.sleeps, std::vector<uint32_t>(c.sleeps, 1));
+        EXPECT_EQ(clock_.sleeps, std::vector<uint32_t>(c.sleeps, 1));
         SetSystemctlStandIn(nullptr);
     }
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "foundation/log.h"
-#include "host/service_runtime.h"
 #include "scheduler/state_reader.h"
 #include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
@@ -25,6 +24,8 @@ constexpr int64_t kStart = 1797790000;
 class OutcomePlatform : public FakePlatform {
 public:
     std::vector<std::pair<int64_t, std::string>> starts;
+    // The stop of the run under way; null between runs.
+    StopRequest* stop = nullptr;
 
     bool StartProcess(char* commandLine, uint32_t* error) override {
         if (!FakePlatform::StartProcess(commandLine, error)) return false;
@@ -38,7 +39,7 @@ public:
         WakeReason woke = FakePlatform::Wait(milliseconds < 1000 ? milliseconds : 1000);
         wakesInPlace_ = now == before ? wakesInPlace_ + 1 : 0;
         if (wakesInPlace_ <= kMostWakesInPlace) return woke;
-        RequestStop();
+        if (stop) stop->Request();
         return WakeReason::kStopped;
     }
 
@@ -49,15 +50,12 @@ private:
 
 class TaskOutcomeTest : public ::testing::Test {
 protected:
-    TaskOutcomeTest() : scoped_(fake_) {
+    TaskOutcomeTest() : platform_(fake_.Interfaces()) {
         fake_.executablePath = dir_.File("morvane.exe");
         fake_.now = kStart;
         ini_ = dir_.File("morvane.ini");
         state_ = dir_.File("morvane.state");
-        ClearStop();
-        ResetServiceRuntime();
     }
-    ~TaskOutcomeTest() override { ClearStop(); }
 
     void WriteIni(const std::string& content, uint64_t stamp = 1) {
         WriteFile(ini_, content);
@@ -65,18 +63,22 @@ protected:
     }
     std::string Command(const std::string& name) const { return dir_.File(name); }
 
-    // Runs the worker until `seconds` after the start; at(second) is called once
-    // the clock reaches each second (after the sleep that reached it).
+    // Runs the worker, a run with its own stop, until `seconds` after the start;
+    // at(second) is called once the clock reaches each second (after the sleep that
+    // reached it).
     void Run(int64_t seconds, std::function<void(int64_t)> at = nullptr) {
+        StopRequest stop(platform_.clock);
+        fake_.stop = &stop;
         int64_t told = 0;
         int passes = 0;
         fake_.onSleep = [&](uint32_t) {
             const int64_t elapsed = fake_.now - kStart;
             while (at && told < elapsed && told < seconds) at(++told);
-            if (elapsed >= seconds || ++passes > 10000) RequestStop();
+            if (elapsed >= seconds || ++passes > 10000) stop.Request();
         };
-        RunWorker(0, nullptr);
+        RunWorker(WorkerRun{platform_, stop, NoWorkerStatus()});
         fake_.onSleep = nullptr;
+        fake_.stop = nullptr;
     }
 
     std::vector<int64_t> StartsOf(const std::string& name) const {
@@ -109,7 +111,7 @@ protected:
 
     TempDir dir_;
     OutcomePlatform fake_;
-    ScopedPlatform scoped_;
+    const Platform platform_;
     ScopedLog log_;
     std::string ini_;
     std::string state_;
@@ -157,7 +159,6 @@ TEST_F(TaskOutcomeTest, EachEndIsRecordedWithItsCodeSignalAndDuration) {
         EXPECT_EQ(state.find("running "), std::string::npos) << state;
         EXPECT_NE(state.find(c.events ? "counts 1 1 0 0\n" : "counts 1 0 0 0\n"), std::string::npos) << state;
         std::filesystem::remove(log_.Path());
-        ClearStop();
     }
 }
 
@@ -252,7 +253,6 @@ TEST_F(TaskOutcomeTest, OverlapSkipLeavesOutTheStartsWhileThePreviousRuns) {
     for (const char* allow : {"unit=1\noverlap=allow\n+task=1,0,job\n", "unit=1\n+task=1,0,job\n"}) {
         SCOPED_TRACE(allow);
         std::filesystem::remove(log_.Path());
-        ClearStop();
         fake_.now = kStart;
         fake_.starts.clear();
         WriteIni(allow);
@@ -343,7 +343,6 @@ TEST_F(TaskOutcomeTest, ARunningProcessOfTheStateResumesOnlyWhenItsIdAndStartTim
         }
         std::filesystem::remove(log_.Path());
         std::filesystem::remove(state_);
-        ClearStop();
     }
 }
 
@@ -399,7 +398,6 @@ TEST_F(TaskOutcomeTest, ARememberedProcessThatEndedUnwatchedEndsUnknownNotAsTheS
         EXPECT_NE(state.find(c.ended), std::string::npos) << state;
         EXPECT_EQ(state.find("running 555 4444 ") != std::string::npos, c.running) << state;
         std::filesystem::remove(state_);
-        ClearStop();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/console.h"
 #include "foundation/log_sink.h"
 #include "scheduler/command_path.h"
+#include "scheduler/schedule_clock.h"
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_place.h"
 #include "scheduler/task_table.h"
@@ -48,16 +49,15 @@ std::string TaskLine(const std::string& value) {
 class TaskTableTest : public ::testing::Test {
 protected:
     void SetUp() override { UseExecutable(kExecutable); }
-    void TearDown() override { ResetModuleBasePath(); }
 
-    void UseExecutable(const std::string& path) {
-        fake.executablePath = path;
-        ResetModuleBasePath();
-    }
+    // A table asks for the executable's path once, at its first load, and keeps the
+    // base path it gave: only a table not loaded yet resolves against this one.
+    void UseExecutable(const std::string& path) { fake.executablePath = path; }
 
-    bool Load(const std::string& content, bool reload = false) {
+    bool Load(const std::string& content, bool reload = false) { return LoadInto(table, content, reload); }
+    bool LoadInto(TaskTable& into, const std::string& content, bool reload = false) {
         WriteFile(ini, content);
-        return table.Load(ini.c_str(), reload);
+        return into.Load(ini.c_str(), reload);
     }
 
     // What the log received since the last call.
@@ -69,12 +69,13 @@ protected:
     }
 
     FakePlatform fake;
-    ScopedPlatform scopedPlatform{fake};
+    const Platform platform = fake.Interfaces();
+    const ScheduleClock clock = ClockFromTimeZero(fake);
     ScopedLog log;
     TempDir dir;
     std::string ini = dir.File("morvane.ini");
-    LogSink sink;
-    TaskTable table{sink};
+    LogSink sink{platform};
+    TaskTable table{sink, platform, clock};
 
 private:
     size_t logSeen_ = 0;
@@ -311,7 +312,7 @@ TEST_F(TaskTableTest, RefusesEveryTaskPastTheLimit) {
 // replaced value); nothing goes to the log then. Each task knows its line too.
 TEST_F(TaskTableTest, MessagesGoToTheTablesSinkWithTheirKindAndLine) {
     RecordingSink recording;
-    TaskTable own(recording);
+    TaskTable own(recording, platform, clock);
     WriteFile(ini, "unit=0\n#bogus\n" + TaskLine("0,0,x") + "task=5\n" + TaskLine("1,0,ok") + TaskLine("9"));
     ASSERT_TRUE(own.Load(ini.c_str(), false));
     ASSERT_EQ(own.Count(), 1);
@@ -469,9 +470,10 @@ TEST_F(TaskTableTest, CommandsResolveByThisSystemsRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executable + " : " + c.command);
         UseExecutable(c.executable);
-        ASSERT_TRUE(Load(TaskLine("1,0," + c.command)));
-        ASSERT_EQ(table.Count(), 1);
-        EXPECT_EQ(table.Commands().CStr(0), c.resolved);
+        TaskTable fresh(sink, platform, clock);
+        ASSERT_TRUE(LoadInto(fresh, TaskLine("1,0," + c.command)));
+        ASSERT_EQ(fresh.Count(), 1);
+        EXPECT_EQ(fresh.Commands().CStr(0), c.resolved);
     }
     EXPECT_EQ(NewLog(), "");
 }
@@ -503,11 +505,12 @@ TEST_F(TaskTableTest, ResolvedCommandMustFitAPathAndTheLauncher) {
 
     // The quotes a blank directory brings count as well.
     UseExecutable(kBlankExecutable);
+    TaskTable blank(sink, platform, clock);
     const std::string quotedFits(static_cast<size_t>(limit - 3 - kBlankDirectory.size()), 'q');
-    ASSERT_TRUE(Load(TaskLine("1,0," + quotedFits) + TaskLine("1,0," + quotedFits + "q")));
+    ASSERT_TRUE(LoadInto(blank, TaskLine("1,0," + quotedFits) + TaskLine("1,0," + quotedFits + "q")));
     EXPECT_EQ(NewLog(), AsLogged(over + " : in command [1,0," + quotedFits + "q]\n"));
-    ASSERT_EQ(table.Count(), 1);
-    EXPECT_EQ(table.Commands().At(0).Length(), limit - 1);
+    ASSERT_EQ(blank.Count(), 1);
+    EXPECT_EQ(blank.Commands().At(0).Length(), limit - 1);
 }
 
 // The launcher takes a command line of 511 characters and its zero, whatever the
@@ -523,7 +526,6 @@ TEST_F(TaskTableTest, AnAbsoluteCommandLineOf511CharactersFitsAndOneMoreDoesNot)
 
 TEST_F(TaskTableTest, WithoutAModulePathOnlyAbsoluteCommandsAreAccepted) {
     fake.Fail(FakeCall::ExecutablePath, 5);
-    ResetModuleBasePath();
     ASSERT_TRUE(Load(TaskLine("1,0,job.cmd") + TaskLine("1,0," + kAbsolute)));
     EXPECT_EQ(NewLog(), "Cannot get module path. Please set fullpath-name : [1,0,job.cmd]\n");
     ASSERT_EQ(table.Count(), 1);

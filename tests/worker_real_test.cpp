@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,11 +17,14 @@
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
 #include "foundation/log.h"
+#include "platform/platform.h"
 #include "scheduler/launch_command.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "support/fake_platform.h"
 #include "support/relocated_file_system.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 #if !defined(_WIN32)
 #include <csignal>
@@ -83,19 +88,28 @@ std::string MarkerTask(const std::string& timing, const std::string& file, const
 
 class RealWorkerTest : public ::testing::Test {
 protected:
-    RealWorkerTest() : platform_(dir_.File("morvane.exe")), scoped_(platform_), ini_(dir_.File("morvane.ini")) {
-        ClearStop();
+    RealWorkerTest()
+        : files_(dir_.File("morvane.exe")),
+          platform_(Replaced(SystemPlatform(), files_)),
+          ini_(dir_.File("morvane.ini")) {
+        NewStop();
     }
     ~RealWorkerTest() override { StopWorker(); }
 
+    // A new run's stop, not requested: the system clock's sleeps last their full time again.
+    void NewStop() { stop_.emplace(platform_.clock); }
+    void RequestStop() { stop_->Request(); }
+    // What the worker is handed: outside the service manager, no status to report.
+    WorkerRun ThisRun() { return WorkerRun{platform_, *stop_, NoWorkerStatus()}; }
+
     void StartWorker() {
-        worker_ = std::thread([] { RunWorker(0, nullptr); });
+        worker_ = std::thread([this] { RunWorker(ThisRun()); });
     }
     void StopWorker() {
         if (!worker_.joinable()) return;
         RequestStop();
         worker_.join();
-        ClearStop();
+        NewStop();
     }
 
     // The worker may have the file open at this moment (a Windows writer or
@@ -117,8 +131,10 @@ protected:
     }
 
     TempDir dir_;
-    RelocatedFileSystem platform_;
-    ScopedFileSystem scoped_;
+    RelocatedFileSystem files_;
+    // The system's own, with the executable moved to dir_.
+    const Platform platform_;
+    std::optional<StopRequest> stop_;
     ScopedLog log_;
     // Outside the service manager the worker runs in console mode, as a foreground run does.
     ScopedConsole console_;
@@ -192,7 +208,7 @@ TEST_F(RealWorkerTest, CommandThatCannotStartGivesExecuteErrorWithSystemText) {
         std::vector<std::string> lines = Lines(log);
         ASSERT_FALSE(lines.empty()) << log;
         char text[kErrorTextSize];
-        std::string expectedText = SystemErrorText(c.error, text, sizeof text);
+        std::string expectedText = SystemErrorText(platform_.errors, c.error, text, sizeof text);
         EXPECT_FALSE(expectedText.empty());
         EXPECT_EQ(expectedText.find_first_of("\r\n"), std::string::npos);
         EXPECT_EQ(lines[0], "Execute error : file [" + c.program + " argument] : [" + expectedText + "]");
@@ -222,7 +238,9 @@ TEST_F(RealWorkerTest, BurstOfStartsLeavesNoZombie) {
     const std::string burst = dir_.File("burst.txt");
     const std::string command = "\"" + MarkerPath() + "\" " + burst + " started";
     StartedProcess process;
-    for (int i = 0; i < kStarts; ++i) ASSERT_TRUE(LaunchCommand(command.c_str(), &process, nullptr)) << i;
+    for (int i = 0; i < kStarts; ++i) {
+        ASSERT_TRUE(LaunchCommand(platform_.processes, command.c_str(), &process, nullptr)) << i;
+    }
     ASSERT_TRUE(WaitUntil([&] { return Lines(ReadFile(burst)).size() == kStarts; }));
     std::vector<char> children;
     EXPECT_TRUE(WaitUntil([&] {
@@ -232,7 +250,7 @@ TEST_F(RealWorkerTest, BurstOfStartsLeavesNoZombie) {
     // Each start was followed: its end is taken, as the worker would take it.
     ProcessEnd ends[kStarts];
     int taken = 0;
-    for (int got; (got = CurrentProcessStarter().TakeEnded(ends, kStarts)) > 0;) taken += got;
+    for (int got; (got = platform_.processes.TakeEnded(ends, kStarts)) > 0;) taken += got;
     EXPECT_EQ(taken, kStarts);
 }
 
@@ -262,7 +280,7 @@ TEST_F(RealWorkerTest, ChildStartsWithDefaultSignalDispositionsAndEmptyMask) {
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
 
     StartedProcess process;
-    bool started = LaunchCommand(command.c_str(), &process, nullptr);
+    bool started = LaunchCommand(platform_.processes, command.c_str(), &process, nullptr);
 
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     for (size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &previous[i], nullptr);
@@ -297,8 +315,8 @@ TEST_F(RealWorkerTest, FifoOrDirectoryAtTheConfigurationPathIsRefusedWithoutBloc
     auto refusals = [&] { return Count(Lines(log_.Text()), refused); };
     ASSERT_EQ(mkfifo(ini_.c_str(), 0600), 0);
     bool ended = false;
-    worker_ = std::thread([&ended] {
-        RunWorker(0, nullptr);
+    worker_ = std::thread([this, &ended] {
+        RunWorker(ThisRun());
         ended = true;
     });
     bool returned = WaitUntil([&] { return log_.Text().find("ini file load error") != std::string::npos; });
@@ -338,26 +356,26 @@ TEST_F(RealWorkerTest, FifoOrDirectoryAtTheConfigurationPathIsRefusedWithoutBloc
 #endif
 
 // The system's sleep is a wait that a stop request ends at once, in progress or
-// later, until the stop flag is cleared. The bounds are loose: an hour against seconds.
+// later, until a new run's stop replaces it. The bounds are loose: an hour against seconds.
 TEST_F(RealWorkerTest, StopRequestEndsTheSystemsSleepsUntilCleared) {
     using Clock = std::chrono::steady_clock;
     const auto patience = std::chrono::seconds(10);
     auto started = Clock::now();
-    std::thread sleeper([] { CurrentClock().SleepSeconds(3600); });
+    std::thread sleeper([this] { platform_.clock.SleepSeconds(3600); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     RequestStop();
     sleeper.join();
     EXPECT_LT(Clock::now() - started, patience);
 
     started = Clock::now();
-    CurrentClock().SleepSeconds(3600);
+    platform_.clock.SleepSeconds(3600);
     EXPECT_LT(Clock::now() - started, patience) << "a sleep after the stop request";
     // The worker's wait ends for the stop too, and says so: not at its time, which is short.
-    EXPECT_EQ(CurrentWaiter().Wait(2000), WakeReason::kStopped) << "a wait after the stop request";
+    EXPECT_EQ(platform_.waiter.Wait(2000), WakeReason::kStopped) << "a wait after the stop request";
 
-    ClearStop();
+    NewStop();
     started = Clock::now();
-    CurrentClock().SleepSeconds(1);
+    platform_.clock.SleepSeconds(1);
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(900)) << "a sleep after the stop was cleared";
 }
 
@@ -366,26 +384,31 @@ TEST_F(RealWorkerTest, CaptureOpensARegularFileAndTakesItsSize) {
     const std::string file = dir_.File("sized.txt");
     WriteFile(file, "12345");
     FileTimes times = {};
-    ASSERT_TRUE(CurrentFileSystem().ReadFileTimes(file.c_str(), &times, nullptr));
+    ASSERT_TRUE(platform_.files.ReadFileTimes(file.c_str(), &times, nullptr));
     EXPECT_EQ(times.size, 5u);
     fs::create_directory(dir_.File("folder"));
-    EXPECT_FALSE(CurrentFileSystem().ReadFileTimes(dir_.File("folder").c_str(), &times, nullptr));
+    EXPECT_FALSE(platform_.files.ReadFileTimes(dir_.File("folder").c_str(), &times, nullptr));
 #if !defined(_WIN32)
     // A FIFO neither blocks the capture nor passes for a file.
     ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(CurrentFileSystem().ReadFileTimes(dir_.File("fifo").c_str(), &times, nullptr));
+    EXPECT_FALSE(platform_.files.ReadFileTimes(dir_.File("fifo").c_str(), &times, nullptr));
 #endif
 }
 
 #if !defined(_WIN32)
 
+// The stop that the signal handler requests: a handler is handed nothing.
+std::atomic<StopRequest*> g_signalledStop{nullptr};
+
 void StopFromSignal(int) {
-    RequestStop();
+    StopRequest* stop = g_signalledStop.load();
+    if (stop != nullptr) stop->Request();
 }
 
-// The Linux console's fallback handler calls RequestStop in signal context.
+// The Linux console's fallback handler requests the stop in signal context.
 TEST_F(RealWorkerTest, StopRequestedFromASignalHandlerEndsTheWorkersPause) {
     SaveIni("unit=86400\n" + MarkerTask("I,0", dir_.File("started.txt"), "started"));
+    g_signalledStop.store(&*stop_);
     struct sigaction action = {}, previous = {};
     action.sa_handler = StopFromSignal;
     ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
@@ -397,7 +420,7 @@ TEST_F(RealWorkerTest, StopRequestedFromASignalHandlerEndsTheWorkersPause) {
     worker_.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     sigaction(SIGUSR1, &previous, nullptr);
-    ClearStop();
+    g_signalledStop.store(nullptr);
 }
 
 void ReturnAtOnce(int) {}
@@ -416,7 +439,7 @@ TEST_F(RealWorkerTest, SignalThatIsNoStopRequestLeavesTheSleepItsWholeTime) {
         }
     });
     auto started = std::chrono::steady_clock::now();
-    CurrentClock().SleepSeconds(1);
+    platform_.clock.SleepSeconds(1);
     auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     signaller.join();
     sigaction(SIGUSR2, &previous, nullptr);

@@ -6,22 +6,25 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/limits.h"
+#include "foundation/control_mask.h"
 #include "foundation/log.h"
-#include "host/service_runtime.h"
 #include "platform/error_codes.h"
 #include "platform/path_rules.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/launch_command.h"
+#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 #include "support/fake_platform.h"
 #include "support/fake_text_encoding.h"
 #include "support/recording_sink.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -36,7 +39,8 @@ const char kNotFoundText[] = "The system cannot find the file specified.";
 
 // A clock of milliseconds that only the test moves: each wait is recorded and, unless
 // onWait says otherwise, lasts its whole time; a stop ends waits at once. The calendar
-// time (wall) is a setting of its own: the worker must not depend on it.
+// time (wall) is a setting of its own: the worker must not depend on it. A run that
+// spins requests the stop of the run (stop).
 class FakeWakeClock : public Clock, public Waiter {
 public:
     int64_t now = 0;  // milliseconds, steady
@@ -47,6 +51,7 @@ public:
     std::function<WakeReason(int64_t requested, int64_t* lasted)> onWait;
     std::string watched;
     int resumes = 0;
+    StopRequest* stop = nullptr;
 
     int64_t Now() override { return wall; }
     void SleepSeconds(uint32_t seconds) override { now += seconds * 1000; }
@@ -69,7 +74,7 @@ public:
         } else if (++zeroWaitsInARow_ > kMostWaitsThatMoveNothing) {
             // A worker that asks for no wait again and again would spin forever in
             // simulated time: the run ends here, and its waits show the fault.
-            RequestStop();
+            if (stop != nullptr) stop->Request();
             return WakeReason::kStopped;
         }
         int64_t lasted = milliseconds;
@@ -170,14 +175,26 @@ struct Event {
 
 class WorkerTest : public ::testing::Test {
 protected:
-    WorkerTest() : fake_(clock_), scoped_(fake_), clockScope_(clock_), waiterScope_(clock_) {
+    WorkerTest() : fake_(clock_) {
+        fake_.waitClock = &clock_;
+        platform_.emplace(
+            Replaced(Replaced(fake_.Interfaces(), static_cast<Clock&>(clock_)), static_cast<Waiter&>(clock_)));
         fake_.executablePath = dir_.File("worker-under-test.exe");
         clock_.now = kStartMs;
         ini_ = dir_.File("worker-under-test.ini");
-        ClearStop();
-        ResetServiceRuntime();
+        NewStop();
     }
-    ~WorkerTest() override { ClearStop(); }
+
+    // A new run's stop, not requested; it resumes the clock's waits.
+    void NewStop() {
+        stop_.emplace(clock_);
+        clock_.stop = &*stop_;
+    }
+    void RequestStop() { stop_->Request(); }
+    // What the worker is handed: the platform, the run's stop, and no service manager.
+    WorkerRun ThisRun() { return WorkerRun{*platform_, *stop_, NoWorkerStatus()}; }
+    // The worker with every message sent to sink, and no events.
+    uint32_t RunWorkerWith(MessageSink& sink) { return ::RunWorkerWith(ThisRun(), sink, NoWorkerEvents()); }
 
     // A write that the wake clock dates now, with new stamps.
     void WriteIni(const std::string& content, uint64_t stamp = 1) {
@@ -213,7 +230,7 @@ protected:
             }
             return WakeReason::kTimeUp;
         };
-        uint32_t code = RunWorker(0, nullptr);
+        uint32_t code = RunWorker(ThisRun());
         clock_.onWait = nullptr;
         return code;
     }
@@ -242,7 +259,7 @@ protected:
 
     // The worker stops at its first wait, before any pass would follow.
     void StopAtTheFirstWait() {
-        clock_.onWait = [](int64_t, int64_t*) {
+        clock_.onWait = [this](int64_t, int64_t*) {
             RequestStop();
             return WakeReason::kStopped;
         };
@@ -257,7 +274,7 @@ protected:
         fake_.startTimes.clear();
         fake_.startCost = 0;
         fake_.replacedFiles.clear();
-        ClearStop();
+        NewStop();
     }
 
     std::string ExecuteError(const std::string& name, const std::string& text) const {
@@ -267,9 +284,9 @@ protected:
     TempDir dir_;
     FakeWakeClock clock_;
     WorkerPlatform fake_;
-    ScopedPlatform scoped_;
-    ScopedClock clockScope_;
-    ScopedWaiter waiterScope_;
+    // The fake, with the wake clock as its clock and its waiter.
+    std::optional<Platform> platform_;
+    std::optional<StopRequest> stop_;
     ScopedLog log_;
     std::string ini_;
 };
@@ -387,7 +404,7 @@ TEST_F(WorkerTest, EachWaitOfTheFirstLoadLastsUntilItsNextLookAndNoneFollowsASto
         {"a writer holds it: a settle period at a time, to the patience", kHour, WriterState::kHeld, {}, 3 * kSecond,
          {kSettleMilliseconds, kSettleMilliseconds, kSettleMilliseconds}},
         {"a stop during the wait of a held file: no wait after it", kHour, WriterState::kHeld,
-         {{500, [] { RequestStop(); }, WakeReason::kStopped}}, kMinute, {kSettleMilliseconds}},
+         {{500, [this] { RequestStop(); }, WakeReason::kStopped}}, kMinute, {kSettleMilliseconds}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,15 +434,15 @@ TEST_F(WorkerTest, FailedRunOnceStartIsRetriedWhileFailedPeriodicStartWaitsItsIn
 TEST_F(WorkerTest, StopEndsTheWaitAtOnceAndIsSeenBeforeTheFirstPass) {
     WriteOldIni("unit=1\n+task=1,0,x\n");
     RequestStop();
-    RunWorker(0, nullptr);
+    RunWorker(ThisRun());
     EXPECT_TRUE(clock_.waits.empty());
     EXPECT_TRUE(fake_.started.empty());
 
     Restart();
-    Run(3 * kSecond, {{1500, [] { RequestStop(); }, WakeReason::kStopped}});
+    Run(3 * kSecond, {{1500, [this] { RequestStop(); }, WakeReason::kStopped}});
     EXPECT_EQ(Starts("x"), (std::vector<int64_t>{0, 1000}));
     int resumesBefore = clock_.resumes;
-    ClearStop();
+    NewStop();
     EXPECT_EQ(clock_.resumes, resumesBefore + 1);
 }
 
@@ -896,11 +913,11 @@ TEST_F(WorkerTest, FirstLoadDuringAChangeIsReadAgain) {
 // a failed start: the worker ends cleanly, having loaded and logged nothing.
 TEST_F(WorkerTest, StopDuringTheFirstLoadsWaitEndsTheWorkerWithoutAFailure) {
     WriteIni("+task=I,0,first\n");
-    clock_.onWait = [](int64_t, int64_t*) {
+    clock_.onWait = [this](int64_t, int64_t*) {
         RequestStop();
         return WakeReason::kStopped;
     };
-    EXPECT_EQ(RunWorker(0, nullptr), kNoError);
+    EXPECT_EQ(RunWorker(ThisRun()), kNoError);
     clock_.onWait = nullptr;
     EXPECT_EQ(clock_.waits, (std::vector<int64_t>{kSettleMilliseconds}));
     EXPECT_TRUE(fake_.started.empty());
@@ -932,7 +949,7 @@ TEST_F(WorkerTest, StartUpFailureLogsAndReturnsAtOnce) {
         SetLogPath(logDir.File("case.log").c_str());
         c.arrange();
         StopAtTheFirstWait();
-        RunWorker(0, nullptr);
+        RunWorker(ThisRun());
         std::string log = ReadTextFile(logDir.File("case.log"));
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_TRUE(clock_.waits.empty());
@@ -957,7 +974,7 @@ TEST_F(WorkerTest, MessagesGoToTheCallersSinkWithKindAndLine) {
                                   {MessageKind::kTaskStart, 4, ExecuteError("bad", kNotFoundText)},
                               }));
 
-    ClearStop();
+    NewStop();
     std::filesystem::remove(ini_);
     fake_.fileTimes.clear();
     EXPECT_NE(RunWorkerWith(sink), kNoError);
@@ -1041,11 +1058,11 @@ TEST_F(WorkerTest, CommandLineLongerThanItsBufferIsRefused) {
     const std::string tooLong(kCommandLineSize, 'a');
     uint32_t error = kNoError;
     StartedProcess process;
-    EXPECT_TRUE(LaunchCommand(fits.c_str(), &process, &error));
+    EXPECT_TRUE(LaunchCommand(platform_->processes, fits.c_str(), &process, &error));
     ASSERT_EQ(fake_.started.size(), 1u);
     EXPECT_EQ(fake_.started[0], fits);
 
-    EXPECT_FALSE(LaunchCommand(tooLong.c_str(), &process, &error));
+    EXPECT_FALSE(LaunchCommand(platform_->processes, tooLong.c_str(), &process, &error));
     EXPECT_EQ(error, NameTooLongErrorCode());
     EXPECT_EQ(fake_.started.size(), 1u);
 
@@ -1080,12 +1097,12 @@ TEST_F(WorkerTest, FileStampComparesCreationAndLastWriteOnly) {
     const std::string a = dir_.File("a"), b = dir_.File("b");
     fake_.fileTimes[a] = Stamps(high + 1, high + 2, high + 3);
     FileStamp first;
-    ASSERT_TRUE(first.Capture(a.c_str()));
+    ASSERT_TRUE(first.Capture(*platform_, a.c_str()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake_.fileTimes[b] = c.other;
         FileStamp second;
-        ASSERT_TRUE(second.Capture(b.c_str()));
+        ASSERT_TRUE(second.Capture(*platform_, b.c_str()));
         EXPECT_EQ(first.SameAs(second), c.same);
         EXPECT_EQ(second.SameAs(first), c.same);
     }
@@ -1095,12 +1112,12 @@ TEST_F(WorkerTest, FileStampCopiesValidAndTimesButNotTheErrorText) {
     const std::string present = dir_.File("present"), missing = dir_.File("missing");
     fake_.fileTimes[present] = Stamps(1, 2, 3);
     FileStamp failed;
-    EXPECT_FALSE(failed.Capture(missing.c_str()));
+    EXPECT_FALSE(failed.Capture(*platform_, missing.c_str()));
     EXPECT_FALSE(failed.Valid());
     EXPECT_EQ(std::string(failed.ErrorText()), "The system cannot find the file specified. : " + missing);
 
     FileStamp captured;
-    ASSERT_TRUE(captured.Capture(present.c_str()));
+    ASSERT_TRUE(captured.Capture(*platform_, present.c_str()));
     failed.CopyFrom(captured);
     EXPECT_TRUE(failed.Valid());
     EXPECT_TRUE(failed.SameAs(captured));
@@ -1108,7 +1125,7 @@ TEST_F(WorkerTest, FileStampCopiesValidAndTimesButNotTheErrorText) {
 
     // A failed capture leaves the times it had.
     fake_.fileTimes.erase(present);
-    EXPECT_FALSE(captured.Capture(present.c_str()));
+    EXPECT_FALSE(captured.Capture(*platform_, present.c_str()));
     EXPECT_TRUE(failed.SameAs(captured));
 }
 
@@ -1118,8 +1135,8 @@ TEST_F(WorkerTest, FileStampComparesTheSize) {
     fake_.fileTimes[a] = FileTimes{1, 2, 3, 100};
     fake_.fileTimes[b] = FileTimes{1, 2, 3, 101};
     FileStamp first, second;
-    ASSERT_TRUE(first.Capture(a.c_str()));
-    ASSERT_TRUE(second.Capture(b.c_str()));
+    ASSERT_TRUE(first.Capture(*platform_, a.c_str()));
+    ASSERT_TRUE(second.Capture(*platform_, b.c_str()));
     EXPECT_FALSE(first.SameAs(second));
     second.CopyFrom(first);
     EXPECT_TRUE(second.SameAs(first));
@@ -1152,7 +1169,7 @@ TEST_F(WorkerTest, AFileThatIsNoTextFailsTheStart) {
         WriteOldIni(c.content);
         // A schedule that loaded would run until its first wait.
         StopAtTheFirstWait();
-        EXPECT_EQ(RunWorker(0, nullptr), InvalidDataErrorCode());
+        EXPECT_EQ(RunWorker(ThisRun()), InvalidDataErrorCode());
         clock_.onWait = nullptr;
         EXPECT_TRUE(fake_.started.empty());
         EXPECT_TRUE(clock_.waits.empty());
@@ -1218,7 +1235,9 @@ TEST_F(WorkerTest, ATaskForOneComputerNeverStartsOnAnother) {
 // U+009B (a terminal's control sequence introducer), as '?'.
 TEST_F(WorkerTest, ConsoleLinesShowACommandsControlCharactersAsTheLogDoes) {
     TextsOfCodePage utf8(true);
-    ScopedTextEncoding encoding(utf8);
+    platform_.emplace(Replaced(*platform_, utf8));
+    // What the process's entry would say of that encoding.
+    ScopedUtf8Controls utf8Controls(true);
     WriteOldIni("+task=1,0,x\x7F\xC2\x9B" "2J\n");
     ScopedConsole console;
     Run(500);
@@ -1238,7 +1257,7 @@ TEST_F(WorkerTest, WithoutItsOwnPathTheProgramDoesNotStart) {
     WriteFile("default.ini", "+task=I,0,relative\n");
     fake_.Fail(FakeCall::ExecutablePath, 5);
     ScopedConsole console;
-    EXPECT_EQ(RunWorker(0, nullptr), 5u);
+    EXPECT_EQ(RunWorker(ThisRun()), 5u);
     std::remove("default.ini");
     EXPECT_TRUE(fake_.started.empty());
     EXPECT_EQ(fake_.Calls(FakeCall::OpenReadFile), 0);

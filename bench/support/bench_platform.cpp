@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "foundation/base_path.h"
 #include "scheduler/worker_messages.h"
 
 namespace {
@@ -11,6 +10,13 @@ bool CopyOut(const std::string& text, char* buffer, int size) {
     if (size <= 0 || static_cast<int>(text.size()) >= size) return false;
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return true;
+}
+
+// The system's platform but for the benchmark's parts.
+Platform WithBenchParts(FileSystem& files, BenchClock& clock, ProcessStarter& processes, ServiceHost& service) {
+    const Platform system = SystemPlatform();
+    return Platform{files, system.access, system.encoding, system.errors, processes, system.identity,
+                    clock, clock,         system.events,   system.console, service,  system.registry};
 }
 }  // namespace
 
@@ -58,18 +64,5 @@ WakeReason BenchClock::Wait(int64_t milliseconds) {
     return WakeReason::kTimeUp;
 }
 
-PlatformScope::PlatformScope(BenchFileSystem& files, BenchClock& clock)
-    : previousFiles_(SetFileSystem(&files)),
-      previousClock_(SetClock(&clock)),
-      previousWaiter_(SetWaiter(&clock)),
-      previousHost_(SetServiceHost(&serviceManager_)) {
-    ResetModuleBasePath();
-}
-
-PlatformScope::~PlatformScope() {
-    SetServiceHost(previousHost_);
-    SetWaiter(previousWaiter_);
-    SetClock(previousClock_);
-    SetFileSystem(previousFiles_);
-    ResetModuleBasePath();
-}
+BenchPlatform::BenchPlatform(BenchFileSystem& files, BenchClock& clock, ProcessStarter& processes)
+    : platform_(WithBenchParts(files, clock, processes, serviceManager_)) {}

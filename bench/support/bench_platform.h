@@ -1,7 +1,7 @@
 // The system's own platform with three things changed for measurements: the
 // executable seems to live in a directory of the benchmark's choosing, the
-// service manager is not there (status reports succeed), and the wait that ends a
-// pass does not wait but hands control to the benchmark, which may stop the run.
+// service manager is not there, and the wait that ends a pass does not wait but
+// hands control to the benchmark, which may stop the run.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 
 #include "platform/clock.h"
 #include "platform/file_system_decorator.h"
+#include "platform/platform.h"
+#include "platform/process_starter.h"
 #include "platform/service_host.h"
 #include "platform/wait.h"
 
@@ -65,19 +67,18 @@ public:
 // Calendar time in nanoseconds since 1970, the clock the launched children read.
 int64_t WallNanoseconds();
 
-// Puts the benchmark's file system and clock (its waiter too), and the absent service manager, in
-// place for one scope, and forgets the cached base path both ways.
-class PlatformScope {
+// The system's platform with the benchmark's file system and clock (its waiter too),
+// the absent service manager, and the given process starter (the system's unless
+// one is given). Every part handed in must outlive it.
+class BenchPlatform {
 public:
-    PlatformScope(BenchFileSystem& files, BenchClock& clock);
-    ~PlatformScope();
-    PlatformScope(const PlatformScope&) = delete;
-    PlatformScope& operator=(const PlatformScope&) = delete;
+    BenchPlatform(BenchFileSystem& files, BenchClock& clock, ProcessStarter& processes = SystemProcessStarter());
+    BenchPlatform(const BenchPlatform&) = delete;
+    BenchPlatform& operator=(const BenchPlatform&) = delete;
+
+    const Platform& Interfaces() const { return platform_; }
 
 private:
     AbsentServiceManager serviceManager_;
-    FileSystem* previousFiles_;
-    Clock* previousClock_;
-    Waiter* previousWaiter_;
-    ServiceHost* previousHost_;
+    const Platform platform_;
 };

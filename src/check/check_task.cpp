@@ -26,13 +26,13 @@ bool IsFile(const ProgramProbe& probe) {
 
 // Probes the first length bytes of start. A stretch too long for a path is
 // reported, cut, as a program that does not exist; false then.
-bool ProbeStretch(const char* start, int length, ProgramProbe* probe) {
+bool ProbeStretch(ProcessStarter& starter, const char* start, int length, ProgramProbe* probe) {
     char path[ProgramProbe::kPathSize];
     bool fits = length < static_cast<int>(sizeof path);
     int copied = fits ? length : static_cast<int>(sizeof path) - 1;
     std::memcpy(path, start, static_cast<size_t>(copied));
     path[copied] = '\0';
-    if (fits && ProbeProgramToStart(path, probe)) return true;
+    if (fits && ProbeProgramToStart(starter, path, probe)) return true;
     *probe = ProgramProbe{};
     std::strcpy(probe->path, path);
     return false;
@@ -50,45 +50,47 @@ const char* YesNo(bool answer) {
 }
 
 // The POSIX launcher's own first word, escapes and all.
-void FindPosixProgram(const char* commandLine, ProgramProbe* probe) {
+void FindPosixProgram(ProcessStarter& starter, const char* commandLine, ProgramProbe* probe) {
     char word[kValueSize];
     if (FirstCommandWord(commandLine, word, sizeof word)) {
-        ProbeStretch(word, static_cast<int>(std::strlen(word)), probe);
+        ProbeStretch(starter, word, static_cast<int>(std::strlen(word)), probe);
     } else {
-        ProbeStretch(commandLine, BlankFrom(commandLine, 0), probe);
+        ProbeStretch(starter, commandLine, BlankFrom(commandLine, 0), probe);
     }
 }
 
 }  // namespace
 
-void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, bool* quoted) {
+void FindProgram(ProcessStarter& starter, const char* commandLine, PathStyle style, ProgramProbe* probe,
+                 bool* quoted) {
     *quoted = commandLine[0] == kQuote;
     if (style == PathStyle::kPosix) {
-        FindPosixProgram(commandLine, probe);
+        FindPosixProgram(starter, commandLine, probe);
         return;
     }
     if (*quoted) {
         const char* start = commandLine + 1;
         const char* close = std::strchr(start, kQuote);
         int length = close ? static_cast<int>(close - start) : static_cast<int>(std::strlen(start));
-        ProbeStretch(start, length, probe);
+        ProbeStretch(starter, start, length, probe);
         return;
     }
     int end = BlankFrom(commandLine, 0);
-    if (!ProbeStretch(commandLine, end, probe) || IsFile(*probe)) return;
+    if (!ProbeStretch(starter, commandLine, end, probe) || IsFile(*probe)) return;
     ProgramProbe firstWord = *probe;
     while (commandLine[end] != '\0') {
         end = BlankFrom(commandLine, end + 1);
-        if (!ProbeStretch(commandLine, end, probe)) break;
+        if (!ProbeStretch(starter, commandLine, end, probe)) break;
         if (IsFile(*probe)) return;
     }
     *probe = firstWord;
 }
 
-void CheckTask(int number, int line, const char* commandLine, FILE* stream, CheckCounts* counts) {
+void CheckTask(ProcessStarter& starter, int number, int line, const char* commandLine, FILE* stream,
+               CheckCounts* counts) {
     ProgramProbe probe;
     bool quoted = false;
-    FindProgram(commandLine, SystemPathStyle(), &probe, &quoted);
+    FindProgram(starter, commandLine, SystemPathStyle(), &probe, &quoted);
     PrintToStream(stream, kLinePrefix, line);
     PrintMaskedToStream(stream, kProgramFormat, number, probe.path, YesNo(probe.exists), YesNo(probe.regularFile),
                         YesNo(probe.executable));

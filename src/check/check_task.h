@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/path_rules.h"
+#include "platform/process_starter.h"
 
 struct ProgramProbe;
 
@@ -17,8 +18,10 @@ struct CheckCounts {
 // first blank-delimited word, and an unquoted line that names no file there is
 // tried up to each further blank, as the system does.
 // Without any file found, probe describes the first word. *quoted tells which form the line has.
-void FindProgram(const char* commandLine, PathStyle style, ProgramProbe* probe, bool* quoted);
+void FindProgram(ProcessStarter& starter, const char* commandLine, PathStyle style, ProgramProbe* probe,
+                 bool* quoted);
 
 // Prints to stream what a start of task number (from 1) would meet, and its warnings, and counts them.
 // line is the line of the task's entry in the file, which every line printed begins with.
-void CheckTask(int number, int line, const char* commandLine, FILE* stream, CheckCounts* counts);
+void CheckTask(ProcessStarter& starter, int number, int line, const char* commandLine, FILE* stream,
+               CheckCounts* counts);

@@ -11,6 +11,7 @@
 #include "foundation/text_list.h"
 #include "scheduler/task_listing.h"
 #include "scheduler/task_table.h"
+#include "scheduler/schedule_clock.h"
 
 namespace {
 
@@ -61,10 +62,11 @@ bool ReadBack(FILE* stream, Text* text) {
     return complete;
 }
 
-CheckCounts CheckVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, FILE* stream,
+CheckCounts CheckVariant(const Platform& platform, const char* file, const LoadSettings& settings, const CheckOptions& options, FILE* stream,
                          char* variantDigest) {
     CheckSink sink(stream);
-    TaskTable table(sink);
+    const ScheduleClock clock(platform.clock);
+    TaskTable table(sink, platform, clock);
     bool loaded = table.Load(file, false, &settings);
     if (variantDigest) std::snprintf(variantDigest, kSha256HexSize, "%s", loaded ? table.VariantDigest() : "");
     CheckCounts counts = sink.Counts();
@@ -74,7 +76,7 @@ CheckCounts CheckVariant(const char* file, const LoadSettings& settings, const C
         if (table.OverlapGiven() && table.Overlap() == OverlapPolicy::kSkip) PrintToStream(stream, kOverlapSkipPolicy);
         if (table.OverlapGiven() && table.Overlap() == OverlapPolicy::kAllow) PrintToStream(stream, kOverlapAllowPolicy);
         for (int i = 0; options.probePrograms && i < table.Count(); ++i) {
-            CheckTask(i + 1, table.Line(i), table.Commands().CStr(i), stream, &counts);
+            CheckTask(platform.processes, i + 1, table.Line(i), table.Commands().CStr(i), stream, &counts);
         }
     }
     PrintToStream(stream, kClosingFormat, counts.errors, counts.warnings);

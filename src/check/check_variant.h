@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "check/check_task.h"
+#include "platform/platform.h"
 
 class Text;
 struct LoadSettings;
@@ -25,7 +26,7 @@ struct CheckOptions {
 // message of the load counts as an error, a warning as a warning.
 // variantDigest (kSha256HexSize bytes, or null): the digest of what the load runs
 // (task_digest.h), "" when the file did not load.
-CheckCounts CheckVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, FILE* stream,
+CheckCounts CheckVariant(const Platform& platform, const char* file, const LoadSettings& settings, const CheckOptions& options, FILE* stream,
                          char* variantDigest = nullptr);
 
 // Everything written to stream so far; the stream stays at its end for more.

@@ -23,7 +23,7 @@
 #include "foundation/text.h"
 #include "foundation/text_list.h"
 #include "platform/error_codes.h"
-#include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -62,18 +62,18 @@ bool KeepVariant(const char* host, bool anyOther, const Text& body, int errors, 
 }
 
 // Checks file as settings say into a scratch stream and keeps what it printed.
-bool AddVariant(const char* file, const LoadSettings& settings, const CheckOptions& options, const char* host,
+bool AddVariant(const Platform& platform, const char* file, const LoadSettings& settings, const CheckOptions& options, const char* host,
                 bool anyOther, Variants* variants) {
     uint32_t error = kNoError;
-    FILE* scratch = CurrentFileSystem().OpenScratchStream(&error);
+    FILE* scratch = platform.files.OpenScratchStream(&error);
     if (!scratch) {
         char text[kLastErrorTextSize];
-        ConsolePrint(kScratchError, LastErrorText(error, text, sizeof text));
+        ConsolePrint(kScratchError, LastErrorText(platform.errors, error, text, sizeof text));
         variants->failureTold = true;
         return false;
     }
     char digest[kSha256HexSize];
-    CheckCounts counts = CheckVariant(file, settings, options, scratch, digest);
+    CheckCounts counts = CheckVariant(platform, file, settings, options, scratch, digest);
     Text body;
     const bool readBack = ReadBack(scratch, &body);
     std::fclose(scratch);
@@ -83,7 +83,7 @@ bool AddVariant(const char* file, const LoadSettings& settings, const CheckOptio
 // One variant for each name a defined(NAME) tests, except the names the file
 // #defines itself, and one for a computer that matches none of them, reported
 // last. Each reads only the lines the plan gives it.
-bool AddAllHosts(const char* file, FilePlan& plan, const CheckOptions& options, Variants* variants) {
+bool AddAllHosts(const Platform& platform, const char* file, FilePlan& plan, const CheckOptions& options, Variants* variants) {
     NumberArray ranges;
     LoadSettings settings;
     settings.writersDirectory = options.writersDirectory;
@@ -94,27 +94,27 @@ bool AddAllHosts(const char* file, FilePlan& plan, const CheckOptions& options, 
         PlannedLines lines(plan.Store(), ranges);
         settings.computerName = name;
         settings.lines = &lines;
-        if (!AddVariant(file, settings, options, name, false, variants)) return false;
+        if (!AddVariant(platform, file, settings, options, name, false, variants)) return false;
     }
     if (!plan.RangesFor(nullptr, false, &ranges)) return false;
     PlannedLines lines(plan.Store(), ranges);
     settings.computerName = "";
     settings.lines = &lines;
-    return AddVariant(file, settings, options, kAnyOtherHost, true, variants);
+    return AddVariant(platform, file, settings, options, kAnyOtherHost, true, variants);
 }
 
-bool AddRequestedHost(const char* file, const CheckRequest& request, const CheckOptions& options,
-                      Variants* variants) {
+bool AddRequestedHost(const Platform& platform, const char* file, const CheckRequest& request,
+                      const CheckOptions& options, Variants* variants) {
     char name[kComputerNameSize] = "";
     LoadSettings settings;
     settings.writersDirectory = options.writersDirectory;
     if (request.asHost) {
         ShapeComputerName(request.asHost, name, sizeof name);
         settings.computerName = request.asHost;
-    } else if (!OwnComputerName(name, sizeof name)) {
+    } else if (!OwnComputerName(platform.files, name, sizeof name)) {
         name[0] = '\0';
     }
-    return AddVariant(file, settings, options, name, false, variants);
+    return AddVariant(platform, file, settings, options, name, false, variants);
 }
 
 // Room that doubles as the text fills: a text grows by small steps otherwise.
@@ -187,19 +187,21 @@ bool AnyErrors(const Variants& variants) {
 
 }  // namespace
 
-int RunCheck(int argc, char** argv) {
+int RunCheck(const Platform& platform, int argc, char** argv) {
     CheckRequest request;
     if (!ReadCheckRequest(argc, argv, 2, &request)) return kCheckWrongWords;
     char defaultFile[kLongPathSize];
     const char* file = request.file;
     uint32_t pathError = 0;
-    if (!file && !ModuleBasePathKnown(&pathError)) {
+    char basePath[kLongPathSize];
+    const bool basePathKnown = ModuleBasePath(platform.files, basePath, &pathError);
+    if (!file && !basePathKnown) {
         char text[kErrorTextSize];
-        ConsolePrint(kNoOwnPath, SystemErrorText(pathError, text, sizeof text), pathError);
+        ConsolePrint(kNoOwnPath, SystemErrorText(platform.errors, pathError, text, sizeof text), pathError);
         return kCheckFoundErrors;
     }
     if (!file) {
-        DefaultConfigPath(defaultFile);
+        DefaultConfigPath(platform.files, defaultFile);
         file = defaultFile;
     }
     Variants variants;
@@ -208,14 +210,14 @@ int RunCheck(int argc, char** argv) {
     options.probePrograms = !request.noPrograms;
     options.unreachableTasks = &unreachable;
     char executableDirectory[kLongPathSize];
-    if (request.file && ModuleBasePathKnown(&pathError)) {
-        DirectoryOf(ModuleBasePath(), executableDirectory, sizeof executableDirectory);
+    if (request.file && basePathKnown) {
+        DirectoryOf(basePath, executableDirectory, sizeof executableDirectory);
         options.writersDirectory = executableDirectory;
     }
     FilePlan plan;
-    bool checked = FindUnreachableTasks(file, options.writersDirectory, &plan, &unreachable) &&
-                   (request.allHosts ? AddAllHosts(file, plan, options, &variants)
-                                     : AddRequestedHost(file, request, options, &variants)) &&
+    bool checked = FindUnreachableTasks(platform, file, options.writersDirectory, &plan, &unreachable) &&
+                   (request.allHosts ? AddAllHosts(platform, file, plan, options, &variants)
+                                     : AddRequestedHost(platform, file, request, options, &variants)) &&
                    PrintVariants(file, variants, request.allHosts);
     if (!checked) {
         if (!variants.failureTold) ConsolePrint(kOutOfMemory);

@@ -35,7 +35,7 @@ bool AddRange(NumberArray* ranges, int first, int last) {
 
 }  // namespace
 
-bool FilePlan::Study(const char* file, LoadSettings settings) {
+bool FilePlan::Study(const Platform& platform, const char* file, LoadSettings settings) {
     NumberArray everything;
     Check(everything.Push(1) && everything.Push(INT32_MAX));
     PlannedLines lines(store_, everything);
@@ -43,7 +43,7 @@ bool FilePlan::Study(const char* file, LoadSettings settings) {
     settings.lines = &lines;
     settings.lineNotes = this;
     MessageLines sink(*this);
-    ConfigReader reader(sink);
+    ConfigReader reader(sink, platform);
     reader.UseSettings(&settings);
     reader.Load(file);
     Check(!reader.OutOfMemory());

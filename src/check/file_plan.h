@@ -21,6 +21,7 @@
 #include "config/line_source.h"
 #include "config/load_settings.h"
 #include "foundation/text_list.h"
+#include "platform/platform.h"
 
 class FilePlan : public LineNotes {
 public:
@@ -31,7 +32,7 @@ public:
 
     // The first load of file, as settings say (its computer, lines and notes
     // are set here). false when memory ran out: the plan is then no guide.
-    bool Study(const char* file, LoadSettings settings);
+    bool Study(const Platform& platform, const char* file, LoadSettings settings);
 
     // Every name a condition tests, upper-cased, once each, in the order met.
     int NameCount() const { return names_.Count(); }

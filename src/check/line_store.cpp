@@ -9,10 +9,10 @@ constexpr int32_t kCutBit = 1;
 constexpr int32_t kUnconvertibleBit = 2;
 }  // namespace
 
-bool LineStore::Load(FILE* file) {
+bool LineStore::Load(FILE* file, TextEncoding& texts) {
     if (loaded_) return text_;
     loaded_ = true;
-    LineReader lines(file);
+    LineReader lines(file, texts);
     text_ = lines.IsText();
     if (!text_) return false;
     char line[kLineSize];

@@ -12,7 +12,7 @@ class LineStore {
 public:
     // Reads the open file once, on the first call; later calls only answer.
     // false when it is no text file.
-    bool Load(FILE* file);
+    bool Load(FILE* file, TextEncoding& texts);
     bool Loaded() const { return loaded_; }
     // false when a line could not be kept for want of memory.
     bool Complete() const { return complete_; }

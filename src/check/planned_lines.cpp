@@ -1,9 +1,9 @@
 #include "check/planned_lines.h"
 
-bool PlannedLines::Begin(FILE* file) {
+bool PlannedLines::Begin(FILE* file, TextEncoding& texts) {
     range_ = 0;
     line_ = 0;
-    return store_.Load(file);
+    return store_.Load(file, texts);
 }
 
 bool PlannedLines::Next(int* number, const char** text, LineFlags* flags) {

@@ -12,7 +12,7 @@ public:
     PlannedLines(LineStore& store, const NumberArray& ranges) : store_(store), ranges_(ranges) {}
     ~PlannedLines() = default;
 
-    bool Begin(FILE* file) override;
+    bool Begin(FILE* file, TextEncoding& texts) override;
     bool Next(int* number, const char** text, LineFlags* flags) override;
 
 private:

@@ -2,7 +2,7 @@
 
 #include "check/status_texts.h"
 #include "foundation/text.h"
-#include "platform/file_system.h"
+#include "platform/platform.h"
 #include "platform/service_registry.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/state_record.h"
@@ -32,19 +32,19 @@ const char* ServiceStateName(uint32_t state) {
 }
 
 
-bool ScheduleChangedSince(const StateRecord& record) {
+bool ScheduleChangedSince(const Platform& platform, const StateRecord& record) {
     FileStamp now;
-    if (!now.Capture(record.schedulePath.CStr())) return false;
+    if (!now.Capture(platform, record.schedulePath.CStr())) return false;
     return now.CreationTime() != record.header.creation || now.LastWriteTime() != record.header.lastWrite ||
            now.Size() != record.header.size;
 }
 
-bool StateWriterRuns(const char* statePath) {
+bool StateWriterRuns(FileSystem& files, const char* statePath) {
     Text lockPath;
     if (!lockPath.Assign(statePath) || !lockPath.AppendCStr(kStateLockSuffix)) return true;
     LockHandle lock = kNoLock;
-    if (CurrentFileSystem().TakeLock(lockPath.CStr(), &lock, nullptr) != LockOutcome::kTaken) return true;
-    CurrentFileSystem().ReleaseLock(lock);
+    if (files.TakeLock(lockPath.CStr(), &lock, nullptr) != LockOutcome::kTaken) return true;
+    files.ReleaseLock(lock);
     return false;
 }
 

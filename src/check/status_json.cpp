@@ -10,7 +10,7 @@
 #include "foundation/json_text.h"
 #include "foundation/limits.h"
 #include "foundation/text.h"
-#include "platform/process_starter.h"
+#include "platform/platform.h"
 #include "platform/service_registry.h"
 #include "scheduler/state_keeper.h"
 #include "scheduler/state_reader.h"
@@ -88,8 +88,8 @@ void AppendLastEnd(JsonObject* object, const TaskOutcome& outcome) {
 }
 
 // The process of the last start, only while the same process (id and start time) runs.
-void AppendRunning(JsonObject* object, const TaskOutcome& outcome) {
-    if (!outcome.Running() || !CurrentProcessStarter().Follow(outcome.running)) {
+void AppendRunning(ProcessStarter& starter, JsonObject* object, const TaskOutcome& outcome) {
+    if (!outcome.Running() || !starter.Follow(outcome.running)) {
         object->Null("running");
         return;
     }
@@ -106,7 +106,7 @@ void AppendCounts(JsonObject* object, const TaskOutcome& outcome) {
     object->Number("failed_starts", outcome.failedStarts);
 }
 
-bool AppendTask(Text* out, const StateRecord& record, int i) {
+bool AppendTask(const Platform& platform, Text* out, const StateRecord& record, int i) {
     const StateTask& task = record.Task(i);
     const TaskKind kind = task.kind == kStateKindPeriodic ? TaskKind::kPeriodic
                           : task.kind == kStateKindBoot   ? TaskKind::kBoot
@@ -138,13 +138,13 @@ bool AppendTask(Text* out, const StateRecord& record, int i) {
     }
     object.Number("dropped", task.dropped);
     AppendLastEnd(&object, task.outcome);
-    AppendRunning(&object, task.outcome);
+    AppendRunning(platform.processes, &object, task.outcome);
     AppendCounts(&object, task.outcome);
     return object.End();
 }
 
 // writerRuns false: the process that wrote the state has ended, and no next start is coming.
-void AppendSchedule(JsonObject* object, const StateRecord& record, bool writerRuns) {
+void AppendSchedule(const Platform& platform, JsonObject* object, const StateRecord& record, bool writerRuns) {
     const StateHeader& header = record.header;
     Text* out = object->Member("schedule");
     JsonObject schedule(out);
@@ -162,35 +162,35 @@ void AppendSchedule(JsonObject* object, const StateRecord& record, bool writerRu
     schedule.Number("writer_pid", header.writerId);
     schedule.String("writer_mode", header.serviceMode ? kModeService : kModeConsole);
     schedule.Boolean("writer_running", writerRuns);
-    schedule.Boolean("changed_since_load", ScheduleChangedSince(record));
+    schedule.Boolean("changed_since_load", ScheduleChangedSince(platform, record));
     Text* tasks = schedule.Member("tasks");
     bool kept = tasks->AppendCStr("[");
     for (int i = 0; kept && i < record.Count(); ++i) {
-        kept = (i == 0 || tasks->AppendCStr(",")) && AppendTask(tasks, record, i);
+        kept = (i == 0 || tasks->AppendCStr(",")) && AppendTask(platform, tasks, record, i);
     }
     schedule.Kept(kept && tasks->AppendCStr("]"));
     object->Kept(schedule.End());
 }
 
 // true when the state file was read.
-bool AppendState(JsonObject* object) {
+bool AppendState(const Platform& platform, JsonObject* object) {
     Text path;
-    if (!BuildStatePath(&path)) return false;
+    if (!BuildStatePath(platform.files, &path)) return false;
     object->String("state_file", path.CStr());
     StateRecord record;
-    StateReadResult result = ReadStateFile(path.CStr(), &record);
+    StateReadResult result = ReadStateFile(platform.files, path.CStr(), &record);
     char text[kErrorTextSize];
     switch (result.outcome) {
         case StateOutcome::kRead:
             object->Null("state_problem");
-            AppendSchedule(object, record, StateWriterRuns(path.CStr()));
+            AppendSchedule(platform, object, record, StateWriterRuns(platform.files, path.CStr()));
             return true;
         case StateOutcome::kMissing:
             object->String("state_problem", kProblemMissing);
             break;
         case StateOutcome::kUnreadable:
             object->String("state_problem", kProblemUnreadable);
-            object->String("state_error", SystemErrorText(result.error, text, sizeof text));
+            object->String("state_error", SystemErrorText(platform.errors, result.error, text, sizeof text));
             break;
         case StateOutcome::kMalformed:
             object->String("state_problem", kProblemMalformed);
@@ -203,16 +203,16 @@ bool AppendState(JsonObject* object) {
 
 }  // namespace
 
-int RunStatusJson(const char* serviceName) {
+int RunStatusJson(const Platform& platform, const char* serviceName) {
     uint32_t state = kServiceNotInstalled;
     uint32_t error = 0;
-    const bool known = CurrentServiceRegistry().QueryServiceState(serviceName, &state, &error);
+    const bool known = platform.registry.QueryServiceState(serviceName, &state, &error);
     char errorText[kErrorTextSize] = "";
-    if (!known) SystemErrorText(error, errorText, sizeof errorText);
+    if (!known) SystemErrorText(platform.errors, error, errorText, sizeof errorText);
     Text out;
     JsonObject object(&out);
     AppendService(&object, serviceName, known, state, errorText);
-    const bool stateRead = AppendState(&object);
+    const bool stateRead = AppendState(platform, &object);
     if (object.End() && out.AppendCStr("\n")) {
         std::fputs(out.CStr(), ConsoleStream());
     } else {

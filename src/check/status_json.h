@@ -2,4 +2,6 @@
 // are the README's), for a collector to read. The exit status is that of status.
 #pragma once
 
-int RunStatusJson(const char* serviceName);
+struct Platform;
+
+int RunStatusJson(const Platform& platform, const char* serviceName);

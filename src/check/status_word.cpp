@@ -11,7 +11,7 @@
 #include "foundation/error_text.h"
 #include "foundation/limits.h"
 #include "foundation/text.h"
-#include "platform/process_starter.h"
+#include "platform/platform.h"
 #include "platform/service_registry.h"
 #include "scheduler/state_keeper.h"
 #include "scheduler/state_reader.h"
@@ -21,11 +21,11 @@
 namespace {
 
 // The service's state; false (and a line that says why) when the manager cannot tell.
-bool ShowServiceState(const char* serviceName, uint32_t* state) {
+bool ShowServiceState(const Platform& platform, const char* serviceName, uint32_t* state) {
     uint32_t error = 0;
-    if (!CurrentServiceRegistry().QueryServiceState(serviceName, state, &error)) {
+    if (!platform.registry.QueryServiceState(serviceName, state, &error)) {
         char text[kErrorTextSize];
-        ConsolePrint(kStatusQueryFailed, serviceName, SystemErrorText(error, text, sizeof text));
+        ConsolePrint(kStatusQueryFailed, serviceName, SystemErrorText(platform.errors, error, text, sizeof text));
         return false;
     }
     ConsolePrint(kStatusServiceFormat, serviceName, ServiceStateName(*state));
@@ -51,8 +51,8 @@ void FormatEnd(const TaskOutcome& outcome, char* text, size_t size) {
 }
 
 // The running process, only while the same process (id and start time) runs.
-void PrintRunning(const TaskOutcome& outcome) {
-    if (!outcome.Running() || !CurrentProcessStarter().Follow(outcome.running)) return;
+void PrintRunning(ProcessStarter& starter, const TaskOutcome& outcome) {
+    if (!outcome.Running() || !starter.Follow(outcome.running)) return;
     char since[kLocalTimeSize];
     FormatLocalTime(outcome.runningSince, since, sizeof since);
     ConsolePrint(kStatusRunningProcess, since, static_cast<unsigned long>(outcome.running.id));
@@ -65,7 +65,7 @@ void PrintCounts(const TaskOutcome& outcome) {
 }
 
 // writerRuns false: the process that wrote the state has ended, and no next start is coming.
-void PrintTaskTimes(const StateTask& task, bool writerRuns) {
+void PrintTaskTimes(ProcessStarter& starter, const StateTask& task, bool writerRuns) {
     char last[kLocalTimeSize] = "";
     char next[kLocalTimeSize];
     char end[kStatusEndSize];
@@ -90,13 +90,13 @@ void PrintTaskTimes(const StateTask& task, bool writerRuns) {
     if (task.kind == kStateKindPeriodic && task.dropped > 0) {
         ConsolePrint(kStatusDropped, static_cast<long long>(task.dropped));
     }
-    PrintRunning(task.outcome);
+    PrintRunning(starter, task.outcome);
     PrintCounts(task.outcome);
 }
 
 // The listing as a console run prints it, each task's first start counted by its
 // delay (and its offset beside it), then each task's times.
-void PrintTasks(const StateRecord& record, bool writerRuns) {
+void PrintTasks(ProcessStarter& starter, const StateRecord& record, bool writerRuns) {
     FILE* stream = ConsoleStream();
     int32_t unit = record.header.unit;
     PrintListingHead(stream, unit);
@@ -105,12 +105,12 @@ void PrintTasks(const StateRecord& record, bool writerRuns) {
         const ListedOffset offset{record.header.splay, task.offset, true};
         PrintListedTask(stream, i + 1, task.kind != kStateKindPeriodic, task.interval / unit, task.delay / unit, offset,
                         record.Command(i));
-        PrintTaskTimes(task, writerRuns);
+        PrintTaskTimes(starter, task, writerRuns);
     }
     PrintListingEnd(stream);
 }
 
-void PrintState(const StateRecord& record, bool writerRuns) {
+void PrintState(const Platform& platform, const StateRecord& record, bool writerRuns) {
     char loaded[kLocalTimeSize];
     ConsolePrint(kStatusScheduleFormat, record.schedulePath.CStr(),
                  FormatLocalTime(record.header.loadTime, loaded, sizeof loaded));
@@ -124,26 +124,26 @@ void PrintState(const StateRecord& record, bool writerRuns) {
     if (record.header.variantDigest[0] != '\0') {
         ConsolePrint(kStatusDigestsFormat, record.header.fileDigest, record.header.variantDigest);
     }
-    PrintTasks(record, writerRuns);
-    if (ScheduleChangedSince(record)) ConsolePrint(kStatusFileChanged);
+    PrintTasks(platform.processes, record, writerRuns);
+    if (ScheduleChangedSince(platform, record)) ConsolePrint(kStatusFileChanged);
 }
 
 // true when the state was read and shown.
-bool ShowState() {
+bool ShowState(const Platform& platform) {
     Text path;
-    if (!BuildStatePath(&path)) return false;
+    if (!BuildStatePath(platform.files, &path)) return false;
     StateRecord record;
-    StateReadResult result = ReadStateFile(path.CStr(), &record);
+    StateReadResult result = ReadStateFile(platform.files, path.CStr(), &record);
     switch (result.outcome) {
         case StateOutcome::kRead:
-            PrintState(record, StateWriterRuns(path.CStr()));
+            PrintState(platform, record, StateWriterRuns(platform.files, path.CStr()));
             return true;
         case StateOutcome::kMissing:
             ConsolePrint(kStatusNoState, path.CStr());
             return false;
         case StateOutcome::kUnreadable: {
             char text[kErrorTextSize];
-            ConsolePrint(kStatusUnreadable, path.CStr(), SystemErrorText(result.error, text, sizeof text));
+            ConsolePrint(kStatusUnreadable, path.CStr(), SystemErrorText(platform.errors, result.error, text, sizeof text));
             return false;
         }
         case StateOutcome::kMalformed:
@@ -155,10 +155,10 @@ bool ShowState() {
 
 }  // namespace
 
-int RunStatus(int argc, char** argv, const char* serviceName) {
-    if (argc > 2 && std::strcmp(argv[2], kOptionJson) == 0) return RunStatusJson(serviceName);
+int RunStatus(const Platform& platform, int argc, char** argv, const char* serviceName) {
+    if (argc > 2 && std::strcmp(argv[2], kOptionJson) == 0) return RunStatusJson(platform, serviceName);
     uint32_t state = kServiceNotInstalled;
-    bool known = ShowServiceState(serviceName, &state);
-    bool stateShown = ShowState();
+    bool known = ShowServiceState(platform, serviceName, &state);
+    bool stateShown = ShowState(platform);
     return StatusExitOf(known, state, stateShown);
 }

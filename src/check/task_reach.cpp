@@ -37,8 +37,8 @@ bool MarkTaskLines(const TextList& entries, int32_t mark, NumberArray* marks) {
 }
 
 // Reads file as host, only the lines of ranges, marking the task lines read and skipped.
-bool ReadAs(const char* file, const char* host, const char* writersDirectory, FilePlan* plan,
-            const NumberArray& ranges, NumberArray* marks) {
+bool ReadAs(const Platform& platform, const char* file, const char* host, const char* writersDirectory,
+            FilePlan* plan, const NumberArray& ranges, NumberArray* marks) {
     PlannedLines lines(plan->Store(), ranges);
     TextList read;
     TextList skipped;
@@ -49,7 +49,7 @@ bool ReadAs(const char* file, const char* host, const char* writersDirectory, Fi
     settings.lines = &lines;
     settings.readEntries = &read;
     SilentSink sink;
-    ConfigReader reader(sink);
+    ConfigReader reader(sink, platform);
     reader.UseSettings(&settings);
     if (!reader.Load(file)) return true;
     return MarkTaskLines(read, kRead, marks) && MarkTaskLines(skipped, kSkipped, marks) && !reader.OutOfMemory();
@@ -57,7 +57,7 @@ bool ReadAs(const char* file, const char* host, const char* writersDirectory, Fi
 
 }  // namespace
 
-bool FindUnreachableTasks(const char* file, const char* writersDirectory, FilePlan* plan, TextList* lines) {
+bool FindUnreachableTasks(const Platform& platform, const char* file, const char* writersDirectory, FilePlan* plan, TextList* lines) {
     TextList read;
     TextList skipped;
     LoadSettings first;
@@ -65,13 +65,13 @@ bool FindUnreachableTasks(const char* file, const char* writersDirectory, FilePl
     first.readEntries = &read;
     first.skippedEntries = &skipped;
     NumberArray marks;
-    bool kept = plan->Study(file, first) && MarkTaskLines(read, kRead, &marks) &&
+    bool kept = plan->Study(platform, file, first) && MarkTaskLines(read, kRead, &marks) &&
                 MarkTaskLines(skipped, kSkipped, &marks);
     NumberArray ranges;
     for (int i = 0; kept && i < plan->NameCount(); ++i) {
         const char* name = plan->Name(i);
         if (plan->IsIntroduced(name)) continue;
-        kept = plan->RangesFor(name, true, &ranges) && ReadAs(file, name, writersDirectory, plan, ranges, &marks);
+        kept = plan->RangesFor(name, true, &ranges) && ReadAs(platform, file, name, writersDirectory, plan, ranges, &marks);
     }
     for (int line = 1; kept && line < marks.Count(); ++line) {
         // Skipped by some load and read by none.

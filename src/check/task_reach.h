@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/text_list.h"
+#include "platform/platform.h"
 
 class FilePlan;
 
@@ -13,4 +14,4 @@ class FilePlan;
 // those lines, ascending, as the values of lines (texts empty).
 // writersDirectory is the loads' (see LoadSettings). false when memory ran out
 // (lines is then incomplete).
-bool FindUnreachableTasks(const char* file, const char* writersDirectory, FilePlan* plan, TextList* lines);
+bool FindUnreachableTasks(const Platform& platform, const char* file, const char* writersDirectory, FilePlan* plan, TextList* lines);

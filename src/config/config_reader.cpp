@@ -10,7 +10,7 @@
 #include "foundation/base_path.h"
 #include "foundation/message_sink.h"
 #include "platform/error_codes.h"
-#include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ Text* NewText(const char* cstr) {
 }  // namespace
 
 FILE* ConfigReader::OpenFile(const char* fileName) {
-    FILE* file = CurrentFileSystem().OpenReadFile(fileName, nullptr);
+    FILE* file = platform_.files.OpenReadFile(fileName, nullptr);
     if (file == nullptr) ReportMessage(sink_, MessageKind::kReader, 0, kFileOpenError, fileName);
     return file;
 }
@@ -38,7 +38,7 @@ FILE* ConfigReader::OpenFile(const char* fileName) {
 int ConfigReader::Load(const char* fileName) {
     char defaultName[kLongPathSize];
     if (fileName == nullptr) {
-        DefaultConfigPath(defaultName);
+        DefaultConfigPath(platform_.files, defaultName);
         fileName = defaultName;
     }
     refusalCode_ = 0;
@@ -62,9 +62,9 @@ int ConfigReader::Load(const char* fileName) {
 bool ConfigReader::MayBeRead(FILE* file, const char* fileName) {
     if (!WritersAllowed(file, fileName)) return false;
     if (settings_ && settings_->lines) {
-        if (settings_->lines->Begin(file)) return true;
+        if (settings_->lines->Begin(file, platform_.encoding)) return true;
     } else {
-        LineReader lines(file);
+        LineReader lines(file, platform_.encoding);
         if (lines.IsText()) {
             std::memcpy(fileDigest_, lines.Digest(), sizeof fileDigest_);
             std::rewind(file);
@@ -81,7 +81,7 @@ bool ConfigReader::MayBeRead(FILE* file, const char* fileName) {
 // nearly every lookup misses the caches, and this hides most of that wait.
 void ConfigReader::ReadLines(FILE* file) {
     ConditionStack stack;
-    LineReader lines(file);
+    LineReader lines(file, platform_.encoding);
     line_ = 0;
     char line[2][kLineSize];
     LineFlags flags[2];
@@ -283,7 +283,7 @@ void ConfigReader::DefineComputerName() {
     char name[kComputerNameSize];
     if (settings_ && settings_->computerName) {
         ShapeComputerName(settings_->computerName, name, sizeof name);
-    } else if (!OwnComputerName(name, sizeof name)) {
+    } else if (!OwnComputerName(platform_.files, name, sizeof name)) {
         return;
     }
     if (name[0] == '\0') return;
@@ -295,7 +295,7 @@ void ConfigReader::DefineComputerName() {
 
 bool ConfigReader::WritersAllowed(FILE* file, const char* fileName) {
     const char* standIn = settings_ ? settings_->writersDirectory : nullptr;
-    const WritersVerdict verdict = JudgeWriters(file, fileName, standIn);
+    const WritersVerdict verdict = JudgeWriters(platform_.access, file, fileName, standIn);
     if (verdict.warning) ReportMessage(sink_, MessageKind::kReaderWarning, 0, kFileAccessWarning, fileName, verdict.warning);
     if (!verdict.refusal) return true;
     ReportMessage(sink_, MessageKind::kReader, 0, kFileAccessError, fileName, verdict.refusal);

@@ -15,11 +15,12 @@
 #include "foundation/text_list.h"
 
 class MessageSink;
+struct Platform;
 
 class ConfigReader {
 public:
-    // The reader's messages go to sink, which must outlive the reader.
-    explicit ConfigReader(MessageSink& sink) : sink_(sink) {}
+    // The reader's messages go to sink; it reads through platform. Both must outlive the reader.
+    ConfigReader(MessageSink& sink, const Platform& platform) : sink_(sink), platform_(platform) {}
     virtual ~ConfigReader() = default;
     ConfigReader(const ConfigReader&) = delete;
     ConfigReader& operator=(const ConfigReader&) = delete;
@@ -119,6 +120,7 @@ private:
     char fileDigest_[kSha256HexSize] = "";
     const LoadSettings* settings_ = nullptr;
     MessageSink& sink_;
+    const Platform& platform_;
     // The line being processed, from 1.
     int line_ = 0;
     // The line of the #if that opened each level, by depth.

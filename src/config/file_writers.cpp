@@ -30,10 +30,10 @@ const char* OwnerRefusal(const WriteAccess& file) {
 }
 
 // Whether others may write directory; false when the system cannot tell.
-bool OthersMayWriteDirectory(const char* directory) {
+bool OthersMayWriteDirectory(FileAccess& access, const char* directory) {
     WriteAccess writers;
     uint32_t error = 0;
-    return CurrentFileAccess().DirectoryWriters(directory, &writers, &error) && writers.othersMayWrite;
+    return access.DirectoryWriters(directory, &writers, &error) && writers.othersMayWrite;
 }
 
 // The directories a verdict looks at: the one judged, and the file's own when it is another.
@@ -42,8 +42,7 @@ struct Directories {
     const char* ownElsewhere;  // null: the file lies in the judged one
 };
 
-WritersVerdict JudgeModes(FILE* file, const Directories& directories) {
-    FileAccess& access = CurrentFileAccess();
+WritersVerdict JudgeModes(FileAccess& access, FILE* file, const Directories& directories) {
     WritersVerdict verdict;
     if (!access.RunsAsSuperuser()) return verdict;
     WriteAccess writers;
@@ -59,23 +58,22 @@ WritersVerdict JudgeModes(FILE* file, const Directories& directories) {
         verdict.refusal = kReasonDirectoryWritersUnknown;
     } else if (directoryWriters.othersMayWrite) {
         verdict.refusal = kReasonOthersMayWriteDirectory;
-    } else if (directories.ownElsewhere && OthersMayWriteDirectory(directories.ownElsewhere)) {
+    } else if (directories.ownElsewhere && OthersMayWriteDirectory(access, directories.ownElsewhere)) {
         verdict.warning = kReasonOthersMayWriteOwnDirectory;
     }
     return verdict;
 }
 
 // What cannot be told is not warned of: the rule only warns.
-WritersVerdict JudgeLists(FILE* file, const Directories& directories) {
-    FileAccess& access = CurrentFileAccess();
+WritersVerdict JudgeLists(FileAccess& access, FILE* file, const Directories& directories) {
     WritersVerdict verdict;
     WriteAccess writers;
     uint32_t error = 0;
     if (access.FileWriters(file, &writers, &error) && writers.othersMayWrite) {
         verdict.warning = kReasonWideGroupsMayWrite;
-    } else if (OthersMayWriteDirectory(directories.judged)) {
+    } else if (OthersMayWriteDirectory(access, directories.judged)) {
         verdict.warning = kReasonWideGroupsMayWriteDirectory;
-    } else if (directories.ownElsewhere && OthersMayWriteDirectory(directories.ownElsewhere)) {
+    } else if (directories.ownElsewhere && OthersMayWriteDirectory(access, directories.ownElsewhere)) {
         verdict.warning = kReasonWideGroupsMayWriteOwnDirectory;
     }
     return verdict;
@@ -83,11 +81,11 @@ WritersVerdict JudgeLists(FILE* file, const Directories& directories) {
 
 }  // namespace
 
-WritersVerdict JudgeWriters(FILE* file, const char* path, const char* standIn) {
+WritersVerdict JudgeWriters(FileAccess& access, FILE* file, const char* path, const char* standIn) {
     char own[kLongPathSize];
     DirectoryOf(path, own, sizeof own);
     Directories directories{own, nullptr};
     if (standIn && std::strcmp(standIn, own) != 0) directories = Directories{standIn, own};
-    if (CurrentFileAccess().Model() == AccessModel::kOwnerAndModes) return JudgeModes(file, directories);
-    return JudgeLists(file, directories);
+    if (access.Model() == AccessModel::kOwnerAndModes) return JudgeModes(access, file, directories);
+    return JudgeLists(access, file, directories);
 }

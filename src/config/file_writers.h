@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+class FileAccess;
+
 struct WritersVerdict {
     const char* refusal = nullptr;  // why the file may not be loaded; null: it may
     const char* warning = nullptr;  // what to warn of; null: nothing
@@ -19,4 +21,4 @@ void DirectoryOf(const char* path, char* directory, int size);
 // The verdict on the open file at path, by the rules of the system's access model.
 // standIn, when set, is the directory judged in place of path's own; path's
 // own directory, when it is another, is then warned of where others may write it.
-WritersVerdict JudgeWriters(FILE* file, const char* path, const char* standIn = nullptr);
+WritersVerdict JudgeWriters(FileAccess& access, FILE* file, const char* path, const char* standIn = nullptr);

@@ -174,7 +174,7 @@ bool LineReader::NextUtf16(char* line, int size, LineFlags* flags) {
     }
     char converted[kLineSize * kBytesPerUnit + 1];
     const int length =
-        CurrentTextEncoding().FromUtf16(units_, count, converted, sizeof converted, &flags->unconvertible);
+        texts_.FromUtf16(units_, count, converted, sizeof converted, &flags->unconvertible);
     const int room = size - 1;
     int kept = length < room ? length : room;
     if (length > room) flags->cut = true;

@@ -6,6 +6,8 @@
 // program's own text.
 #pragma once
 
+class TextEncoding;
+
 #include <cstdint>
 #include <cstdio>
 
@@ -21,7 +23,7 @@ struct LineFlags {
 class LineReader {
 public:
     // file is the caller's, opened in binary mode, and stays open.
-    explicit LineReader(FILE* file) : file_(file) {}
+    LineReader(FILE* file, TextEncoding& texts) : file_(file), texts_(texts) {}
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
@@ -68,6 +70,7 @@ private:
     int32_t PeekUnit();
 
     FILE* file_;
+    TextEncoding& texts_;  // converts UTF-16 lines to the system's texts
     unsigned char chunk_[kReadChunkSize];
     int position_ = 0;
     int length_ = 0;

@@ -10,8 +10,8 @@
 class LineSource {
 public:
     // Called once the open file may be read, before the first line: false when
-    // it is no text file (as LineReader::IsText tells).
-    virtual bool Begin(FILE* file) = 0;
+    // it is no text file (as LineReader::IsText tells). texts converts UTF-16 lines.
+    virtual bool Begin(FILE* file, TextEncoding& texts) = 0;
     // The next line to read: its number in the file (from 1, ascending), its
     // text as LineReader stores it, and its flags. false after the last.
     virtual bool Next(int* number, const char** text, LineFlags* flags) = 0;

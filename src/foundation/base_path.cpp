@@ -9,10 +9,6 @@
 #include "platform/file_system.h"
 
 namespace {
-char g_basePath[kLongPathSize];
-bool g_basePathComputed = false;
-// Why the executable's path could not be had: the system's code; 0 once it was.
-uint32_t g_basePathError = 0;
 
 // The file-name part: after the last separator, or the whole path without one.
 // Windows paths: the last backslash, else the last '/'. POSIX paths: the last
@@ -24,14 +20,14 @@ const char* FileNamePart(const char* path, PathStyle style) {
 }
 }  // namespace
 
-bool BuildBasePath(const char* executable, PathStyle style, char* out) {
+bool BuildBasePath(FileSystem& files, const char* executable, PathStyle style, char* out) {
     const char* fileName = FileNamePart(executable, style);
     size_t directoryLength = static_cast<size_t>(fileName - executable);
 
     // The name as the directory stores it, so an 8.3 alias or another letter
     // case becomes the name on disk.
     char storedName[kLongPathSize];
-    if (CurrentFileSystem().DirectoryEntryName(executable, storedName, sizeof storedName, nullptr)) fileName = storedName;
+    if (files.DirectoryEntryName(executable, storedName, sizeof storedName, nullptr)) fileName = storedName;
 
     const char* dot = std::strrchr(fileName, '.');
     size_t nameLength = dot ? static_cast<size_t>(dot - fileName) : std::strlen(fileName);
@@ -43,43 +39,31 @@ bool BuildBasePath(const char* executable, PathStyle style, char* out) {
     return true;
 }
 
-const char* ModuleBasePath() {
-    if (g_basePathComputed) return g_basePath;
+bool ModuleBasePath(FileSystem& files, char* out, uint32_t* error) {
     char executable[kLongPathSize];
-    uint32_t error = kNoError;
-    if (!CurrentFileSystem().ExecutablePath(executable, sizeof executable, &error)) {
-        g_basePathError = error != kNoError ? error : GeneralFailureErrorCode();
-        std::strcpy(g_basePath, kDefaultBasePath);  // and ask again next time
-        return g_basePath;
+    uint32_t code = kNoError;
+    if (!files.ExecutablePath(executable, sizeof executable, &code)) {
+        std::strcpy(out, kDefaultBasePath);
+        SetError(error, code != kNoError ? code : GeneralFailureErrorCode());
+        return false;
     }
     executable[kLongPathSize - 1] = '\0';
-    g_basePathError = 0;
-    // A path too long for its extensions stays "default" for good: the
-    // executable's path will not get shorter by asking again.
-    if (!BuildBasePath(executable, SystemPathStyle(), g_basePath)) {
-        std::strcpy(g_basePath, kDefaultBasePath);
-        g_basePathError = NameTooLongErrorCode();
+    if (!BuildBasePath(files, executable, SystemPathStyle(), out)) {
+        std::strcpy(out, kDefaultBasePath);
+        SetError(error, NameTooLongErrorCode());
+        return false;
     }
-    g_basePathComputed = true;
-    return g_basePath;
-}
-
-bool ModuleBasePathKnown(uint32_t* error) {
-    ModuleBasePath();
-    *error = g_basePathError;
-    return g_basePathError == 0;
+    SetError(error, kNoError);
+    return true;
 }
 
 // The base path always leaves room for the extension (SystemPathSize() less kExtensionRoom).
-void DefaultConfigPath(char* out) {
-    const char* base = ModuleBasePath();
-    size_t length = std::strlen(base);
-    std::memcpy(out, base, length);
-    std::memcpy(out + length, kConfigExtension, sizeof kConfigExtension);
+void DefaultConfigPath(FileSystem& files, char* out) {
+    ModuleBasePath(files, out, nullptr);
+    std::strcat(out, kConfigExtension);
 }
 
-void ResetModuleBasePath() {
-    std::strcpy(g_basePath, kDefaultBasePath);
-    g_basePathComputed = false;
-    g_basePathError = 0;
+const char* KeptBasePath::Get() {
+    if (!known_) known_ = ModuleBasePath(files_, path_, nullptr);
+    return path_;
 }

@@ -31,8 +31,7 @@ bool IsCommandScript(const char* path) {
     return false;
 }
 
-bool ProbeProgramToStart(const char* path, ProgramProbe* probe) {
-    ProcessStarter& starter = CurrentProcessStarter();
+bool ProbeProgramToStart(ProcessStarter& starter, const char* path, ProgramProbe* probe) {
     if (!starter.ProbeProgram(path, probe)) return false;
     if (probe->regularFile && starter.RunsCommandScripts() && IsCommandScript(probe->path)) probe->executable = true;
     return true;

@@ -9,4 +9,4 @@ bool IsCommandScript(const char* path);
 // The program at path as a start would meet it: the system's probe, where a
 // command script counts as a program when the system runs them. false when the
 // path does not fit probe->path.
-bool ProbeProgramToStart(const char* path, ProgramProbe* probe);
+bool ProbeProgramToStart(ProcessStarter& starter, const char* path, ProgramProbe* probe);

@@ -10,9 +10,9 @@ namespace {
 constexpr int kNetbiosNameLength = 15;
 }
 
-bool OwnComputerName(char* buffer, int size) {
+bool OwnComputerName(FileSystem& files, char* buffer, int size) {
     char name[kHostNameSize];
-    if (!CurrentFileSystem().ComputerName(name, sizeof name, nullptr)) return false;
+    if (!files.ComputerName(name, sizeof name, nullptr)) return false;
     ShapeComputerName(name, buffer, size);
     return true;
 }

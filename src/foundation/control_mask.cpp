@@ -1,10 +1,15 @@
 #include "foundation/control_mask.h"
 
+#include <atomic>
+
 #include "foundation/ascii.h"
 #include "foundation/foundation_texts.h"
-#include "platform/text_encoding.h"
 
 namespace {
+
+// Read by every thread that writes a message.
+std::atomic<bool> g_textsHoldUtf8{false};
+
 // U+0080 to U+009F in UTF-8: the lead byte 0xC2 and a second byte 0x80 to 0x9F.
 constexpr unsigned char kC1LeadByte = 0xc2;
 constexpr unsigned char kC1First = 0x80;
@@ -21,7 +26,11 @@ bool StaysUnmasked(char c, ControlMask mask) {
 }  // namespace
 
 bool TextsHoldUtf8Controls() {
-    return CurrentTextEncoding().TextsAreUtf8();
+    return g_textsHoldUtf8.load(std::memory_order_relaxed);
+}
+
+void SetTextsHoldUtf8Controls(bool utf8) {
+    g_textsHoldUtf8.store(utf8, std::memory_order_relaxed);
 }
 
 int ControlCharacterBytes(const char* text, bool utf8) {

@@ -14,8 +14,10 @@ enum class ControlMask {
 void MaskControlCharacters(char* text, ControlMask mask);
 
 // True when the system's texts are UTF-8, so that the C1 control characters are
-// two bytes of their own (ControlCharacterBytes).
+// two bytes of their own (ControlCharacterBytes). The process's entry tells it once,
+// from the platform's text encoding; until then, false.
 bool TextsHoldUtf8Controls();
+void SetTextsHoldUtf8Controls(bool utf8);
 // The bytes of the control character that text begins with, as the masking reads
 // them: 1 for a C0 control character (tab and line feed included) or DEL, 2 for a
 // C1 control character in its UTF-8 form when utf8 (TextsHoldUtf8Controls); 0 for

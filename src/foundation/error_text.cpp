@@ -15,19 +15,19 @@ void StripTrailingLineBreaks(char* text) {
 }
 }  // namespace
 
-char* SystemErrorText(uint32_t code, char* buffer, int size) {
+char* SystemErrorText(ErrorTexts& texts, uint32_t code, char* buffer, int size) {
     if (!buffer || size <= 0) return buffer;
-    if (!CurrentErrorTexts().ErrorText(code, buffer, size)) buffer[0] = '\0';
+    if (!texts.ErrorText(code, buffer, size)) buffer[0] = '\0';
     buffer[size - 1] = '\0';
     StripTrailingLineBreaks(buffer);
     return buffer;
 }
 
-char* LastErrorText(uint32_t code, char* buffer, int size) {
+char* LastErrorText(ErrorTexts& texts, uint32_t code, char* buffer, int size) {
     if (!buffer || size <= 0) return buffer;
     buffer[0] = '\0';
     char text[kErrorTextSize];
-    if (!CurrentErrorTexts().ErrorText(code, text, sizeof text)) return buffer;
+    if (!texts.ErrorText(code, text, sizeof text)) return buffer;
     text[sizeof text - 1] = '\0';
     // The room is reckoned on the text as the system gave it, line break included.
     if (static_cast<size_t>(size) < std::strlen(text) + kLastErrorRoom) return buffer;

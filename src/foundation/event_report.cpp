@@ -15,7 +15,7 @@ EventLevel EventLevelOf(uint32_t id) {
     return EventLevel::kError;
 }
 
-void ReportEvent(uint32_t id, const char* format, ...) {
+void ReportEvent(EventLog& log, uint32_t id, const char* format, ...) {
     char text[kEventTextSize];
     va_list arguments;
     va_start(arguments, format);
@@ -26,5 +26,5 @@ void ReportEvent(uint32_t id, const char* format, ...) {
     while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) text[--end] = '\0';
     // One event is one line in a system log: a line feed inside shows as '?' too.
     MaskControlCharacters(text, ControlMask::kLineFeedsToo);
-    CurrentEventLog().WriteEvent(kServiceName, id, EventLevelOf(id), text, nullptr);
+    log.WriteEvent(kServiceName, id, EventLevelOf(id), text, nullptr);
 }

@@ -11,4 +11,4 @@
 EventLevel EventLevelOf(uint32_t id);
 // Formats the text (cut to fit, trailing line feeds dropped, control characters
 // shown as '?') and writes it as one event of identifier id at its level.
-void ReportEvent(uint32_t id, const char* format, ...) MORVANE_PRINTF(2, 3);
+void ReportEvent(EventLog& log, uint32_t id, const char* format, ...) MORVANE_PRINTF(3, 4);

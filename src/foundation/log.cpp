@@ -10,6 +10,7 @@
 #include "foundation/limits.h"
 #include "foundation/log_file.h"
 #include "foundation/message_text.h"
+#include "platform/platform.h"
 
 namespace {
 char g_logPath[kLongPathSize];
@@ -22,13 +23,13 @@ const char* LogPath() {
     return g_logPath;
 }
 
-void WriteMessage(const char* text) {
+void WriteMessage(const Platform& platform, LogWatch& watch, const char* text) {
     if (g_logStream) {
         WriteToLogStream(g_logStream, text);
         return;
     }
-    if (!g_logPathSet) DefaultLogPath();
-    AppendToLogFile(LogPath(), text);
+    if (!g_logPathSet) DefaultLogPath(platform.files);
+    AppendToLogFile(platform, watch, LogPath(), text);
 }
 }  // namespace
 
@@ -41,9 +42,11 @@ const char* SetLogPath(const char* path) {
     return LogPath();
 }
 
-void DefaultLogPath() {
+void DefaultLogPath(FileSystem& files) {
+    // The base path leaves room for the extension.
     char path[kLongPathSize];
-    std::snprintf(path, sizeof path, "%s%s", ModuleBasePath(), kLogExtension);
+    ModuleBasePath(files, path, nullptr);
+    std::strcat(path, kLogExtension);
     SetLogPath(path);
 }
 
@@ -57,16 +60,16 @@ void SetLogStream(FILE* stream) {
     g_logStream = stream;
 }
 
-void WriteLogText(const char* text) {
+void WriteLogText(const Platform& platform, LogWatch& watch, const char* text) {
     if (text[0] == '\0') return;
-    WriteMessage(text);
+    WriteMessage(platform, watch, text);
 }
 
-const char* LogMessage(const char* format, ...) {
+const char* LogMessage(const Platform& platform, LogWatch& watch, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     FormatMessageText(g_message, format, arguments);
     va_end(arguments);
-    WriteLogText(g_message);
+    WriteLogText(platform, watch, g_message);
     return g_message;
 }

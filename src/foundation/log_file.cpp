@@ -8,7 +8,7 @@
 #include "foundation/limits.h"
 #include "foundation/log_watch.h"
 #include "platform/error_codes.h"
-#include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace {
 // A write, flush or close failed: the last message may stand in part, without its line feed.
@@ -16,22 +16,24 @@ bool g_lineUnfinished = false;
 
 constexpr int kReasonSize = 256;
 
-void ReportFailure(const char* path, const char* reason) {
-    CurrentLogWatch().LogFailed(path, reason);
-}
+// What the log writes through, and who hears of its failures.
+struct LogPlace {
+    const Platform& platform;
+    LogWatch& watch;
+};
 
 // The C library's reason for the write or rename that just failed.
 const char* LibraryReason(int error) {
     return error != 0 ? std::strerror(error) : kUnknownLogReason;
 }
 
-FILE* OpenLog(const char* path) {
+FILE* OpenLog(const LogPlace& place, const char* path) {
     uint32_t error = kNoError;
-    FILE* file = CurrentFileSystem().OpenLogFile(path, &error);
+    FILE* file = place.platform.files.OpenLogFile(path, &error);
     if (!file) {
         char reason[kReasonSize];
-        SystemErrorText(error != kNoError ? error : GeneralFailureErrorCode(), reason, sizeof reason);
-        ReportFailure(path, reason);
+        SystemErrorText(place.platform.errors, error != kNoError ? error : GeneralFailureErrorCode(), reason, sizeof reason);
+        place.watch.LogFailed(path, reason);
     }
     return file;
 }
@@ -60,32 +62,32 @@ bool MoveToOldLog(const char* path, char* oldPath, char* reason) {
 
 // A log that cannot rotate goes on up to kLogStuckLimit and then takes no more:
 // once a message would pass that, null, told to the log's watch.
-FILE* OpenUnrotated(const char* path, size_t length, long* size, const char* oldPath, const char* reason) {
-    FILE* file = OpenLog(path);
+FILE* OpenUnrotated(const LogPlace& place, const char* path, size_t length, long* size, const char* oldPath, const char* reason) {
+    FILE* file = OpenLog(place, path);
     if (!file) return nullptr;
     *size = FileSize(file);
     if (*size >= 0 && static_cast<unsigned long>(*size) + length <= static_cast<unsigned long>(kLogStuckLimit)) {
         return file;
     }
     std::fclose(file);
-    CurrentLogWatch().LogStuck(path, oldPath, reason, kLogStuckLimit);
+    place.watch.LogStuck(path, oldPath, reason, kLogStuckLimit);
     return nullptr;
 }
 
 // The file at path with its size; when text of length would take it past the
 // limit, the file is moved aside first and a new one opened. The move is tried
 // again at every message while it fails.
-FILE* OpenWithRoomFor(const char* path, size_t length, long* size) {
-    FILE* file = OpenLog(path);
+FILE* OpenWithRoomFor(const LogPlace& place, const char* path, size_t length, long* size) {
+    FILE* file = OpenLog(place, path);
     if (!file) return nullptr;
     *size = FileSize(file);
     if (*size == 0 || !WouldPassLimit(*size, length)) return file;
     std::fclose(file);
     char oldPath[kOldLogPathSize];
     char reason[kReasonSize];
-    if (!MoveToOldLog(path, oldPath, reason)) return OpenUnrotated(path, length, size, oldPath, reason);
-    CurrentLogWatch().LogRotated();
-    file = OpenLog(path);
+    if (!MoveToOldLog(path, oldPath, reason)) return OpenUnrotated(place, path, length, size, oldPath, reason);
+    place.watch.LogRotated();
+    file = OpenLog(place, path);
     if (file) *size = FileSize(file);
     return file;
 }
@@ -99,9 +101,10 @@ bool WriteWhole(FILE* stream, const char* text) {
 }
 }  // namespace
 
-void AppendToLogFile(const char* path, const char* text) {
+void AppendToLogFile(const Platform& platform, LogWatch& watch, const char* path, const char* text) {
+    const LogPlace place{platform, watch};
     long size = 0;
-    FILE* file = OpenWithRoomFor(path, std::strlen(text) + (g_lineUnfinished ? 1 : 0), &size);
+    FILE* file = OpenWithRoomFor(place, path, std::strlen(text) + (g_lineUnfinished ? 1 : 0), &size);
     if (!file) return;
     if (size == 0) g_lineUnfinished = false;  // a new file has no line to end
     errno = 0;
@@ -109,7 +112,7 @@ void AppendToLogFile(const char* path, const char* text) {
     int writeError = errno;
     bool closed = std::fclose(file) == 0;
     g_lineUnfinished = !(whole && closed);
-    if (g_lineUnfinished) ReportFailure(path, LibraryReason(whole ? errno : writeError));
+    if (g_lineUnfinished) watch.LogFailed(path, LibraryReason(whole ? errno : writeError));
 }
 
 void WriteToLogStream(FILE* stream, const char* text) {

@@ -5,6 +5,6 @@
 
 void LogSink::Receive(const Message& message) {
     if (message.kind == MessageKind::kCheckWarning) return;
-    WriteLogText(message.text);
+    WriteLogText(platform_, *watch_, message.text);
     if (message.kind != MessageKind::kReader && message.kind != MessageKind::kReaderWarning) ConsoleEcho(message.text);
 }

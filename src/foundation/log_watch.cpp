@@ -10,16 +10,9 @@ public:
 };
 
 NoWatch g_noWatch;
-LogWatch* g_replacement = nullptr;
 
 }  // namespace
 
-LogWatch& CurrentLogWatch() {
-    return g_replacement ? *g_replacement : g_noWatch;
-}
-
-LogWatch* SetLogWatch(LogWatch* replacement) {
-    LogWatch* previous = g_replacement;
-    g_replacement = replacement;
-    return previous;
+LogWatch& NoLogWatch() {
+    return g_noWatch;
 }

@@ -15,7 +15,5 @@ public:
     virtual void LogRotated() = 0;
 };
 
-// The one in use: the one put in place, else one that does nothing.
-LogWatch& CurrentLogWatch();
-// Puts a replacement in place (null: the one that does nothing again); returns the one replaced.
-LogWatch* SetLogWatch(LogWatch* replacement);
+// A watch that hears nothing: a log that nobody turns into events.
+LogWatch& NoLogWatch();

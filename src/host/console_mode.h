@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+struct Platform;
+
 // True when the run started and was stopped.
-bool RunConsole(int argc, char** argv);
-// True when it handled the console event.
+bool RunConsole(const Platform& platform);
+// True when it handled the console event: it then asks the console run's stop.
 bool ConsoleCtrlHandler(uint32_t type);

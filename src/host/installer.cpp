@@ -8,23 +8,20 @@
 #include "foundation/service_names.h"
 #include "host/host_messages.h"
 #include "host/old_example.h"
-#include "platform/clock.h"
 #include "platform/error_codes.h"
-#include "platform/file_system.h"
-#include "platform/service_registry.h"
+#include "platform/platform.h"
 
 namespace {
 
-char g_lastErrorText[kLastErrorTextSize];
-
-// The text and code of the call that failed.
-const char* FailureText(uint32_t code) {
-    return LastErrorText(code, g_lastErrorText, sizeof g_lastErrorText);
+// The text and code of the call that failed, into text (kLastErrorTextSize bytes).
+const char* FailureText(ErrorTexts& texts, uint32_t code, char* text) {
+    return LastErrorText(texts, code, text, kLastErrorTextSize);
 }
 
 // Each step's message; a stop that failed was told by the wait.
-void PrintFailure(const ServiceStepFailure& failure) {
-    const char* text = FailureText(failure.code);
+void PrintFailure(ErrorTexts& texts, const ServiceStepFailure& failure) {
+    char buffer[kLastErrorTextSize];
+    const char* text = FailureText(texts, failure.code, buffer);
     switch (failure.step) {
         case ServiceStep::kOpenManager: return ConsolePrint(kOpenManagerFailed, text);
         case ServiceStep::kCreate: return ConsolePrint(kCreateServiceFailed, text);
@@ -57,35 +54,40 @@ bool IsAnyFailed(const ServiceTaskOutcome& outcome, bool (*selects)(ServiceStep)
 }
 
 // In the order they failed, those that selects picks (or, with wanted false, all others).
-void PrintFailures(const ServiceTaskOutcome& outcome, bool (*selects)(ServiceStep), bool wanted) {
+void PrintFailures(ErrorTexts& texts, const ServiceTaskOutcome& outcome, bool (*selects)(ServiceStep), bool wanted) {
     for (int i = 0; i < outcome.Count(); ++i) {
-        if (selects(outcome.At(i).step) == wanted) PrintFailure(outcome.At(i));
+        if (selects(outcome.At(i).step) == wanted) PrintFailure(texts, outcome.At(i));
     }
 }
 
 // Prints the stop and the wait for it, one dot a second for as long as the service stops.
 class ConsoleStopWatcher : public StopWatcher {
 public:
+    explicit ConsoleStopWatcher(Clock& clock) : clock_(clock) {}
     void StopRequested() override {
         ConsolePrint(kStoppingServiceFormat, kServiceDisplayName);
-        CurrentClock().SleepSeconds(1);
+        clock_.SleepSeconds(1);
     }
     void StillStopping() override {
         ConsolePrint(kStopWaitDot);
-        CurrentClock().SleepSeconds(1);
+        clock_.SleepSeconds(1);
     }
     void StopEnded(bool stopped) override {
         ConsolePrint(stopped ? kStoppedFormat : kFailedToStopFormat, kServiceDisplayName);
     }
+
+private:
+    Clock& clock_;
 };
 
 }  // namespace
 
-bool InstallService(const InstallRequest& request) {
+bool InstallService(const Platform& platform, const InstallRequest& request) {
     char path[kModuleFileNameSize];
     uint32_t error = kNoError;
-    if (!CurrentFileSystem().ExecutablePath(path, sizeof path, &error)) {
-        ConsolePrint(kUnableToInstall, kServiceDisplayName, FailureText(error));
+    if (!platform.files.ExecutablePath(path, sizeof path, &error)) {
+        char text[kLastErrorTextSize];
+        ConsolePrint(kUnableToInstall, kServiceDisplayName, FailureText(platform.errors, error, text));
         return false;
     }
     char commandLine[kQuotedCommandLineSize];
@@ -95,24 +97,24 @@ bool InstallService(const InstallRequest& request) {
                                               commandLine,  request.start,       request.takeOver,
                                               kServiceDescription, kServiceName};
     ServiceTaskOutcome outcome;
-    CurrentServiceRegistry().InstallService(installation, &outcome);
-    PrintFailures(outcome, IsRegistrationStep, true);
+    platform.registry.InstallService(installation, &outcome);
+    PrintFailures(platform.errors, outcome, IsRegistrationStep, true);
     bool registered = !IsAnyFailed(outcome, IsRegistrationStep);
     if (registered) ConsolePrint(kInstalledFormat, kServiceDisplayName);
     // Each later step reported its own failure, counts as one, and never undid the service.
-    PrintFailures(outcome, IsRegistrationStep, false);
+    PrintFailures(platform.errors, outcome, IsRegistrationStep, false);
     bool installed = outcome.Count() == 0;
-    if (installed && request.replaceOldExample) installed = ReplaceOldExampleSchedule();
+    if (installed && request.replaceOldExample) installed = ReplaceOldExampleSchedule(platform);
     return installed;
 }
 
-bool RemoveService() {
-    ConsoleStopWatcher watcher;
+bool RemoveService(const Platform& platform) {
+    ConsoleStopWatcher watcher(platform.clock);
     ServiceTaskOutcome outcome;
-    CurrentServiceRegistry().RemoveService(kServiceName, kServiceName, watcher, &outcome);
+    platform.registry.RemoveService(kServiceName, kServiceName, watcher, &outcome);
     bool deleted = !IsAnyFailed(outcome, IsRegistrationStep) && !outcome.Failed(ServiceStep::kDelete);
-    PrintFailures(outcome, IsEventSourceRemoval, false);
+    PrintFailures(platform.errors, outcome, IsEventSourceRemoval, false);
     if (deleted) ConsolePrint(kRemovedFormat, kServiceDisplayName);
-    PrintFailures(outcome, IsEventSourceRemoval, true);
+    PrintFailures(platform.errors, outcome, IsEventSourceRemoval, true);
     return outcome.Count() == 0;
 }

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "host/install_request.h"
+#include "platform/platform.h"
 
 // Each true when it did what it was asked.
-bool InstallService(const InstallRequest& request = InstallRequest());
-bool RemoveService();
+bool InstallService(const Platform& platform, const InstallRequest& request = InstallRequest());
+bool RemoveService(const Platform& platform);

@@ -1,14 +1,10 @@
 #include "host/service_runtime.h"
 
-#include <atomic>
 #include <cstdio>
-#include <mutex>
 
 #include "foundation/console.h"
 #include "foundation/service_names.h"
 #include "platform/error_codes.h"
-#include "platform/event_log.h"
-#include "scheduler/stop_request.h"
 #include "scheduler/worker.h"
 #include "scheduler/worker_messages.h"
 
@@ -24,30 +20,6 @@ constexpr char kSetServiceStatusCall[] = "SetServiceStatus";
 constexpr uint32_t kFirstCheckPoint = 1;
 constexpr ServiceStatus kInitialStatus = {kServiceOwnProcess, kServiceStopped, 0, 0, 0, 0, 0};
 
-// The worker's thread and the thread of the manager's requests both report: the
-// record, where it goes, the checkpoint counter and the stop's state are only
-// touched under this lock.
-std::mutex g_statusLock;
-ServiceStatus g_status = kInitialStatus;
-ServiceStatusReporter* g_reporter = nullptr;
-uint32_t g_checkPoint = kFirstCheckPoint;
-// Whether the last record sent accepts a stop, and whether a stop asked for before
-// then waits for one that does.
-bool g_stopAccepted = false;
-bool g_stopHeld = false;
-
-std::atomic<int32_t> g_stopExitCode{0};
-
-class ServiceReports : public WorkerStatus {
-public:
-    bool StartPending(uint32_t* error) override {
-        return ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint, error);
-    }
-    bool Running(uint32_t* error) override { return ReportServiceStatus(kServiceRunning, kNoError, 0, error); }
-};
-
-ServiceReports g_serviceReports;
-
 uint32_t ControlsAccepted(uint32_t state) {
     return state == kServiceStartPending ? 0 : kServiceAcceptStop;
 }
@@ -57,114 +29,113 @@ bool AcceptsStop(const ServiceStatus& status) {
     return (status.controlsAccepted & kServiceAcceptStop) != 0 && status.currentState != kServiceStopped;
 }
 
+}  // namespace
+
+ServiceRuntime::ServiceRuntime(const Platform& platform)
+    : platform_(platform), stop_(platform.clock), reports_(*this), status_(kInitialStatus),
+      checkPoint_(kFirstCheckPoint) {}
+
+bool ServiceRuntime::Reports::StartPending(uint32_t* error) {
+    return runtime_.ReportStatus(kServiceStartPending, kNoError, kStartPendingWaitHint, error);
+}
+
+bool ServiceRuntime::Reports::Running(uint32_t* error) {
+    return runtime_.ReportStatus(kServiceRunning, kNoError, 0, error);
+}
+
 // Running and stopped carry no checkpoint; every other state takes the next one.
-uint32_t NextCheckPoint(uint32_t state) {
+uint32_t ServiceRuntime::NextCheckPoint(uint32_t state) {
     if (state == kServiceRunning || state == kServiceStopped) return 0;
-    return g_checkPoint++;
+    return checkPoint_++;
 }
 
 // A worker that could not start says why; otherwise the last error event's code, if any.
-uint32_t FinalExitCode(uint32_t workerCode) {
+uint32_t ServiceRuntime::FinalExitCode(uint32_t workerCode) const {
     return workerCode != kNoError ? workerCode : static_cast<uint32_t>(StopExitCode());
 }
 
 // Stop-pending goes out before the worker can see the request.
-void StopService() {
-    ReportServiceStatus(kServiceStopPending, kNoError, 0);
-    RequestStop();
+void ServiceRuntime::StopService() {
+    ReportStatus(kServiceStopPending, kNoError, 0);
+    stop_.Request();
 }
 
 // Fills the record for state and sends it; a sent record that accepts a stop hands
 // over a stop held until then (*releaseHeld).
-bool SendRecord(uint32_t state, uint32_t exitCode, uint32_t waitHint, uint32_t* failure, bool* releaseHeld) {
-    std::lock_guard<std::mutex> hold(g_statusLock);
-    g_status.controlsAccepted = ControlsAccepted(state);
-    g_status.currentState = state;
-    g_status.exitCode = exitCode;
-    g_status.waitHint = waitHint;
-    g_status.checkPoint = NextCheckPoint(state);
+bool ServiceRuntime::SendRecord(uint32_t state, uint32_t exitCode, uint32_t waitHint, uint32_t* failure,
+                                bool* releaseHeld) {
+    std::lock_guard<std::mutex> hold(statusLock_);
+    status_.controlsAccepted = ControlsAccepted(state);
+    status_.currentState = state;
+    status_.exitCode = exitCode;
+    status_.waitHint = waitHint;
+    status_.checkPoint = NextCheckPoint(state);
     // Outside the service's run there is no manager to send to.
-    if (!g_reporter) {
+    if (!reporter_) {
         *failure = GeneralFailureErrorCode();
         return false;
     }
-    if (!g_reporter->SendStatus(g_status, failure)) return false;
-    g_stopAccepted = AcceptsStop(g_status);
-    *releaseHeld = g_stopAccepted && g_stopHeld;
-    if (*releaseHeld) g_stopHeld = false;
+    if (!reporter_->SendStatus(status_, failure)) return false;
+    stopAccepted_ = AcceptsStop(status_);
+    *releaseHeld = stopAccepted_ && stopHeld_;
+    if (*releaseHeld) stopHeld_ = false;
     return true;
 }
 
-class Callbacks : public ServiceCallbacks {
-public:
-    void Start(ServiceStatusReporter& reporter) override {
-        ServiceReporting reporting(reporter);
-        uint32_t workerCode = kNoError;
-        if (ReportServiceStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
-            WorkerStatus* previous = SetWorkerStatus(&g_serviceReports);
-            workerCode = RunWorker(0, nullptr);
-            SetWorkerStatus(previous);
-        }
-        ReportServiceStatus(kServiceStopped, FinalExitCode(workerCode), 0);
+void ServiceRuntime::Start(ServiceStatusReporter& reporter) {
+    Reporting reporting(*this, reporter);
+    uint32_t workerCode = kNoError;
+    if (ReportStatus(kServiceStartPending, kNoError, kStartPendingWaitHint)) {
+        workerCode = RunWorker(WorkerRun{platform_, stop_, reports_});
     }
+    ReportStatus(kServiceStopped, FinalExitCode(workerCode), 0);
+}
 
-    // A stop that the service does not accept yet (while it starts) waits until it
-    // does: the manager never sees stop-pending before running.
-    void StopRequested() override {
-        {
-            std::lock_guard<std::mutex> hold(g_statusLock);
-            if (!g_stopAccepted) {
-                g_stopHeld = true;
-                return;
-            }
-        }
-        StopService();
-    }
-
-    // Before the service's start there is nothing to report again.
-    void StatusRequested() override {
-        uint32_t state;
-        {
-            std::lock_guard<std::mutex> hold(g_statusLock);
-            if (!g_reporter) return;
-            state = g_status.currentState;
-        }
-        ReportServiceStatus(state, kNoError, 0);
-    }
-};
-
-Callbacks g_callbacks;
-
-}  // namespace
-
-bool RunAsService(uint32_t* error) {
+void ServiceRuntime::StopRequested() {
     {
-        std::lock_guard<std::mutex> hold(g_statusLock);
-        g_stopAccepted = false;
-        g_stopHeld = false;
+        std::lock_guard<std::mutex> hold(statusLock_);
+        if (!stopAccepted_) {
+            stopHeld_ = true;
+            return;
+        }
     }
-    return CurrentServiceHost().RunService(kServiceName, g_callbacks, error);
+    StopService();
 }
 
-ServiceCallbacks& ServiceRuntime() {
-    return g_callbacks;
+void ServiceRuntime::StatusRequested() {
+    uint32_t state;
+    {
+        std::lock_guard<std::mutex> hold(statusLock_);
+        if (!reporter_) return;
+        state = status_.currentState;
+    }
+    ReportStatus(state, kNoError, 0);
 }
 
-ServiceReporting::ServiceReporting(ServiceStatusReporter& reporter) {
-    std::lock_guard<std::mutex> hold(g_statusLock);
-    g_reporter = &reporter;
-    g_status.serviceType = kServiceOwnProcess;
-    g_status.serviceSpecificExitCode = 0;
+bool ServiceRuntime::Run(uint32_t* error) {
+    {
+        std::lock_guard<std::mutex> hold(statusLock_);
+        stopAccepted_ = false;
+        stopHeld_ = false;
+    }
+    return platform_.service.RunService(kServiceName, *this, error);
+}
+
+ServiceRuntime::Reporting::Reporting(ServiceRuntime& runtime, ServiceStatusReporter& reporter) : runtime_(runtime) {
+    std::lock_guard<std::mutex> hold(runtime_.statusLock_);
+    runtime_.reporter_ = &reporter;
+    runtime_.status_.serviceType = kServiceOwnProcess;
+    runtime_.status_.serviceSpecificExitCode = 0;
     // A request that arrives before the first report must not answer "stopped".
-    g_status.currentState = kServiceStartPending;
+    runtime_.status_.currentState = kServiceStartPending;
 }
 
-ServiceReporting::~ServiceReporting() {
-    std::lock_guard<std::mutex> hold(g_statusLock);
-    g_reporter = nullptr;
+ServiceRuntime::Reporting::~Reporting() {
+    std::lock_guard<std::mutex> hold(runtime_.statusLock_);
+    runtime_.reporter_ = nullptr;
 }
 
-bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint, uint32_t* error) {
+bool ServiceRuntime::ReportStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint, uint32_t* error) {
     if (ConsoleMode()) return true;
     uint32_t failure = kNoError;
     bool releaseHeld = false;
@@ -177,39 +148,22 @@ bool ReportServiceStatus(uint32_t state, uint32_t exitCode, uint32_t waitHint, u
     return true;
 }
 
-void ReportErrorEvent(const char* text, uint32_t code) {
+void ServiceRuntime::ReportErrorEvent(const char* text, uint32_t code) {
     if (ConsoleMode()) return;
     int32_t recorded = static_cast<int32_t>(code);
-    g_stopExitCode.store(recorded);
+    stopExitCode_.store(recorded);
     char first[kEventTextSize];
     std::snprintf(first, sizeof first, kEventFirstString, kServiceName, recorded);
     // An event source that cannot be registered drops the event; the code stays recorded.
-    CurrentEventLog().WriteErrorEvent(kServiceName, first, text, code, nullptr);
+    platform_.events.WriteErrorEvent(kServiceName, first, text, code, nullptr);
 }
 
-WorkerStatus& ServiceWorkerStatus() {
-    return g_serviceReports;
+ServiceStatus ServiceRuntime::Status() {
+    std::lock_guard<std::mutex> hold(statusLock_);
+    return status_;
 }
 
-ServiceStatus CurrentServiceStatus() {
-    std::lock_guard<std::mutex> hold(g_statusLock);
-    return g_status;
-}
-
-int32_t StopExitCode() {
-    return g_stopExitCode.load();
-}
-
-uint32_t ServiceExitCode() {
-    std::lock_guard<std::mutex> hold(g_statusLock);
-    return g_status.currentState == kServiceStopped ? g_status.exitCode : kNoError;
-}
-
-void ResetServiceRuntime() {
-    std::lock_guard<std::mutex> hold(g_statusLock);
-    g_status = kInitialStatus;
-    g_checkPoint = kFirstCheckPoint;
-    g_stopAccepted = false;
-    g_stopHeld = false;
-    g_stopExitCode.store(0);
+uint32_t ServiceRuntime::ExitCode() {
+    std::lock_guard<std::mutex> hold(statusLock_);
+    return status_.currentState == kServiceStopped ? status_.exitCode : kNoError;
 }

@@ -23,9 +23,5 @@ public:
     virtual int64_t SteadyMilliseconds() { return Now() * 1000; }
 };
 
-// The one in use: a test's, else the system's.
-Clock& CurrentClock();
-// Puts replacement in place (null: the system's again) and returns the one it replaces.
-Clock* SetClock(Clock* replacement);
 // The real one of this build.
 Clock& SystemClock();

@@ -20,9 +20,5 @@ public:
     virtual bool InstallConsoleHandler(ConsoleStopRoutine routine, void (*stopOnly)(), uint32_t* error) = 0;
 };
 
-// The one in use: a test's, else the system's.
-ConsoleEvents& CurrentConsoleEvents();
-// Puts replacement in place (null: the system's again) and returns the one it replaces.
-ConsoleEvents* SetConsoleEvents(ConsoleEvents* replacement);
 // The real one of this build.
 ConsoleEvents& SystemConsoleEvents();

@@ -12,9 +12,5 @@ public:
     virtual bool ErrorText(uint32_t code, char* buffer, int size) = 0;
 };
 
-// The one in use: a test's, else the system's.
-ErrorTexts& CurrentErrorTexts();
-// Puts replacement in place (null: the system's again) and returns the one it replaces.
-ErrorTexts* SetErrorTexts(ErrorTexts* replacement);
 // The real one of this build.
 ErrorTexts& SystemErrorTexts();

@@ -20,9 +20,5 @@ public:
     virtual bool WriteEvent(const char* source, uint32_t id, EventLevel level, const char* text, uint32_t* error) = 0;
 };
 
-// The one in use: a test's, else the system's.
-EventLog& CurrentEventLog();
-// Puts replacement in place (null: the system's again) and returns the one it replaces.
-EventLog* SetEventLog(EventLog* replacement);
 // The real one of this build.
 EventLog& SystemEventLog();

@@ -32,9 +32,5 @@ public:
     virtual bool DirectoryWriters(const char* path, WriteAccess* access, uint32_t* error) = 0;
 };
 
-// The one in use: a test's, else the system's.
-FileAccess& CurrentFileAccess();
-// A test puts its own in place (null: the system's again); returns the one replaced.
-FileAccess* SetFileAccess(FileAccess* replacement);
 // The system's own, in this build.
 FileAccess& SystemFileAccess();

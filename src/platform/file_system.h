@@ -115,9 +115,5 @@ public:
 
 constexpr char kReplaceTemporarySuffix[] = ".tmp";
 
-// The one in use: a test's, else the system's.
-FileSystem& CurrentFileSystem();
-// Puts replacement in place (null: the system's again) and returns the one it replaces.
-FileSystem* SetFileSystem(FileSystem* replacement);
 // The real one of this build.
 FileSystem& SystemFileSystem();

@@ -73,9 +73,5 @@ public:
     virtual bool RunsCommandScripts() { return false; }
 };
 
-// The one in use: a test's, else the system's.
-ProcessStarter& CurrentProcessStarter();
-// Puts replacement in place (null: the system's again) and returns the one it replaces.
-ProcessStarter* SetProcessStarter(ProcessStarter* replacement);
 // The real one of this build.
 ProcessStarter& SystemProcessStarter();

@@ -40,9 +40,5 @@ public:
     virtual bool StartedByServiceManager() = 0;
 };
 
-// The one in use: a test's, else the system's.
-ServiceHost& CurrentServiceHost();
-// Puts replacement in place (null: the system's again) and returns the one it replaces.
-ServiceHost* SetServiceHost(ServiceHost* replacement);
 // The real one of this build.
 ServiceHost& SystemServiceHost();

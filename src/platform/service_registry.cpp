@@ -1,19 +1,5 @@
 #include "platform/service_registry.h"
 
-#include "platform/replaceable.h"
-
-namespace {
-using Slot = Replaceable<ServiceRegistry, SystemServiceRegistry>;
-}
-
-ServiceRegistry& CurrentServiceRegistry() {
-    return Slot::Current();
-}
-
-ServiceRegistry* SetServiceRegistry(ServiceRegistry* replacement) {
-    return Slot::Set(replacement);
-}
-
 void ServiceTaskOutcome::Add(ServiceStep step, uint32_t code) {
     if (count_ < kMaxFailures) failures_[count_++] = ServiceStepFailure{step, code};
 }

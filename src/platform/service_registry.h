@@ -101,9 +101,5 @@ public:
     virtual bool QueryServiceState(const char* name, uint32_t* state, uint32_t* error) = 0;
 };
 
-// The one in use: a test's, else the system's.
-ServiceRegistry& CurrentServiceRegistry();
-// Puts replacement in place (null: the system's again) and returns the one it replaces.
-ServiceRegistry* SetServiceRegistry(ServiceRegistry* replacement);
 // The real one of this build.
 ServiceRegistry& SystemServiceRegistry();

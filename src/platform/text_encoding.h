@@ -17,9 +17,5 @@ public:
     virtual bool TextsAreUtf8() = 0;
 };
 
-// The one in use: a test's, else the system's.
-TextEncoding& CurrentTextEncoding();
-// A test puts its own in place (null: the system's again); returns the one replaced.
-TextEncoding* SetTextEncoding(TextEncoding* replacement);
 // The system's own, in this build.
 TextEncoding& SystemTextEncoding();

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
-
 // Why a Wait ended.
 enum class WakeReason {
     kTimeUp,
@@ -40,18 +38,9 @@ public:
     // to be taken, and, like a sleep, at the clock's InterruptSleeps: the stop that
     // ends the sleeps ends the waits too.
     // Callers keep each wait to a minute at most: the system's timeouts need not count
-    // time suspended. A waiter that has no wait of its own sleeps whole seconds on the
-    // clock in use, rounded up.
-    // (Inline, so that the tests, built with type information, find the class's.)
-    virtual WakeReason Wait(int64_t milliseconds) {
-        if (milliseconds > 0) CurrentClock().SleepSeconds(static_cast<uint32_t>((milliseconds + 999) / 1000));
-        return WakeReason::kTimeUp;
-    }
+    // time suspended.
+    virtual WakeReason Wait(int64_t milliseconds) = 0;
 };
 
-// The one in use: a test's, else the system's.
-Waiter& CurrentWaiter();
-// Puts replacement in place (null: the system's again) and returns the one it replaces.
-Waiter* SetWaiter(Waiter* replacement);
 // The real one of this build.
 Waiter& SystemWaiter();

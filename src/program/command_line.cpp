@@ -6,13 +6,14 @@
 #include "check/status_word.h"
 #include "foundation/ascii.h"
 #include "foundation/console.h"
+#include "foundation/control_mask.h"
 #include "foundation/service_names.h"
 #include "host/console_mode.h"
 #include "host/host_messages.h"
 #include "host/installer.h"
 #include "host/service_runtime.h"
 #include "platform/error_codes.h"
-#include "platform/service_host.h"
+#include "platform/platform.h"
 #include "program/install_words.h"
 
 namespace {
@@ -65,26 +66,27 @@ int ExitStatusOfService(uint32_t exitCode) {
 
 // Nobody reads the output of a process that the service manager started; under
 // systemd it would fill the journal at every start.
-void PrintUsage() {
-    if (CurrentServiceHost().StartedByServiceManager()) return;
+void PrintUsage(const Platform& platform) {
+    if (platform.service.StartedByServiceManager()) return;
     PrintUsageLines();
     ConsolePrint(kDispatcherCalled);
     ConsolePrint(kDispatcherWait);
 }
 
-int RunInstall(int argc, char** argv) {
+int RunInstall(const Platform& platform, int argc, char** argv) {
     InstallRequest request;
     if (!ReadInstallRequest(argc, argv, 2, &request)) return kExitWrongWords;
-    return ExitStatusOf(InstallService(request));
+    return ExitStatusOf(InstallService(platform, request));
 }
 
 // Returns when the service has stopped, or at once when the process was not
 // started by the service manager. Someone who typed the program's name to see its
 // usage is no failure of the service's: that writes no event.
-int RunServiceDispatcher() {
+int RunServiceDispatcher(const Platform& platform) {
+    ServiceRuntime runtime(platform);
     uint32_t error = kNoError;
-    if (RunAsService(&error)) return ExitStatusOfService(ServiceExitCode());
-    if (error != NotStartedByServiceManagerErrorCode()) ReportErrorEvent(kDispatcherFailed, error);
+    if (runtime.Run(&error)) return ExitStatusOfService(runtime.ExitCode());
+    if (error != NotStartedByServiceManagerErrorCode()) runtime.ReportErrorEvent(kDispatcherFailed, error);
     return kExitFailure;
 }
 
@@ -98,22 +100,23 @@ void PrintUsageLines() {
     ConsolePrint(kUsageStatus, kProgramName);
 }
 
-int MorvaneMain(int argc, char** argv) {
+int MorvaneMain(const Platform& platform, int argc, char** argv) {
+    SetTextsHoldUtf8Controls(platform.encoding.TextsAreUtf8());
     switch (ActionOf(argc, argv)) {
         case Action::kInstall:
-            return RunInstall(argc, argv);
+            return RunInstall(platform, argc, argv);
         case Action::kRemove:
-            return ExitStatusOf(RemoveService());
+            return ExitStatusOf(RemoveService(platform));
         case Action::kConsole:
             SetConsoleMode(true);
-            return ExitStatusOf(RunConsole(argc, argv));
+            return ExitStatusOf(RunConsole(platform));
         case Action::kCheck:
-            return RunCheck(argc, argv);
+            return RunCheck(platform, argc, argv);
         case Action::kStatus:
-            return RunStatus(argc, argv, kServiceName);
+            return RunStatus(platform, argc, argv, kServiceName);
         case Action::kService:
             break;
     }
-    PrintUsage();
-    return RunServiceDispatcher();
+    PrintUsage(platform);
+    return RunServiceDispatcher(platform);
 }

@@ -1,6 +1,6 @@
 #include "scheduler/config_watch.h"
 
-#include "platform/file_system.h"
+#include "platform/platform.h"
 #include "scheduler/worker_messages.h"
 
 bool ConfigWatch::Note(int64_t now) {
@@ -9,9 +9,9 @@ bool ConfigWatch::Note(int64_t now) {
     // While the schedule's own stamps are seen, a look that finds them again needs no
     // writer; one that finds new ones leaves it to Settled, which asks apart if need be.
     look_.writerWanted = !noted_ || ChangePending();
-    if (!captured.CaptureByLook(path_, &look_)) {
+    if (!captured.CaptureByLook(platform_, path_, &look_)) {
         look_ = FileLook{};
-        held_ = CurrentFileSystem().HeldByAnotherProcess(captured.ErrorCode());
+        held_ = platform_.files.HeldByAnotherProcess(captured.ErrorCode());
         if (held_) recheckAt_ = now + kSettleMilliseconds;
         return false;
     }
@@ -27,7 +27,7 @@ bool ConfigWatch::Note(int64_t now) {
 bool ConfigWatch::UnchangedAtAGlance() {
     if (!noted_ || held_ || ChangePending()) return false;
     FileStamp glanced;
-    return glanced.CaptureByPath(path_) && glanced.SameAs(loaded_);
+    return glanced.CaptureByPath(platform_, path_) && glanced.SameAs(loaded_);
 }
 
 // A writer that pauses longer than the settle period still holds the file open;
@@ -45,10 +45,10 @@ bool ConfigWatch::Settled(int64_t now) {
 }
 
 WriterState ConfigWatch::WriterOfLook() {
-    return look_.writerTold ? look_.writer : CurrentFileSystem().WriterOf(path_);
+    return look_.writerTold ? look_.writer : platform_.files.WriterOf(path_);
 }
 
 bool ConfigWatch::StillAsSeen() {
     FileStamp now;
-    return now.Capture(path_) && now.SameAs(seen_);
+    return now.Capture(platform_, path_) && now.SameAs(seen_);
 }

@@ -8,8 +8,12 @@
 #include "platform/file_system.h"
 #include "scheduler/file_stamp.h"
 
+struct Platform;
+
 class ConfigWatch {
 public:
+    // The file is looked at through platform, which must outlive the watch.
+    explicit ConfigWatch(const Platform& platform) : platform_(platform) {}
     // The file watched: path must outlive the watch.
     void UsePath(const char* path) { path_ = path; }
 
@@ -41,7 +45,7 @@ public:
     void TakeSeen() { loaded_.CopyFrom(seen_); }
     // Takes the stamps of the schedule in use by a capture of their own; false, with
     // its error text, when it fails.
-    bool CaptureLoaded() { return loaded_.Capture(path_); }
+    bool CaptureLoaded() { return loaded_.Capture(platform_, path_); }
     const FileStamp& Loaded() const { return loaded_; }
     const char* LoadedErrorText() const { return loaded_.ErrorText(); }
     uint32_t LoadedErrorCode() const { return loaded_.ErrorCode(); }
@@ -52,6 +56,7 @@ private:
     WriterState WriterOfLook();
 
     const char* path_ = "";
+    const Platform& platform_;
     FileStamp loaded_;
     FileStamp seen_;
     FileLook look_;  // the last Note's; cleared when it failed

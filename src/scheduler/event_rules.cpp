@@ -33,7 +33,7 @@ void EventRules::LoadBegins() {
 
 void EventRules::LoadMessage(const char* text, int line) {
     if (!inLoad_) {
-        ReportEvent(kEventLoadMessage, "%s", text);
+        ReportEvent(log_, kEventLoadMessage, "%s", text);
         return;
     }
     fingerprint_ = MixMessage(fingerprint_, text, line);
@@ -46,10 +46,10 @@ void EventRules::LoadEnded(const LoadOutcome& outcome, int64_t now) {
     if (pending_.Count() + more_ > 0) GiveLoadMessages(now);
     pending_.Clear();
     if (!outcome.taken) return;
-    ReportEvent(kEventScheduleLoaded, kEventTextScheduleLoaded, outcome.path, static_cast<int>(outcome.unit),
+    ReportEvent(log_, kEventScheduleLoaded, kEventTextScheduleLoaded, outcome.path, static_cast<int>(outcome.unit),
                 outcome.tasks, outcome.fileDigest, outcome.variantDigest);
     if (outcome.tasks == 0 && previousTasks_ > 0) {
-        ReportEvent(kEventScheduleEmptied, kEventTextScheduleEmptied, outcome.path, outcome.tasks, previousTasks_);
+        ReportEvent(log_, kEventScheduleEmptied, kEventTextScheduleEmptied, outcome.path, outcome.tasks, previousTasks_);
     }
     previousTasks_ = outcome.tasks;
     failed_.Clear();
@@ -58,7 +58,7 @@ void EventRules::LoadEnded(const LoadOutcome& outcome, int64_t now) {
 }
 
 void EventRules::TaskStartFailed(int line, const char* text) {
-    if (failed_.Note(line)) ReportEvent(kEventTaskNotStarted, "%s", text);
+    if (failed_.Note(line)) ReportEvent(log_, kEventTaskNotStarted, "%s", text);
 }
 
 void EventRules::TaskStarted(int line) {
@@ -66,11 +66,11 @@ void EventRules::TaskStarted(int line) {
 }
 
 void EventRules::TaskEndedBadly(int line, const char* text) {
-    if (endedBadly_.Note(line)) ReportEvent(kEventTaskFailed, "%s", text);
+    if (endedBadly_.Note(line)) ReportEvent(log_, kEventTaskFailed, "%s", text);
 }
 
 void EventRules::TaskSkipped(int line, const char* text) {
-    if (skipped_.Note(line)) ReportEvent(kEventTaskSkipped, "%s", text);
+    if (skipped_.Note(line)) ReportEvent(log_, kEventTaskSkipped, "%s", text);
 }
 
 void EventRules::TaskEndedWell(int line) {
@@ -80,7 +80,7 @@ void EventRules::TaskEndedWell(int line) {
 
 void EventRules::Heartbeat(const HeartbeatFacts& facts) {
     const TaskCounts& counts = facts.counts;
-    ReportEvent(kEventHeartbeat, kEventTextHeartbeat, facts.path, facts.fileDigest, facts.variantDigest, facts.tasks,
+    ReportEvent(log_, kEventHeartbeat, kEventTextHeartbeat, facts.path, facts.fileDigest, facts.variantDigest, facts.tasks,
                 static_cast<long long>(counts.starts), static_cast<long long>(counts.nonzeroEnds),
                 static_cast<long long>(counts.skips), static_cast<long long>(counts.failedStarts));
 }
@@ -88,13 +88,13 @@ void EventRules::Heartbeat(const HeartbeatFacts& facts) {
 void EventRules::LogFailed(const char* path, const char* reason) {
     if (logFailureGiven_) return;
     logFailureGiven_ = true;
-    ReportEvent(kEventLogFailed, kEventTextLogFailed, path, reason);
+    ReportEvent(log_, kEventLogFailed, kEventTextLogFailed, path, reason);
 }
 
 void EventRules::LogStuck(const char* path, const char* oldPath, const char* reason, long limit) {
     if (logStuckGiven_) return;
     logStuckGiven_ = true;
-    ReportEvent(kEventLogFull, kEventTextLogFull, path, oldPath, reason, limit);
+    ReportEvent(log_, kEventLogFull, kEventTextLogFull, path, oldPath, reason, limit);
 }
 
 void EventRules::LogRotated() {
@@ -103,8 +103,8 @@ void EventRules::LogRotated() {
 
 void EventRules::GiveLoadMessages(int64_t now) {
     if (RepeatsTheLastGiven(now)) return;
-    for (int i = 0; i < pending_.Count(); ++i) ReportEvent(kEventLoadMessage, "%s", pending_.CStr(i));
-    if (more_ > 0) ReportEvent(kEventMoreLoadMessages, kEventTextMoreLoadMessages, more_, SetLogPath(nullptr));
+    for (int i = 0; i < pending_.Count(); ++i) ReportEvent(log_, kEventLoadMessage, "%s", pending_.CStr(i));
+    if (more_ > 0) ReportEvent(log_, kEventMoreLoadMessages, kEventTextMoreLoadMessages, more_, SetLogPath(nullptr));
     anyGiven_ = true;
     givenFingerprint_ = fingerprint_;
     givenAt_ = now;

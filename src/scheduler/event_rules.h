@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "foundation/log_watch.h"
+#include "platform/event_log.h"
 #include "foundation/text_list.h"
 #include "scheduler/task_counts.h"
 
@@ -42,6 +43,8 @@ struct HeartbeatFacts {
 
 class EventRules : public LogWatch {
 public:
+    // The events are written to log, which must outlive the rules.
+    explicit EventRules(EventLog& log) : log_(log) {}
     void LoadBegins();
     // A message of the load under way (text as logged), or of none: a message outside
     // a load is given at once.
@@ -66,6 +69,7 @@ private:
     void GiveLoadMessages(int64_t now);
     bool RepeatsTheLastGiven(int64_t now) const;
 
+    EventLog& log_;
     bool inLoad_ = false;
     TextList pending_;       // the load's first messages, to give when it ends
     int more_ = 0;           // its messages beyond those

@@ -2,7 +2,6 @@
 
 #include "foundation/event_report.h"
 #include "foundation/event_texts.h"
-#include "platform/clock.h"
 
 namespace {
 // The kinds whose every message is an event of its own; a load's messages and a
@@ -19,11 +18,8 @@ constexpr KindEvent kKindEvents[] = {
 };
 }  // namespace
 
-EventSink::EventSink(MessageSink& next) : next_(next), previousWatch_(SetLogWatch(&rules_)) {}
-
-EventSink::~EventSink() {
-    SetLogWatch(previousWatch_);
-}
+EventSink::EventSink(const Platform& platform, MessageSink& next)
+    : platform_(platform), next_(next), rules_(platform.events) {}
 
 void EventSink::Receive(const Message& message) {
     next_.Receive(message);
@@ -32,7 +28,7 @@ void EventSink::Receive(const Message& message) {
     if (message.kind == MessageKind::kTaskEnd) rules_.TaskEndedBadly(message.line, message.text);
     if (message.kind == MessageKind::kTaskSkip) rules_.TaskSkipped(message.line, message.text);
     for (const KindEvent& kindEvent : kKindEvents) {
-        if (kindEvent.kind == message.kind) ReportEvent(kindEvent.id, "%s", message.text);
+        if (kindEvent.kind == message.kind) ReportEvent(platform_.events, kindEvent.id, "%s", message.text);
     }
 }
 
@@ -41,7 +37,7 @@ void EventSink::LoadBegins() {
 }
 
 void EventSink::LoadEnded(const LoadOutcome& outcome) {
-    rules_.LoadEnded(outcome, CurrentClock().Now());
+    rules_.LoadEnded(outcome, platform_.clock.Now());
 }
 
 void EventSink::TaskStarted(int line) {

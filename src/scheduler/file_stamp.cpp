@@ -2,16 +2,16 @@
 
 #include "foundation/error_text.h"
 #include "platform/error_codes.h"
-#include "platform/file_system.h"
+#include "platform/platform.h"
 #include "scheduler/state_texts.h"
 
 namespace {
 
 // The system's text for code without its trailing line break, which would split
 // the log's line, then " : " and the path; only " : " and the path when there is no text.
-void DescribeFailure(uint32_t code, const char* path, Text* description) {
+void DescribeFailure(ErrorTexts& texts, uint32_t code, const char* path, Text* description) {
     char systemText[kFileStampErrorTextSize];
-    SystemErrorText(code, systemText, sizeof systemText);
+    SystemErrorText(texts, code, systemText, sizeof systemText);
     description->Clear();
     description->AppendCStr(systemText);
     description->AppendCStr(kFileStampErrorSeparator);
@@ -20,35 +20,35 @@ void DescribeFailure(uint32_t code, const char* path, Text* description) {
 
 }  // namespace
 
-bool FileStamp::Capture(const char* path) {
+bool FileStamp::Capture(const Platform& platform, const char* path) {
     FileTimes times;
     uint32_t error = kNoError;
-    if (!CurrentFileSystem().ReadFileTimes(path, &times, &error)) return Fail(error, path);
+    if (!platform.files.ReadFileTimes(path, &times, &error)) return Fail(platform.errors, error, path);
     Take(times);
     return true;
 }
 
-bool FileStamp::CaptureByLook(const char* path, FileLook* look) {
+bool FileStamp::CaptureByLook(const Platform& platform, const char* path, FileLook* look) {
     FileLook taken;
     taken.writerWanted = look->writerWanted;
     uint32_t error = kNoError;
-    if (!CurrentFileSystem().LookAtFile(path, &taken, &error)) return Fail(error, path);
+    if (!platform.files.LookAtFile(path, &taken, &error)) return Fail(platform.errors, error, path);
     Take(taken.times);
     *look = taken;
     return true;
 }
 
-bool FileStamp::CaptureByPath(const char* path) {
+bool FileStamp::CaptureByPath(const Platform& platform, const char* path) {
     FileTimes times;
     uint32_t error = kNoError;
-    if (!CurrentFileSystem().ReadPathTimes(path, &times, &error)) return Fail(error, path);
+    if (!platform.files.ReadPathTimes(path, &times, &error)) return Fail(platform.errors, error, path);
     Take(times);
     return true;
 }
 
-bool FileStamp::Fail(uint32_t error, const char* path) {
+bool FileStamp::Fail(ErrorTexts& texts, uint32_t error, const char* path) {
     errorCode_ = error;
-    DescribeFailure(error, path, &errorText_);
+    DescribeFailure(texts, error, path, &errorText_);
     return false;
 }
 

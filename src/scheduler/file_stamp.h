@@ -5,18 +5,20 @@
 
 #include "foundation/text.h"
 
+class ErrorTexts;
 struct FileLook;
+struct Platform;
 struct FileTimes;
 
 class FileStamp {
 public:
-    bool Capture(const char* path);
+    bool Capture(const Platform& platform, const char* path);
     // Captures the stamps by a look at the file (file_system.h), which also tells what
     // says whether it settled (the writer only when look->writerWanted); *look is left
     // as it was when the look fails.
-    bool CaptureByLook(const char* path, FileLook* look);
+    bool CaptureByLook(const Platform& platform, const char* path, FileLook* look);
     // Captures the stamps from the path alone, without opening the file (ReadPathTimes).
-    bool CaptureByPath(const char* path);
+    bool CaptureByPath(const Platform& platform, const char* path);
     // Compares the creation and last-write times and the size.
     bool SameAs(const FileStamp& other) const;
     // Copies valid, the times and the size, not the error text or code.
@@ -31,7 +33,7 @@ public:
     uint64_t Size() const { return size_; }
 
 private:
-    bool Fail(uint32_t error, const char* path);
+    bool Fail(ErrorTexts& texts, uint32_t error, const char* path);
     void Take(const FileTimes& times);
 
     bool valid_ = false;

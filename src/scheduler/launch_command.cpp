@@ -20,9 +20,9 @@ bool CopyCommandLine(const char* commandLine, char* buffer, size_t size, uint32_
 
 }  // namespace
 
-bool LaunchCommand(const char* commandLine, StartedProcess* started, uint32_t* error) {
+bool LaunchCommand(ProcessStarter& starter, const char* commandLine, StartedProcess* started, uint32_t* error) {
     *started = StartedProcess{};
     char buffer[kCommandLineSize];
     if (!CopyCommandLine(commandLine, buffer, sizeof buffer, error)) return false;
-    return CurrentProcessStarter().StartFollowed(buffer, started, error);
+    return starter.StartFollowed(buffer, started, error);
 }

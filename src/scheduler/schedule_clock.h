@@ -4,8 +4,19 @@
 
 #include <cstdint>
 
-// The origin becomes now.
-void RestartScheduleClock();
-int64_t ScheduleMilliseconds();
-// Whole seconds since the origin: the unit of next-run times.
-int64_t ScheduleSeconds();
+#include "platform/clock.h"
+
+class ScheduleClock {
+public:
+    // The origin is now.
+    explicit ScheduleClock(Clock& clock) : clock_(clock), origin_(clock.SteadyMilliseconds()) {}
+    int64_t Milliseconds() const { return clock_.SteadyMilliseconds() - origin_; }
+    // Whole seconds since the origin: the unit of next-run times.
+    int64_t Seconds() const;
+    // The calendar time in whole seconds, for what people read.
+    int64_t CalendarNow() const { return clock_.Now(); }
+
+private:
+    Clock& clock_;
+    int64_t origin_;
+};

@@ -9,14 +9,10 @@
 #include "foundation/limits.h"
 #include "foundation/message_sink.h"
 #include "platform/error_codes.h"
-#include "platform/clock.h"
-#include "platform/file_system.h"
-#include "platform/process_identity.h"
-#include "platform/process_starter.h"
+#include "platform/platform.h"
 #include "scheduler/file_stamp.h"
 #include "scheduler/metrics_format.h"
 #include "scheduler/metrics_texts.h"
-#include "scheduler/schedule_clock.h"
 #include "scheduler/state_format.h"
 #include "scheduler/state_read_patience.h"
 #include "scheduler/state_reader.h"
@@ -25,16 +21,11 @@
 
 namespace {
 
-// Task times: the scheduler's clock, which never steps.
-int64_t TaskClockNow() {
-    return ScheduleSeconds();
-}
-
-void ReportReadFailure(MessageSink& sink, const char* path, const StateReadResult& result) {
+void ReportReadFailure(MessageSink& sink, ErrorTexts& texts, const char* path, const StateReadResult& result) {
     if (result.outcome == StateOutcome::kUnreadable) {
         char text[kErrorTextSize];
         ReportMessage(sink, MessageKind::kStateRead, 0, kMsgStateReadError, path,
-                      SystemErrorText(result.error, text, sizeof text));
+                      SystemErrorText(texts, result.error, text, sizeof text));
     } else if (result.outcome == StateOutcome::kMalformed) {
         ReportMessage(sink, MessageKind::kStateRead, 0, kMsgStateFormatError, path, result.line);
     }
@@ -44,10 +35,10 @@ void ReportReadFailure(MessageSink& sink, const char* path, const StateReadResul
 // while the same process (id and start time) runs: the starter then follows it.
 // One that has gone ended while no run watched it: the end of the last start is
 // not known, and the end remembered from the start before must not stand for it.
-TaskOutcome ResumedOutcome(const TaskOutcome& remembered, int64_t offset) {
+TaskOutcome ResumedOutcome(ProcessStarter& starter, const TaskOutcome& remembered, int64_t offset) {
     TaskOutcome outcome = remembered.Kept();
     if (!outcome.Running()) return outcome;
-    if (CurrentProcessStarter().Follow(outcome.running)) {
+    if (starter.Follow(outcome.running)) {
         outcome.runningSince -= offset;
         outcome.ofEarlierRun = true;
         return outcome;
@@ -63,7 +54,7 @@ TaskOutcome ResumedOutcome(const TaskOutcome& remembered, int64_t offset) {
 }
 
 // The remembered periodic tasks, their times moved onto the task clock.
-int CollectPeriodic(const StateRecord& record, int64_t offset, RememberedTask* tasks) {
+int CollectPeriodic(ProcessStarter& starter, const StateRecord& record, int64_t offset, RememberedTask* tasks) {
     int count = 0;
     for (int i = 0; i < record.Count(); ++i) {
         const StateTask& task = record.Task(i);
@@ -74,44 +65,48 @@ int CollectPeriodic(const StateRecord& record, int64_t offset, RememberedTask* t
                                         task.started ? task.lastStart - offset : TaskTable::kNeverStarted,
                                         task.nextStart - offset,
                                         task.dropped,
-                                        ResumedOutcome(task.outcome, offset)};
+                                        ResumedOutcome(starter, task.outcome, offset)};
     }
     return count;
 }
 
 }  // namespace
 
-bool BuildStatePath(Text* path) {
+bool BuildStatePath(FileSystem& files, Text* path) {
+    char base[kLongPathSize];
+    ModuleBasePath(files, base, nullptr);
     path->Clear();
-    return path->AppendCStr(ModuleBasePath()) && path->AppendCStr(kStateExtension);
+    return path->AppendCStr(base) && path->AppendCStr(kStateExtension);
 }
 
-bool BuildMetricsPath(Text* path) {
+bool BuildMetricsPath(FileSystem& files, Text* path) {
+    char base[kLongPathSize];
+    ModuleBasePath(files, base, nullptr);
     path->Clear();
-    return path->AppendCStr(ModuleBasePath()) && path->AppendCStr(kMetricsExtension);
+    return path->AppendCStr(base) && path->AppendCStr(kMetricsExtension);
 }
 
-int64_t WallClockOffset() {
-    return CurrentClock().Now() - TaskClockNow();
+int64_t WallClockOffset(const ScheduleClock& clock) {
+    return clock.CalendarNow() - clock.Seconds();
 }
 
 bool StateKeeper::BuildPath() {
-    return statePath_.Length() > 0 || BuildStatePath(&statePath_);
+    return statePath_.Length() > 0 || BuildStatePath(run_.platform.files, &statePath_);
 }
 
 void StateKeeper::ResumePrepared(TaskTable* table, int64_t heldReadUntil) {
     if (remembered_ || !BuildPath()) return;
     remembered_ = true;
     StateRecord record;
-    StateReadResult result = ReadStateFileOnceFree(statePath_.CStr(), &record, heldReadUntil);
+    StateReadResult result = ReadStateFileOnceFree(run_, statePath_.CStr(), &record, heldReadUntil);
     if (result.outcome != StateOutcome::kRead) {
-        ReportReadFailure(sink_, statePath_.CStr(), result);
+        ReportReadFailure(sink_, run_.platform.errors, statePath_.CStr(), result);
         return;
     }
     RememberedTask* tasks = new (std::nothrow) RememberedTask[kMaxTasks];
     if (!tasks) return;
-    int count = CollectPeriodic(record, WallClockOffset(), tasks);
-    table->ResumePrepared(record.header.unit, record.header.splay, tasks, count, TaskClockNow());
+    int count = CollectPeriodic(run_.platform.processes, record, WallClockOffset(run_.clock), tasks);
+    table->ResumePrepared(record.header.unit, record.header.splay, tasks, count, run_.clock.Seconds());
     delete[] tasks;
 }
 
@@ -122,7 +117,7 @@ void StateKeeper::AfterLoad(const TaskTable& table, const char* schedulePath, co
     header_.creation = stamp.CreationTime();
     header_.lastWrite = stamp.LastWriteTime();
     header_.size = stamp.Size();
-    header_.writerId = CurrentProcessIdentity().ProcessId();
+    header_.writerId = run_.platform.identity.ProcessId();
     header_.serviceMode = !ConsoleMode();
     Write(table);
 }
@@ -133,7 +128,7 @@ void StateKeeper::AfterStarts(const TaskTable& table) {
 
 void StateKeeper::Write(const TaskTable& table) {
     if (!BuildPath() || !MayWrite()) return;
-    int64_t offset = WallClockOffset();
+    int64_t offset = WallClockOffset(run_.clock);
     header_.unit = table.Unit();
     header_.splay = table.Splay();
     header_.loadTime = table.LoadTime() + offset;
@@ -143,34 +138,34 @@ void StateKeeper::Write(const TaskTable& table) {
     Text text;
     uint32_t error = OutOfMemoryErrorCode();
     bool written = FormatState(table, schedulePath_.CStr(), header_, offset, &text) &&
-                   CurrentFileSystem().ReplaceFile(statePath_.CStr(), text.CStr(), static_cast<size_t>(text.Length()),
+                   run_.platform.files.ReplaceFile(statePath_.CStr(), text.CStr(), static_cast<size_t>(text.Length()),
                                                    &error);
-    writeHeld_ = !written && CurrentFileSystem().HeldByAnotherProcess(error);
+    writeHeld_ = !written && run_.platform.files.HeldByAnotherProcess(error);
     if (written || writeFailureReported_) return;
     writeFailureReported_ = true;
     char errorText[kErrorTextSize];
     ReportMessage(sink_, MessageKind::kStateWrite, 0, kMsgStateWriteError, statePath_.CStr(),
-                  SystemErrorText(error, errorText, sizeof errorText));
+                  SystemErrorText(run_.platform.errors, error, errorText, sizeof errorText));
 }
 
 // The metrics file, at the same moments as the state file and in the same way; a
 // failed write is said once per load.
 void StateKeeper::WriteMetrics(const TaskTable& table, int64_t wallOffset) {
-    if (metricsPath_.Length() == 0 && !BuildMetricsPath(&metricsPath_)) return;
+    if (metricsPath_.Length() == 0 && !BuildMetricsPath(run_.platform.files, &metricsPath_)) return;
     Text text;
     uint32_t error = OutOfMemoryErrorCode();
     bool written = FormatMetrics(table, schedulePath_.CStr(), wallOffset, &text) &&
-                   CurrentFileSystem().ReplaceFile(metricsPath_.CStr(), text.CStr(),
+                   run_.platform.files.ReplaceFile(metricsPath_.CStr(), text.CStr(),
                                                    static_cast<size_t>(text.Length()), &error);
     if (written || metricsFailureReported_) return;
     metricsFailureReported_ = true;
     char errorText[kErrorTextSize];
     ReportMessage(sink_, MessageKind::kOther, 0, kMsgMetricsWriteError, metricsPath_.CStr(),
-                  SystemErrorText(error, errorText, sizeof errorText));
+                  SystemErrorText(run_.platform.errors, error, errorText, sizeof errorText));
 }
 
 StateKeeper::~StateKeeper() {
-    if (lock_ != kNoLock) CurrentFileSystem().ReleaseLock(lock_);
+    if (lock_ != kNoLock) run_.platform.files.ReleaseLock(lock_);
 }
 
 bool StateKeeper::MayWrite() {
@@ -179,7 +174,7 @@ bool StateKeeper::MayWrite() {
         lockPath_.Clear();
         return true;
     }
-    if (CurrentFileSystem().TakeLock(lockPath_.CStr(), &lock_, nullptr) != LockOutcome::kHeld) return true;
+    if (run_.platform.files.TakeLock(lockPath_.CStr(), &lock_, nullptr) != LockOutcome::kHeld) return true;
     if (!heldElsewhereReported_) {
         heldElsewhereReported_ = true;
         ReportMessage(sink_, MessageKind::kOther, 0, kMsgStateHeldElsewhere, statePath_.CStr());

@@ -11,6 +11,7 @@
 
 #include "foundation/text.h"
 #include "platform/file_system.h"
+#include "scheduler/scheduler_run.h"
 #include "scheduler/state_record.h"
 
 class FileStamp;
@@ -19,8 +20,8 @@ class TaskTable;
 
 class StateKeeper {
 public:
-    // The keeper's messages go to sink, which must outlive it.
-    explicit StateKeeper(MessageSink& sink) : sink_(sink) {}
+    // The keeper's messages go to sink; it works through run. Both must outlive it.
+    StateKeeper(MessageSink& sink, const SchedulerRun& run) : sink_(sink), run_(run) {}
     ~StateKeeper();
     StateKeeper(const StateKeeper&) = delete;
     StateKeeper& operator=(const StateKeeper&) = delete;
@@ -46,6 +47,7 @@ private:
     void WriteMetrics(const TaskTable& table, int64_t wallOffset);
 
     MessageSink& sink_;
+    const SchedulerRun& run_;
     Text statePath_;
     Text schedulePath_;
     StateHeader header_;
@@ -60,9 +62,9 @@ private:
 };
 
 // The state file of the executable: the base path followed by ".state".
-bool BuildStatePath(Text* path);
+bool BuildStatePath(FileSystem& files, Text* path);
 // The metrics file beside it: the base path followed by ".prom".
-bool BuildMetricsPath(Text* path);
+bool BuildMetricsPath(FileSystem& files, Text* path);
 // Task times are kept on a clock that never steps; the state file holds wall-clock
 // times. Adding this to a task time gives its wall-clock time now.
-int64_t WallClockOffset();
+int64_t WallClockOffset(const ScheduleClock& clock);

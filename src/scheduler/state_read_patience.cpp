@@ -1,24 +1,20 @@
 #include "scheduler/state_read_patience.h"
 
-#include "platform/file_system.h"
-#include "platform/wait.h"
-#include "scheduler/schedule_clock.h"
 #include "scheduler/state_texts.h"
-#include "scheduler/stop_request.h"
 
 namespace {
 
-bool Held(const StateReadResult& result) {
-    return result.outcome == StateOutcome::kUnreadable && CurrentFileSystem().HeldByAnotherProcess(result.error);
+bool Held(FileSystem& files, const StateReadResult& result) {
+    return result.outcome == StateOutcome::kUnreadable && files.HeldByAnotherProcess(result.error);
 }
 
 }  // namespace
 
-StateReadResult ReadStateFileOnceFree(const char* path, StateRecord* record, int64_t giveUpAt) {
+StateReadResult ReadStateFileOnceFree(const SchedulerRun& run, const char* path, StateRecord* record, int64_t giveUpAt) {
     for (;;) {
-        StateReadResult result = ReadStateFile(path, record);
-        int64_t left = giveUpAt - ScheduleMilliseconds();
-        if (!Held(result) || left <= 0 || StopRequested()) return result;
-        CurrentWaiter().Wait(left < kStateReadRetryMilliseconds ? left : kStateReadRetryMilliseconds);
+        StateReadResult result = ReadStateFile(run.platform.files, path, record);
+        int64_t left = giveUpAt - run.clock.Milliseconds();
+        if (!Held(run.platform.files, result) || left <= 0 || run.stop.Requested()) return result;
+        run.platform.waiter.Wait(left < kStateReadRetryMilliseconds ? left : kStateReadRetryMilliseconds);
     }
 }

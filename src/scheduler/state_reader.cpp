@@ -372,10 +372,10 @@ int ParseState(const char* text, int length, StateRecord* record) {
     return number + 1;
 }
 
-StateReadResult ReadStateFile(const char* path, StateRecord* record) {
+StateReadResult ReadStateFile(FileSystem& files, const char* path, StateRecord* record) {
     record->Clear();
     uint32_t code = 0;
-    FILE* file = CurrentFileSystem().OpenReadFile(path, &code);
+    FILE* file = files.OpenReadFile(path, &code);
     if (!file) {
         if (code == NotFoundErrorCode()) return {StateOutcome::kMissing, code, 0};
         return {StateOutcome::kUnreadable, code, 0};

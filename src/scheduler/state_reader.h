@@ -1,6 +1,8 @@
 // Reading the state file back: all of it or nothing.
 #pragma once
 
+class FileSystem;
+
 #include <cstdint>
 
 #include "scheduler/state_record.h"
@@ -17,7 +19,7 @@ struct StateReadResult {
 // file larger than kStateFileSizeLimit is read no further than that and is
 // kMalformed, at its first line at fault within the limit or else the line that
 // runs past it.
-StateReadResult ReadStateFile(const char* path, StateRecord* record);
+StateReadResult ReadStateFile(FileSystem& files, const char* path, StateRecord* record);
 
 // Reads the file's whole text (length bytes, which may hold zero bytes):
 // 0 when it is well formed, else the number of the first line at fault, with record emptied.

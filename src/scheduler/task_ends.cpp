@@ -24,7 +24,7 @@ bool EndedBadly(const ProcessEnd& end) {
     return end.statusKnown && (end.bySignal || end.code != 0);
 }
 
-void SayEnd(const TaskTable& table, int i, const ProcessEnd& end, MessageSink& sink) {
+void SayEnd(const TaskTable& table, int i, const ProcessEnd& end, MessageSink& sink, WorkerEvents& events) {
     if (EndedBadly(end)) {
         const int code = static_cast<int>(end.code);
         const char* command = table.Commands().CStr(i);
@@ -34,7 +34,7 @@ void SayEnd(const TaskTable& table, int i, const ProcessEnd& end, MessageSink& s
             ReportMessage(sink, MessageKind::kTaskEnd, table.Line(i), kMsgTaskExitCode, code, command);
         }
     } else if (end.statusKnown) {
-        CurrentWorkerEvents().TaskEndedWell(table.Line(i));
+        events.TaskEndedWell(table.Line(i));
     }
 }
 
@@ -73,18 +73,20 @@ int TaskOfReplacedStart(TaskTable* table, const StartedProcess& process) {
 
 // The end of a replaced start is logged and counted as any other; the task's last
 // end stays that of its last start.
-bool RecordReplacedEnd(TaskTable* table, const ProcessEnd& end, MessageSink& sink, TaskCounts* tally) {
+bool RecordReplacedEnd(TaskTable* table, const ProcessEnd& end, MessageSink& sink, WorkerEvents& events,
+                       TaskCounts* tally) {
     int i = TaskOfReplacedStart(table, end.process);
     if (i < 0) return false;
     if (EndedBadly(end)) {
         ++table->Outcome(i).failedEnds;
         ++tally->nonzeroEnds;
     }
-    SayEnd(*table, i, end, sink);
+    SayEnd(*table, i, end, sink, events);
     return true;
 }
 
-void RecordEnd(TaskTable* table, int i, const ProcessEnd& end, MessageSink& sink, TaskCounts* tally) {
+void RecordEnd(TaskTable* table, int i, const ProcessEnd& end, MessageSink& sink, WorkerEvents& events,
+               TaskCounts* tally) {
     TaskOutcome& outcome = table->Outcome(i);
     outcome.ended = true;
     outcome.statusKnown = end.statusKnown;
@@ -98,7 +100,7 @@ void RecordEnd(TaskTable* table, int i, const ProcessEnd& end, MessageSink& sink
         ++outcome.failedEnds;
         ++tally->nonzeroEnds;
     }
-    SayEnd(*table, i, end, sink);
+    SayEnd(*table, i, end, sink, events);
 }
 
 }  // namespace
@@ -117,8 +119,8 @@ void NoteFailedStart(TaskTable* table, int i) {
     ++table->Outcome(i).failedStarts;
 }
 
-bool TakeTaskEnds(TaskTable* table, MessageSink& sink, TaskCounts* tally) {
-    ProcessStarter& starter = CurrentProcessStarter();
+bool TakeTaskEnds(ProcessStarter& starter, WorkerEvents& events, TaskTable* table, MessageSink& sink,
+                  TaskCounts* tally) {
     ProcessEnd ends[kEndsPerTake];
     bool recorded = false;
     int taken;
@@ -127,10 +129,10 @@ bool TakeTaskEnds(TaskTable* table, MessageSink& sink, TaskCounts* tally) {
         for (int e = 0; e < taken; ++e) {
             int i = TaskOfProcess(*table, ends[e].process);
             if (i < 0) {
-                recorded = RecordReplacedEnd(table, ends[e], sink, tally) || recorded;
+                recorded = RecordReplacedEnd(table, ends[e], sink, events, tally) || recorded;
                 continue;
             }
-            RecordEnd(table, i, ends[e], sink, tally);
+            RecordEnd(table, i, ends[e], sink, events, tally);
             recorded = true;
         }
     } while (taken == kEndsPerTake);

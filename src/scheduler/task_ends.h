@@ -9,6 +9,7 @@
 
 class MessageSink;
 class TaskTable;
+class WorkerEvents;
 struct TaskCounts;
 
 // Task i started at now (scheduler seconds) as process (id 0: not followed).
@@ -20,7 +21,8 @@ void NoteFailedStart(TaskTable* table, int i);
 // start that a newer start of its task replaced while it ran (overlap=allow) is said
 // and counted too, but is not the task's last end. An end that matches no task (its
 // task left the schedule) is only taken. Each end other than 0 is also counted in tally.
-bool TakeTaskEnds(TaskTable* table, MessageSink& sink, TaskCounts* tally);
+bool TakeTaskEnds(ProcessStarter& starter, WorkerEvents& events, TaskTable* table, MessageSink& sink,
+                  TaskCounts* tally);
 // Whether a task's running process is of an earlier run: its end is then looked
 // for at every pass, as no wait tells it.
 bool FollowsEarlierRuns(const TaskTable& table);

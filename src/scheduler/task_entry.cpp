@@ -61,7 +61,8 @@ bool ReadDelay(const char* field, const char* value, int32_t unit, EntryMessages
     return true;
 }
 
-bool ResolveInto(const char* command, const char* value, EntryMessages messages, TaskEntry* entry) {
+bool ResolveInto(const char* command, const char* value, KeptBasePath& basePath, EntryMessages messages,
+                 TaskEntry* entry) {
     PathStyle style = SystemPathStyle();
     // An absolute command needs no base path, and must not depend on finding one.
     if (IsAbsoluteCommand(command, style)) {
@@ -69,7 +70,7 @@ bool ResolveInto(const char* command, const char* value, EntryMessages messages,
         return true;
     }
     const int size = SystemPathSize() < kResolvedCommandSize ? SystemPathSize() : kResolvedCommandSize;
-    switch (ResolveCommand(command, ModuleBasePath(), style, entry->resolved, size)) {
+    switch (ResolveCommand(command, basePath.Get(), style, entry->resolved, size)) {
     case CommandResolution::kAsWritten:
         entry->command = command;
         return true;
@@ -87,8 +88,9 @@ bool ResolveInto(const char* command, const char* value, EntryMessages messages,
 }
 
 // A command line the launcher would refuse is refused here, once, rather than at every start.
-bool ReadCommand(const char* command, const char* value, EntryMessages messages, TaskEntry* entry) {
-    if (!ResolveInto(command, value, messages, entry)) return false;
+bool ReadCommand(const char* command, const char* value, KeptBasePath& basePath, EntryMessages messages,
+                 TaskEntry* entry) {
+    if (!ResolveInto(command, value, basePath, messages, entry)) return false;
     if (std::strlen(entry->command) < static_cast<size_t>(kCommandLineSize)) return true;
     Refuse(messages, kMsgCommandLineTooLong, value);
     return false;
@@ -96,7 +98,8 @@ bool ReadCommand(const char* command, const char* value, EntryMessages messages,
 
 }  // namespace
 
-bool ReadTaskEntry(const char* value, int32_t unit, bool reload, EntryMessages messages, TaskEntry* entry) {
+bool ReadTaskEntry(const char* value, int32_t unit, bool reload, KeptBasePath& basePath, EntryMessages messages,
+                   TaskEntry* entry) {
     if (!ReadInterval(value, unit, reload, messages, entry)) return false;
     const char* delayComma = std::strchr(value, ',');
     if (!delayComma) {
@@ -109,7 +112,7 @@ bool ReadTaskEntry(const char* value, int32_t unit, bool reload, EntryMessages m
         Refuse(messages, kMsgNoCommand, value);
         return false;
     }
-    return ReadCommand(commandComma + 1, value, messages, entry);
+    return ReadCommand(commandComma + 1, value, basePath, messages, entry);
 }
 
 int32_t ReadUnit(const char* value, EntryMessages messages) {

@@ -7,6 +7,8 @@
 #include "scheduler/scheduler_messages.h"
 #include "scheduler/task_outcome.h"
 
+class KeptBasePath;
+
 class MessageSink;
 
 // Where the messages about one entry go: to sink, naming the entry's line of the file (0: none).
@@ -25,8 +27,10 @@ struct TaskEntry {
 };
 
 // "interval,delay,command" under unit (seconds); false when the entry is refused.
+// A command without a path is resolved beside the executable (basePath, asked only then).
 // entry->command may point into value, which must outlive the entry.
-bool ReadTaskEntry(const char* value, int32_t unit, bool reload, EntryMessages messages, TaskEntry* entry);
+bool ReadTaskEntry(const char* value, int32_t unit, bool reload, KeptBasePath& basePath, EntryMessages messages,
+                   TaskEntry* entry);
 
 // The unit a "unit" value sets: its number of seconds, or the default unit when out of range.
 int32_t ReadUnit(const char* value, EntryMessages messages);

@@ -53,11 +53,11 @@ int32_t SplayOffset(const char* computerName, const TaskKey& task, int32_t splay
     return static_cast<int32_t>(LeadingDigits(hex) % static_cast<uint32_t>(splay));
 }
 
-bool SplayComputerName(const LoadSettings* settings, char* name, int size) {
+bool SplayComputerName(FileSystem& files, const LoadSettings* settings, char* name, int size) {
     if (settings && settings->computerName) {
         ShapeComputerName(settings->computerName, name, size);
         return name[0] != '\0';
     }
-    if (!OwnComputerName(name, size) && size > 0) name[0] = '\0';
+    if (!OwnComputerName(files, name, size) && size > 0) name[0] = '\0';
     return true;
 }

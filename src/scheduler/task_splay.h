@@ -7,6 +7,8 @@
 // big-endian number, modulo the splay in seconds.
 #pragma once
 
+class FileSystem;
+
 #include <cstdint>
 
 #include "scheduler/task_place.h"
@@ -21,4 +23,4 @@ int32_t SplayOffset(const char* computerName, const TaskKey& task, int32_t splay
 // computer a load reads as: the one settings name, else the system's ("" when it
 // cannot be had). false when the load reads as no named computer (a check as any
 // other host), whose offsets cannot be known.
-bool SplayComputerName(const LoadSettings* settings, char* name, int size);
+bool SplayComputerName(FileSystem& files, const LoadSettings* settings, char* name, int size);

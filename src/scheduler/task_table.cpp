@@ -5,6 +5,7 @@
 #include <new>
 
 #include "config/config_reader.h"
+#include "foundation/base_path.h"
 #include "foundation/console.h"
 #include "foundation/limits.h"
 #include "foundation/message_sink.h"
@@ -30,14 +31,14 @@ TaskKind KindOf(const TaskEntry& entry) {
 }
 
 // Adds one "task" value; false only when memory ran out.
-bool AddTask(const char* value, int32_t unit, bool reload, EntryMessages messages, TextList* commands,
-             AcceptedTasks* accepted) {
+bool AddTask(const char* value, int32_t unit, bool reload, KeptBasePath& basePath, EntryMessages messages,
+             TextList* commands, AcceptedTasks* accepted) {
     if (accepted->count == kMaxTasks) {
         ReportMessage(messages.sink, MessageKind::kTable, messages.line, kMsgTooManyTasks, value);
         return true;
     }
     TaskEntry entry;
-    if (!ReadTaskEntry(value, unit, reload, messages, &entry)) return true;
+    if (!ReadTaskEntry(value, unit, reload, basePath, messages, &entry)) return true;
     if (!commands->Add(entry.command, entry.interval)) return false;
     ScheduledTask& task = accepted->tasks[accepted->count++];
     task = ScheduledTask{};
@@ -61,15 +62,15 @@ struct OverlapEntry {
 };
 
 // Walks the entries in the reader's order, so a unit applies to the tasks after it.
-bool ReadEntries(const ConfigReader& reader, bool reload, MessageSink& sink, int32_t* unit, TextList* commands,
-                 AcceptedTasks* accepted, SplayEntry* splay, int32_t* heartbeatHours, OverlapEntry* overlap) {
+bool ReadEntries(const ConfigReader& reader, bool reload, KeptBasePath& basePath, MessageSink& sink, int32_t* unit,
+                 TextList* commands, AcceptedTasks* accepted, SplayEntry* splay, int32_t* heartbeatHours, OverlapEntry* overlap) {
     const TextList& keys = reader.Keys();
     const TextList& values = reader.Values();
     for (int i = 0; i < keys.Count(); ++i) {
         const char* value = values.CStr(i);
         const EntryMessages messages{sink, reader.EntryLine(i)};
         if (keys.At(i).Equals(kTaskKey)) {
-            if (!AddTask(value, *unit, reload, messages, commands, accepted)) return false;
+            if (!AddTask(value, *unit, reload, basePath, messages, commands, accepted)) return false;
         } else if (keys.At(i).Equals(kUnitKey)) {
             *unit = ReadUnit(value, messages);
         } else if (keys.At(i).Equals(kSplayKey)) {
@@ -111,9 +112,9 @@ struct SplayBasis {
 
 // The name is asked for only when there is a splay to spread over.
 void ReadSplayBasis(const SplayEntry& entry, int32_t unit, const TextList& commands, const AcceptedTasks& accepted,
-                    const LoadSettings* settings, MessageSink& sink, SplayBasis* splay) {
+                    const LoadSettings* settings, FileSystem& files, MessageSink& sink, SplayBasis* splay) {
     splay->seconds = ReadSplayEntry(entry, unit, commands, accepted, sink);
-    if (splay->seconds > 0) splay->known = SplayComputerName(settings, splay->computerName, sizeof splay->computerName);
+    if (splay->seconds > 0) splay->known = SplayComputerName(files, settings, splay->computerName, sizeof splay->computerName);
 }
 
 // The accepted tasks, allocated at their exact count, each at its first place.
@@ -208,7 +209,7 @@ bool TaskTable::Load(const char* path, bool reload, const LoadSettings* settings
 
 bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* settings) {
     DropPrepared();
-    ConfigReader reader(sink_);
+    ConfigReader reader(sink_, platform_);
     reader.UseSettings(settings);
     readerRefusal_ = 0;
     if (!reader.Load(path)) {
@@ -222,14 +223,14 @@ bool TaskTable::Prepare(const char* path, bool reload, const LoadSettings* setti
     SplayEntry splayEntry;
     SplayBasis splay;
     OverlapEntry overlap;
-    bool built = accepted && ReadEntries(reader, reload, sink_, &next.unit, &next.commands, accepted, &splayEntry,
+    bool built = accepted && ReadEntries(reader, reload, basePath_, sink_, &next.unit, &next.commands, accepted, &splayEntry,
                                          &next.heartbeatHours, &overlap);
-    if (built) ReadSplayBasis(splayEntry, next.unit, next.commands, *accepted, settings, sink_, &splay);
+    if (built) ReadSplayBasis(splayEntry, next.unit, next.commands, *accepted, settings, platform_.files, sink_, &splay);
     next.splay = splay.seconds;
     next.overlap = overlap.policy;
     next.overlapGiven = overlap.given;
     next.offsetsKnown = splay.known;
-    next.loadTime = ScheduleSeconds();
+    next.loadTime = clock_.Seconds();
     next.firstLoad = !reload;
     built = built && BuildTasks(*accepted, next.commands, splay, next.loadTime, &next.tasks);
     delete accepted;

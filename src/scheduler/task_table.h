@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+#include "foundation/base_path.h"
 #include "foundation/sha256.h"
 #include "foundation/text_list.h"
+#include "platform/platform.h"
+#include "scheduler/schedule_clock.h"
 #include "scheduler/task_outcome.h"
 #include "scheduler/task_place.h"
 
@@ -52,8 +55,10 @@ public:
     static constexpr int32_t kPending = kRunOnce;
     static constexpr int32_t kSpent = kRunOnce | kHasRun;
 
-    // The messages of every load, the reader's included, go to sink, which must outlive the table.
-    explicit TaskTable(MessageSink& sink) : sink_(sink) {}
+    // The messages of every load, the reader's included, go to sink; the loads read
+    // through platform and take their times from clock. All three must outlive the table.
+    TaskTable(MessageSink& sink, const Platform& platform, const ScheduleClock& clock)
+        : sink_(sink), platform_(platform), clock_(clock), basePath_(platform.files) {}
     ~TaskTable();
     TaskTable(const TaskTable&) = delete;
     TaskTable& operator=(const TaskTable&) = delete;
@@ -174,6 +179,9 @@ private:
     int current_ = 0;
     bool prepared_ = false;
     MessageSink& sink_;
+    const Platform& platform_;
+    const ScheduleClock& clock_;
+    KeptBasePath basePath_;
     uint32_t readerRefusal_ = 0;
     TextList replacedStarts_;
     // The time of the first load taken, from which B tasks count their delays.

@@ -9,9 +9,7 @@
 #include "foundation/log_sink.h"
 #include "foundation/text.h"
 #include "platform/error_codes.h"
-#include "platform/file_system.h"
 #include "platform/free_memory.h"
-#include "platform/wait.h"
 #include "scheduler/config_watch.h"
 #include "scheduler/event_sink.h"
 #include "scheduler/heartbeat.h"
@@ -28,9 +26,9 @@ namespace {
 
 constexpr int64_t kMillisecondsPerSecond = 1000;
 
-bool BuildConfigPath(Text* path) {
+bool BuildConfigPath(FileSystem& files, Text* path) {
     char defaultPath[kLongPathSize];
-    DefaultConfigPath(defaultPath);
+    DefaultConfigPath(files, defaultPath);
     path->Clear();
     return path->AppendCStr(defaultPath);
 }
@@ -44,6 +42,9 @@ int64_t RetrySeconds(int32_t unit) {
 // What the passes share: the table, the file, the state file's keeper, where messages
 // go, and when a failed load is tried again.
 struct WorkerState {
+    const WorkerRun& run;
+    const SchedulerRun& scheduler;
+    WorkerEvents& events;
     TaskTable* table;
     ConfigWatch* watch;
     StateKeeper* keeper;
@@ -68,30 +69,33 @@ struct WorkerState {
 };
 
 // Each load is told to the worker's events: begun, then taken or not.
-bool PrepareLoad(TaskTable* table, const char* path, bool reload) {
-    CurrentWorkerEvents().LoadBegins();
+bool PrepareLoad(WorkerState* state, const char* path, bool reload) {
+    TaskTable* table = state->table;
+    state->events.LoadBegins();
     if (table->Prepare(path, reload)) return true;
-    CurrentWorkerEvents().LoadEnded(LoadOutcome{path, false, 0, 0});
+    state->events.LoadEnded(LoadOutcome{path, false, 0, 0});
     return false;
 }
 
-void TakeLoad(TaskTable* table, const char* path, Heartbeat* heartbeat) {
+void TakeLoad(WorkerState* state, const char* path) {
+    TaskTable* table = state->table;
     table->TakePrepared();
-    CurrentWorkerEvents().LoadEnded(
+    state->events.LoadEnded(
         LoadOutcome{path, true, table->Unit(), table->Count(), table->FileDigest(), table->VariantDigest()});
-    heartbeat->AfterLoad(table->HeartbeatHours(), ScheduleSeconds());
+    state->heartbeat.AfterLoad(table->HeartbeatHours(), state->scheduler.clock.Seconds());
 }
 
-void DropLoad(TaskTable* table, const char* path) {
-    table->DropPrepared();
-    CurrentWorkerEvents().LoadEnded(LoadOutcome{path, false, 0, 0});
+void DropLoad(WorkerState* state, const char* path) {
+    state->table->DropPrepared();
+    state->events.LoadEnded(LoadOutcome{path, false, 0, 0});
 }
 
 // A load that another process's hold refused (it came after the capture that
 // found the file settled) is no failure: the file has not settled. A capture right
 // after the load tells it, as it tells why a first load failed.
-bool HeldAfterFailedLoad(ConfigWatch* watch) {
-    return !watch->Note(ScheduleMilliseconds()) && watch->Held();
+bool HeldAfterFailedLoad(WorkerState* state) {
+    ConfigWatch* watch = state->watch;
+    return !watch->Note(state->scheduler.clock.Milliseconds()) && watch->Held();
 }
 
 // Loads the settled change and takes it when the file did not change meanwhile. A
@@ -99,19 +103,19 @@ bool HeldAfterFailedLoad(ConfigWatch* watch) {
 void LoadSettledChange(WorkerState* state, int64_t now) {
     TaskTable* table = state->table;
     const char* path = state->watch->Path();
-    if (!PrepareLoad(table, path, state->scheduleLoaded)) {
-        if (HeldAfterFailedLoad(state->watch)) return;
+    if (!PrepareLoad(state, path, state->scheduleLoaded)) {
+        if (HeldAfterFailedLoad(state)) return;
         state->loadRetryAt = now + RetrySeconds(table->Unit()) * kMillisecondsPerSecond;
         return;
     }
     state->loadRetryAt = -1;
     if (!state->watch->StillAsSeen()) {
-        DropLoad(table, path);
+        DropLoad(state, path);
         return;
     }
     // A first load made by a pass (the start found the file unsettled) resumes too.
     if (!state->scheduleLoaded) state->keeper->ResumePrepared(table, now + kStateReadPatienceMilliseconds);
-    TakeLoad(table, path, &state->heartbeat);
+    TakeLoad(state, path);
     state->nothingDueBefore = INT64_MIN;
     state->watch->TakeSeen();
     state->scheduleLoaded = true;
@@ -138,7 +142,7 @@ void TellIfKeepsChanging(WorkerState* state, int64_t now) {
 // sure no change went untold (onlyFallback) first glances at the path's stamps, and
 // opens the file only when they are not those of the schedule in use.
 void ReloadWhenSettled(WorkerState* state, bool onlyFallback) {
-    int64_t now = ScheduleMilliseconds();
+    int64_t now = state->scheduler.clock.Milliseconds();
     ConfigWatch* watch = state->watch;
     state->lastLookAt = now;
     if (onlyFallback && watch->UnchangedAtAGlance()) return;
@@ -157,17 +161,19 @@ void ReloadWhenSettled(WorkerState* state, bool onlyFallback) {
 }
 
 // true when the task started. A run-once task that failed is tried again a retry later.
-bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink, TaskCounts* counts) {
+bool StartTask(WorkerState* state, int i, int64_t now, TaskCounts* counts) {
+    TaskTable* table = state->table;
+    MessageSink& sink = *state->sink;
     const char* command = table->Commands().CStr(i);
     uint32_t error = kNoError;
     StartedProcess process;
-    if (LaunchCommand(command, &process, &error)) {
+    if (LaunchCommand(state->run.platform.processes, command, &process, &error)) {
         ++counts->starts;
         table->Flags(i) |= TaskTable::kHasRun;
         table->LastStart(i) = now;
         NoteStart(table, i, process, now);
         if (ConsoleMode()) ConsolePrintMasked(kConsoleExecLine, command);
-        CurrentWorkerEvents().TaskStarted(table->Line(i));
+        state->events.TaskStarted(table->Line(i));
         return true;
     }
     NoteFailedStart(table, i);
@@ -175,7 +181,7 @@ bool StartTask(TaskTable* table, int i, int64_t now, MessageSink& sink, TaskCoun
     if (table->Commands().Value(i) == 0) table->NextRun(i) = now + RetrySeconds(table->Unit());
     char errorText[kErrorTextSize];
     ReportMessage(sink, MessageKind::kTaskStart, table->Line(i), kMsgExecuteError, command,
-                  SystemErrorText(error, errorText, sizeof errorText));
+                  SystemErrorText(state->run.platform.errors, error, errorText, sizeof errorText));
     return false;
 }
 
@@ -187,18 +193,18 @@ struct DueOutcome {
 
 // A periodic task moves to its next place (task_place.h) before its start is tried,
 // so a failed start, and one that overlap=skip leaves out, waits for that place.
-void StartDueTask(TaskTable* table, int i, int64_t now, int64_t gapEnd, MessageSink& sink, DueOutcome* outcome,
-                  TaskCounts* counts) {
+void StartDueTask(WorkerState* state, int i, int64_t now, DueOutcome* outcome, TaskCounts* counts) {
+    TaskTable* table = state->table;
     int32_t interval = table->Commands().Value(i);
     if (interval > 0) {
-        StartPlace place = PlaceAfterStart(table->NextRun(i), interval, now, gapEnd);
+        StartPlace place = PlaceAfterStart(table->NextRun(i), interval, now, state->gapEnd);
         table->NextRun(i) = place.next;
         table->Dropped(i) += place.dropped;
     }
-    if (SkipsWhileRunning(table, i, sink)) {
+    if (SkipsWhileRunning(table, i, *state->sink)) {
         outcome->skipped = true;
         ++counts->skips;
-    } else if (StartTask(table, i, now, sink, counts)) {
+    } else if (StartTask(state, i, now, counts)) {
         ++outcome->started;
     }
 }
@@ -218,13 +224,14 @@ bool EarliestDueAfter(const TaskTable& table, int64_t after, int64_t now, int64_
 // the table's order: when a pass cannot start them all within a second, the tasks at
 // the end of the table are not always the late ones. Each start moves its task past
 // the time it was due for, so every round of a pass is on a later time.
-DueOutcome StartDueTasks(TaskTable* table, int64_t now, int64_t gapEnd, MessageSink& sink, TaskCounts* counts) {
+DueOutcome StartDueTasks(WorkerState* state, int64_t now, TaskCounts* counts) {
+    TaskTable* table = state->table;
     DueOutcome outcome;
     int64_t due = INT64_MIN;
     while (EarliestDueAfter(*table, due, now, &due)) {
         for (int i = 0; i < table->Count(); ++i) {
             if (!table->IsDue(i, now) || table->NextRun(i) != due) continue;
-            StartDueTask(table, i, now, gapEnd, sink, &outcome, counts);
+            StartDueTask(state, i, now, &outcome, counts);
         }
     }
     return outcome;
@@ -254,7 +261,7 @@ int64_t EarliestNextRun(const TaskTable& table) {
 // looked at again (recount false).
 int64_t NextWait(WorkerState* state, bool recount) {
     const ConfigWatch& watch = *state->watch;
-    const int64_t now = ScheduleMilliseconds();
+    const int64_t now = state->scheduler.clock.Milliseconds();
     int64_t wakeAt = now + kFallbackWakeMilliseconds;
     if (recount) state->nothingDueBefore = EarliestNextRun(*state->table);
     if (state->nothingDueBefore != INT64_MAX) {
@@ -275,9 +282,10 @@ int64_t NextWait(WorkerState* state, bool recount) {
 // before it ended start once.
 WakeReason WaitForNextPass(WorkerState* state, bool recount) {
     int64_t asked = NextWait(state, recount);
-    int64_t before = ScheduleMilliseconds();
-    WakeReason woke = CurrentWaiter().Wait(asked);
-    if (WaitWasGap(asked, ScheduleMilliseconds() - before)) state->gapEnd = ScheduleSeconds();
+    const ScheduleClock& clock = state->scheduler.clock;
+    int64_t before = clock.Milliseconds();
+    WakeReason woke = state->run.platform.waiter.Wait(asked);
+    if (WaitWasGap(asked, clock.Milliseconds() - before)) state->gapEnd = clock.Seconds();
     return woke;
 }
 
@@ -286,7 +294,7 @@ bool PassLooksAtFile(const WorkerState& state, WakeReason woke) {
     if (woke == WakeReason::kFileChanged || !state.changesTold || state.lookFailed) return true;
     if (state.watch->Held() || state.watch->ChangePending()) return true;
     if (woke == WakeReason::kTimeUp && state.fallbackWait) return true;
-    return ScheduleMilliseconds() - state.lastLookAt >= kFallbackWakeMilliseconds;
+    return state.scheduler.clock.Milliseconds() - state.lastLookAt >= kFallbackWakeMilliseconds;
 }
 
 // Whether the look of that pass is only the fallback one: the system tells the
@@ -302,7 +310,10 @@ bool OnlyAFallbackLook(const WorkerState& state, WakeReason woke) {
 // with none.
 bool TakeEndsOfThePass(WorkerState* state, WakeReason woke) {
     if (woke != WakeReason::kProcessEnded && !state->followsEarlierRuns) return false;
-    if (!TakeTaskEnds(state->table, *state->sink, &state->heartbeat.Counts())) return false;
+    if (!TakeTaskEnds(state->run.platform.processes, state->events, state->table, *state->sink,
+                      &state->heartbeat.Counts())) {
+        return false;
+    }
     if (state->followsEarlierRuns) state->followsEarlierRuns = FollowsEarlierRuns(*state->table);
     return true;
 }
@@ -311,7 +322,7 @@ void GiveHeartbeatWhenDue(WorkerState* state, int64_t now) {
     TaskCounts counts;
     if (!state->heartbeat.Take(now, &counts)) return;
     const TaskTable& table = *state->table;
-    CurrentWorkerEvents().Heartbeat(
+    state->events.Heartbeat(
         HeartbeatFacts{state->watch->Path(), table.FileDigest(), table.VariantDigest(), table.Count(), counts});
 }
 
@@ -322,13 +333,13 @@ void GiveHeartbeatWhenDue(WorkerState* state, int64_t now) {
 void RunPasses(WorkerState* state) {
     WakeReason woke = WakeReason::kFileChanged;
     state->followsEarlierRuns = FollowsEarlierRuns(*state->table);
-    while (woke != WakeReason::kStopped && !StopRequested()) {
+    while (woke != WakeReason::kStopped && !state->run.stop.Requested()) {
         if (PassLooksAtFile(*state, woke)) ReloadWhenSettled(state, OnlyAFallbackLook(*state, woke));
         bool ended = TakeEndsOfThePass(state, woke);
-        int64_t now = ScheduleSeconds();
+        int64_t now = state->scheduler.clock.Seconds();
         bool scanned = now >= state->nothingDueBefore;  // a load forgets what it was
         TaskCounts* counts = &state->heartbeat.Counts();
-        DueOutcome due = scanned ? StartDueTasks(state->table, now, state->gapEnd, *state->sink, counts) : DueOutcome{};
+        DueOutcome due = scanned ? StartDueTasks(state, now, counts) : DueOutcome{};
         bool changed = ended || due.started > 0 || due.skipped;
         if (changed || state->keeper->WriteHeld()) state->keeper->AfterStarts(*state->table);
         GiveHeartbeatWhenDue(state, now);
@@ -344,10 +355,10 @@ uint32_t FailureCode(uint32_t code, uint32_t fallback) {
 // A load fails when the file cannot be opened or memory runs out. The file's stamps,
 // read as the capture reads them (it opens the file the same way), say why it cannot
 // be opened, whatever the load logged meanwhile; when they can be read, memory ran out.
-uint32_t LoadFailureCode(const char* path) {
+uint32_t LoadFailureCode(FileSystem& files, const char* path) {
     FileTimes times;
     uint32_t error = kNoError;
-    if (CurrentFileSystem().ReadFileTimes(path, &times, &error)) return OutOfMemoryErrorCode();
+    if (files.ReadFileTimes(path, &times, &error)) return OutOfMemoryErrorCode();
     return FailureCode(error, GeneralFailureErrorCode());
 }
 
@@ -361,33 +372,34 @@ enum class FirstLoad { kLoaded, kUnsettled, kFailed };
 
 FirstLoad LoadFirstSchedule(WorkerState* state) {
     ConfigWatch* watch = state->watch;
-    const int64_t giveUpAt = ScheduleMilliseconds() + kFirstLoadPatienceMilliseconds;
+    const ScheduleClock& clock = state->scheduler.clock;
+    const int64_t giveUpAt = clock.Milliseconds() + kFirstLoadPatienceMilliseconds;
     // A held state file is read again within what is left of the start-pending wait.
     const int64_t startPendingEnd = giveUpAt + kSettleMilliseconds;
     for (;;) {
-        int64_t now = ScheduleMilliseconds();
+        int64_t now = clock.Milliseconds();
         bool comparable = watch->Note(now);
         if (!watch->Held() && (!comparable || watch->Settled(now))) {
-            if (!PrepareLoad(state->table, watch->Path(), false)) {
-                if (!HeldAfterFailedLoad(watch)) return FirstLoad::kFailed;
+            if (!PrepareLoad(state, watch->Path(), false)) {
+                if (!HeldAfterFailedLoad(state)) return FirstLoad::kFailed;
             } else if (!comparable || watch->StillAsSeen()) {
                 int64_t heldReadUntil = Earlier(now + kStateReadPatienceMilliseconds, startPendingEnd);
                 state->keeper->ResumePrepared(state->table, heldReadUntil);
-                TakeLoad(state->table, watch->Path(), &state->heartbeat);
+                TakeLoad(state, watch->Path());
                 state->scheduleLoaded = true;
                 return FirstLoad::kLoaded;
             } else {
-                DropLoad(state->table, watch->Path());
-                now = ScheduleMilliseconds();
+                DropLoad(state, watch->Path());
+                now = clock.Milliseconds();
                 watch->Note(now);
                 watch->Settled(now);
             }
-            now = ScheduleMilliseconds();
+            now = clock.Milliseconds();
         }
         if (now >= giveUpAt) return FirstLoad::kUnsettled;
         int64_t wait = Earlier(watch->RecheckAt(), giveUpAt) - now;
-        WakeReason woke = CurrentWaiter().Wait(wait > 0 ? wait : 0);
-        if (woke == WakeReason::kStopped || StopRequested()) return FirstLoad::kUnsettled;
+        WakeReason woke = state->run.platform.waiter.Wait(wait > 0 ? wait : 0);
+        if (woke == WakeReason::kStopped || state->run.stop.Requested()) return FirstLoad::kUnsettled;
     }
 }
 
@@ -395,27 +407,29 @@ FirstLoad LoadFirstSchedule(WorkerState* state) {
 // before its message is logged.
 uint32_t StartUp(WorkerState* state, Text* path) {
     uint32_t error = kNoError;
-    if (!CurrentWorkerStatus().StartPending(&error)) {
+    const Platform& platform = state->run.platform;
+    if (!state->run.status.StartPending(&error)) {
         return FailureCode(error, GeneralFailureErrorCode());
     }
     // Without its own path the program would read "default.ini" wherever it was
     // started: it starts not at all, and says so where no log file is needed.
     uint32_t pathError = kNoError;
-    if (!ModuleBasePathKnown(&pathError)) {
+    char basePath[kLongPathSize];
+    if (!ModuleBasePath(platform.files, basePath, &pathError)) {
         char text[kErrorTextSize];
-        ConsolePrint(kMsgNoExecutablePath, SystemErrorText(pathError, text, sizeof text), pathError);
+        ConsolePrint(kMsgNoExecutablePath, SystemErrorText(platform.errors, pathError, text, sizeof text), pathError);
         return pathError;
     }
-    if (!BuildConfigPath(path)) {
+    if (!BuildConfigPath(platform.files, path)) {
         ReportMessage(*state->sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return OutOfMemoryErrorCode();
     }
     state->watch->UsePath(path->CStr());
-    state->changesTold = CurrentWaiter().WatchFile(path->CStr());
+    state->changesTold = platform.waiter.WatchFile(path->CStr());
     FirstLoad first = LoadFirstSchedule(state);
     if (first == FirstLoad::kFailed) {
         TaskTable* table = state->table;
-        uint32_t code = table->ReaderRefusal() != kNoError ? table->ReaderRefusal() : LoadFailureCode(path->CStr());
+        uint32_t code = table->ReaderRefusal() != kNoError ? table->ReaderRefusal() : LoadFailureCode(platform.files, path->CStr());
         ReportMessage(*state->sink, MessageKind::kOther, 0, kMsgIniLoadError, path->CStr());
         return code;
     }
@@ -427,32 +441,32 @@ uint32_t StartUp(WorkerState* state, Text* path) {
         state->keeper->AfterLoad(*state->table, path->CStr(), state->watch->Loaded());
         ReturnFreeMemory();
     }
-    if (!CurrentWorkerStatus().Running(&error)) return FailureCode(error, GeneralFailureErrorCode());
+    if (!state->run.status.Running(&error)) return FailureCode(error, GeneralFailureErrorCode());
     return kNoError;
 }
 
 }  // namespace
 
 // The service's run and a console run alike: the log, the console and the events.
-uint32_t RunWorker(int, char**) {
-    LogSink log;
-    EventSink events(log);
-    WorkerEvents* previous = SetWorkerEvents(&events);
-    uint32_t code = RunWorkerWith(events);
-    SetWorkerEvents(previous);
-    return code;
+// The log's own failures are events too.
+uint32_t RunWorker(const WorkerRun& run) {
+    LogSink log(run.platform);
+    EventSink events(run.platform, log);
+    log.TellFailuresTo(events.LogRules());
+    return RunWorkerWith(run, events, events);
 }
 
-uint32_t RunWorkerWith(MessageSink& sink) {
-    RestartScheduleClock();
-    TaskTable table(sink);
+uint32_t RunWorkerWith(const WorkerRun& run, MessageSink& sink, WorkerEvents& events) {
+    const ScheduleClock clock(run.platform.clock);
+    const SchedulerRun scheduler{run.platform, clock, run.stop};
+    TaskTable table(sink, run.platform, clock);
     Text path;
-    ConfigWatch watch;
-    StateKeeper keeper(sink);
-    WorkerState state{&table, &watch, &keeper, &sink};
+    ConfigWatch watch(run.platform);
+    StateKeeper keeper(sink, scheduler);
+    WorkerState state{run, scheduler, events, &table, &watch, &keeper, &sink};
 
     uint32_t code = StartUp(&state, &path);
     if (code == kNoError) RunPasses(&state);
-    CurrentWaiter().StopWatching();
+    run.platform.waiter.StopWatching();
     return code;
 }

@@ -12,16 +12,9 @@ public:
 };
 
 NoEvents g_noEvents;
-WorkerEvents* g_replacement = nullptr;
 
 }  // namespace
 
-WorkerEvents& CurrentWorkerEvents() {
-    return g_replacement ? *g_replacement : g_noEvents;
-}
-
-WorkerEvents* SetWorkerEvents(WorkerEvents* replacement) {
-    WorkerEvents* previous = g_replacement;
-    g_replacement = replacement;
-    return previous;
+WorkerEvents& NoWorkerEvents() {
+    return g_noEvents;
 }

@@ -19,7 +19,5 @@ public:
     virtual void TaskEndedWell(int line) = 0;
 };
 
-// The one in use: the one put in place, else one that does nothing.
-WorkerEvents& CurrentWorkerEvents();
-// Puts a replacement in place (null: the one that does nothing again); returns the one replaced.
-WorkerEvents* SetWorkerEvents(WorkerEvents* replacement);
+// Events that do nothing: a run that writes no events.
+WorkerEvents& NoWorkerEvents();

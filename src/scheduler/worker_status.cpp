@@ -9,16 +9,9 @@ public:
 };
 
 SilentStatus g_silentStatus;
-WorkerStatus* g_replacement = nullptr;
 
 }  // namespace
 
-WorkerStatus& CurrentWorkerStatus() {
-    return g_replacement ? *g_replacement : g_silentStatus;
-}
-
-WorkerStatus* SetWorkerStatus(WorkerStatus* replacement) {
-    WorkerStatus* previous = g_replacement;
-    g_replacement = replacement;
-    return previous;
+WorkerStatus& NoWorkerStatus() {
+    return g_silentStatus;
 }

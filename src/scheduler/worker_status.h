@@ -13,7 +13,5 @@ public:
     virtual bool Running(uint32_t* error) = 0;
 };
 
-// The one in use: the one put in place, else one that reports nothing.
-WorkerStatus& CurrentWorkerStatus();
-// Puts a replacement in place (null: the one that reports nothing again); returns the one replaced.
-WorkerStatus* SetWorkerStatus(WorkerStatus* replacement);
+// A status that reports nothing: a run without a service manager.
+WorkerStatus& NoWorkerStatus();

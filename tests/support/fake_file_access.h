@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/file_access.h"
-#include "support/scoped_interface.h"
 
 class FakeFileAccess : public FileAccess {
 public:
@@ -37,8 +36,3 @@ public:
         return directoryKnown;
     }
 };
-
-inline FileAccess* PutInPlace(FileAccess* replacement) {
-    return SetFileAccess(replacement);
-}
-using ScopedFileAccess = ScopedInterface<FileAccess>;

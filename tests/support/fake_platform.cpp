@@ -112,11 +112,14 @@ bool FakePlatform::StartProcess(char* commandLine, uint32_t* error) {
     return true;
 }
 
-namespace {
-int64_t ChildClockMs() {
-    return CurrentClock().SteadyMilliseconds();
+Platform FakePlatform::Interfaces() {
+    return Platform{*this, SystemFileAccess(), SystemTextEncoding(), *this, *this, *this,
+                    *this, *this,              *this,                *this, *this, *this};
 }
-}  // namespace
+
+int64_t FakePlatform::ChildClockMs() {
+    return (waitClock ? waitClock : this)->SteadyMilliseconds();
+}
 
 bool FakePlatform::StartFollowed(char* commandLine, StartedProcess* process, uint32_t* error) {
     *process = StartedProcess{};
@@ -185,10 +188,11 @@ int FakePlatform::FollowedCount() {
 WakeReason FakePlatform::Wait(int64_t milliseconds) {
     constexpr int kMostWaitsThatMoveNothing = 1000;
     waits.push_back(milliseconds);
+    if (spinStopped_) return WakeReason::kStopped;
     if (milliseconds > 0) {
         zeroWaitsInARow_ = 0;
     } else if (++zeroWaitsInARow_ > kMostWaitsThatMoveNothing) {
-        RequestStop();
+        spinStopped_ = true;
         return WakeReason::kStopped;
     }
     const int64_t at = ChildClockMs();
@@ -199,13 +203,14 @@ WakeReason FakePlatform::Wait(int64_t milliseconds) {
         if (nextEnd < 0 || child.endsAtMs < nextEnd) nextEnd = child.endsAtMs;
     }
     if (nextEnd >= 0 && nextEnd <= at + milliseconds) milliseconds = nextEnd - at;
-    WakeReason woke = Waiter::Wait(milliseconds);
+    Clock& clock = waitClock ? *waitClock : *this;
+    if (milliseconds > 0) clock.SleepSeconds(static_cast<uint32_t>((milliseconds + 999) / 1000));
     // A child that a test ended meanwhile (onSleep) ended during the wait.
     for (const FakeChild& child : children) {
         bool told = !child.taken && !child.ofEarlierRun && child.endsAtMs >= 0;
         if (told && child.endsAtMs <= ChildClockMs()) return WakeReason::kProcessEnded;
     }
-    return woke;
+    return WakeReason::kTimeUp;
 }
 
 void FakePlatform::EndChild(uint32_t id, int32_t code, bool bySignal) {
@@ -409,14 +414,10 @@ void FakePlatform::RemoveService(const char* name, const char* eventSource, Stop
     eventSources.erase(eventSource);
 }
 
-ScopedPlatform::ScopedPlatform(FakePlatform& fake)
-    : fileSystem_(fake),
-      processStarter_(fake),
-      clock_(fake),
-      waiter_(fake),
-      errorTexts_(fake),
-      serviceHost_(fake),
-      serviceRegistry_(fake),
-      eventLog_(fake),
-      consoleEvents_(fake),
-      processIdentity_(fake) {}
+ScheduleClock ClockFromTimeZero(FakePlatform& fake) {
+    const int64_t now = fake.now;
+    fake.now = 0;
+    const ScheduleClock clock(fake);
+    fake.now = now;
+    return clock;
+}

@@ -1,6 +1,7 @@
 // A platform for tests: simulated time, recorded calls, and any call made to fail on
-// purpose. One fake answers for every interface; ScopedPlatform puts it in place for
-// all of them, ScopedInterface (support/scoped_interface.h) for one.
+// purpose. One fake answers for every interface but the file access and the text
+// encoding; Interfaces() is the platform to hand the code under test, and
+// support/test_platform.h replaces single interfaces of it.
 #pragma once
 
 #include <functional>
@@ -17,8 +18,9 @@
 #include "platform/process_starter.h"
 #include "platform/service_host.h"
 #include "platform/service_registry.h"
+#include "platform/platform.h"
 #include "platform/wait.h"
-#include "support/scoped_interface.h"
+#include "scheduler/schedule_clock.h"
 
 enum class FakeCall {
     ExecutablePath,
@@ -105,12 +107,19 @@ class FakePlatform : public FileSystem,
                      public ConsoleEvents,
                      public ProcessIdentity {
 public:
+    // The fake as the platform of the code under test, with the system's file access
+    // and text encoding.
+    Platform Interfaces();
+
     // The next `times` calls of `call` fail with `code` (times < 0: every call).
     void Fail(FakeCall call, uint32_t code, int times = -1);
     void Heal(FakeCall call);
     int Calls(FakeCall call) const;
 
     // Settings the fake answers with.
+    // The clock its waits sleep on and its children's ends are timed by: its own
+    // unless set (a test whose platform pairs the fake with a clock of its own).
+    Clock* waitClock = nullptr;
     std::string executablePath = "C:\\Tools\\morvane.exe";
     std::map<std::string, std::string> entryNames;  // path -> stored name; default: the path's own
     std::string computerName = "TESTBOX";
@@ -211,10 +220,11 @@ public:
     int TakeEnded(ProcessEnd* ends, int capacity) override;
     int FollowedCount() override;
     // Noted in waits. A caller that asks for no wait again and again would spin: after
-    // a thousand such waits in a row a stop is requested, so that the run ends and what
-    // it did shows the fault. A wait ends with kProcessEnded while an end waits, and at
-    // the next end of a child within it (the clock moved to it), or one a test made
-    // during it (onSleep); else as a waiter without a wait of its own (it sleeps).
+    // a thousand such waits in a row it and every later wait end as stopped, so that the
+    // run ends and what it did shows the fault. A wait ends with kProcessEnded while an
+    // end waits, and at the next end of a child within it (the clock moved to it), or
+    // one a test made during it (onSleep); else it sleeps whole seconds, rounded up, on
+    // waitClock.
     WakeReason Wait(int64_t milliseconds) override;
     bool ProbeProgram(const char* path, ProgramProbe* probe) override;
     int64_t Now() override { return now; }
@@ -283,24 +293,13 @@ private:
     bool Step(FakeCall call, ServiceStep step, ServiceTaskOutcome* outcome);
 
     std::map<FakeCall, Failure> failures_;
+    int64_t ChildClockMs();
+
     int zeroWaitsInARow_ = 0;
     std::map<FakeCall, int> calls_;
+    bool spinStopped_ = false;
 };
 
-// Puts the fake in place of every interface for one scope.
-class ScopedPlatform {
-public:
-    explicit ScopedPlatform(FakePlatform& fake);
-
-private:
-    ScopedFileSystem fileSystem_;
-    ScopedProcessStarter processStarter_;
-    ScopedClock clock_;
-    ScopedWaiter waiter_;
-    ScopedErrorTexts errorTexts_;
-    ScopedServiceHost serviceHost_;
-    ScopedServiceRegistry serviceRegistry_;
-    ScopedEventLog eventLog_;
-    ScopedConsoleEvents consoleEvents_;
-    ScopedProcessIdentity processIdentity_;
-};
+// A schedule clock on the fake whose origin is the fake's time 0: the times of the
+// table that reads it are then the fake's calendar seconds, as a test writes them.
+ScheduleClock ClockFromTimeZero(FakePlatform& fake);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "platform/text_encoding.h"
-#include "support/scoped_interface.h"
 
 class AsciiTextEncoding : public TextEncoding {
 public:
@@ -34,8 +33,3 @@ public:
 private:
     bool utf8_;
 };
-
-inline TextEncoding* PutInPlace(TextEncoding* replacement) {
-    return SetTextEncoding(replacement);
-}
-using ScopedTextEncoding = ScopedInterface<TextEncoding>;

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/file_system_decorator.h"
-#include "support/scoped_interface.h"
 
 class RelocatedFileSystem : public FileSystemDecorator {
 public:

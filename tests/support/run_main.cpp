@@ -3,12 +3,12 @@
 #include "foundation/console.h"
 #include "program/command_line.h"
 
-int RunMain(std::vector<std::string> words) {
+int RunMain(const Platform& platform, std::vector<std::string> words) {
     SetConsoleMode(false);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
-    return MorvaneMain(static_cast<int>(words.size()), argv.data());
+    return MorvaneMain(platform, static_cast<int>(words.size()), argv.data());
 }
 
 const char kCheckUsageLine[] = "morvane -check [file] [--as-host NAME | --all-hosts] [--no-programs] to check a schedule\n";

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 // Runs the program with words as its argv, its own name first; console mode is off
 // at the start, as in a new process. Returns the exit status.
-int RunMain(std::vector<std::string> words);
+int RunMain(const Platform& platform, std::vector<std::string> words);
 
 // The check word's usage line, which a wrong word of it prints after its message.
 extern const char kCheckUsageLine[];

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "foundation/console.h"
+#include "foundation/control_mask.h"
 #include "foundation/log.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +83,14 @@ ScopedLog::ScopedLog() : path_(dir_.File("test.log")) {
 
 ScopedLog::~ScopedLog() {
     ResetLogPath();
+}
+
+ScopedUtf8Controls::ScopedUtf8Controls(bool utf8) {
+    SetTextsHoldUtf8Controls(utf8);
+}
+
+ScopedUtf8Controls::~ScopedUtf8Controls() {
+    SetTextsHoldUtf8Controls(false);
 }
 
 ScopedConsole::ScopedConsole() : path_(dir_.File("console.txt")) {

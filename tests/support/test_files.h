@@ -42,6 +42,17 @@ private:
     std::string path_;
 };
 
+// Whether the system's texts hold the C1 control characters in UTF-8, said for one
+// scope as a process's entry says it from its platform; at the end, not said, as in a
+// new process. A test whose run says it (the program's entry does) holds one too.
+class ScopedUtf8Controls {
+public:
+    explicit ScopedUtf8Controls(bool utf8 = false);
+    ~ScopedUtf8Controls();
+    ScopedUtf8Controls(const ScopedUtf8Controls&) = delete;
+    ScopedUtf8Controls& operator=(const ScopedUtf8Controls&) = delete;
+};
+
 // Sends console output to a file for one scope, in console mode, and reads it back.
 class ScopedConsole {
 public:

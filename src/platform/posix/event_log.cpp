@@ -46,7 +46,7 @@ void SetSystemLogWriter(SystemLogWriter writer) {
 bool PosixEventLog::WriteErrorEvent(const char* source, const char* first, const char* second, uint32_t code,
                                     uint32_t*) {
     char reason[kReasonSize];
-    if (!CurrentErrorTexts().ErrorText(code, reason, sizeof reason)) std::snprintf(reason, sizeof reason, "-");
+    if (!SystemErrorTexts().ErrorText(code, reason, sizeof reason)) std::snprintf(reason, sizeof reason, "-");
     char text[kSystemLogTextSize];
     std::snprintf(text, sizeof text, "[0] %s %s (%s)", first, second, reason);
     g_systemLogWriter(SystemLogEntry{source, LOG_DAEMON, LOG_ERR, first, second, 0, text});
