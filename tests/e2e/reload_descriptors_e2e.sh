@@ -32,6 +32,15 @@ write_schedule() {
     touch -d "@$(($2 + $1))" "$ini"
 }
 
+# The state file is the last that the program writes after a load: once it names the
+# digest of the schedule on disk, that load's writes are done and their descriptors closed.
+state="app/${name%.exe}.state"
+load_written() {
+    local digest
+    digest=$(sha256sum <"$ini" | cut -d' ' -f1)
+    grep -q "^digests $digest " "$state" 2>/dev/null
+}
+
 listings() {
     grep -c "^Task list" <(plain out.txt) || true
 }
@@ -63,6 +72,7 @@ wait_until 60 listed_more_than 0 || { plain out.txt; plain err.txt; fail "the ru
 for round in $(seq 1 $reloads); do
     write_schedule "$round" "$start"
     wait_until 30 listed_more_than "$round" || { plain out.txt; fail "reload $round was not listed"; }
+    wait_until 30 load_written || fail "the state after reload $round was not written"
     [ "$round" -eq 1 ] && first=$(open_descriptors)
 done
 last=$(open_descriptors)
@@ -72,6 +82,7 @@ for move in $(seq 1 $moves); do
     mkdir app
     write_schedule $((reloads + move)) "$start"
     wait_until 30 listed_more_than $((reloads + move)) || { plain out.txt; fail "the schedule after move $move was not listed"; }
+    wait_until 30 load_written || fail "the state after move $move was not written"
     [ "$move" -eq 1 ] && first_moved=$(open_descriptors)
 done
 last_moved=$(open_descriptors)
